@@ -631,10 +631,7 @@ void TCDItem::StoreWith(http::TIdWebDAV& HTTP) {
   const std::string body = iCal();
 
   // A new resource must not replace one of the same name that appeared meanwhile.
-  struct TConditionGuard {
-    http::TIdWebDAV& HTTP;
-    ~TConditionGuard() { HTTP.Request.RemoveCustomHeader("If-None-Match"); }
-  } guard{HTTP};
+  http::TScopedCustomHeader ifNoneMatch(HTTP.Request, "If-None-Match");
   if (!FStored) HTTP.Request.SetCustomHeader("If-None-Match", "*");
   HTTP.Request.ContentType = kContentType;
   std::string answer;

@@ -11,19 +11,6 @@ namespace qb {
 
 namespace {
 
-// Keeps a header from outliving the request it was set for.
-class TRequestHeader {
- public:
-  TRequestHeader(http::TIdHTTPRequest& request, std::string name) : request_(request), name_(std::move(name)) {}
-  ~TRequestHeader() { request_.RemoveCustomHeader(name_); }
-  TRequestHeader(const TRequestHeader&) = delete;
-  TRequestHeader& operator=(const TRequestHeader&) = delete;
-
- private:
-  http::TIdHTTPRequest& request_;
-  std::string name_;
-};
-
 // A path segment of the resource's own name: what a URL must not carry literally is
 // percent-encoded, so that a UID cannot reach outside the address book.
 std::string PathSegment(std::string_view name) {
@@ -78,7 +65,7 @@ void TCDContact::Store(bool Batch) {
 void TCDContact::StoreOn(http::TIdWebDAV& HTTP) {
   const std::string url = ResourceURL();
   const std::string body = vCard();
-  TRequestHeader ifNoneMatch(HTTP.Request, "If-None-Match");
+  http::TScopedCustomHeader ifNoneMatch(HTTP.Request, "If-None-Match");
   // A new resource must not replace one that someone else created under the same name.
   if (!FStored) HTTP.Request.SetCustomHeader("If-None-Match", "*");
   HTTP.Request.ContentType = FAddressbook->UsedMIMEType() + "; charset=UTF-8";

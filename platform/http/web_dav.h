@@ -54,6 +54,20 @@ struct TIdHTTPRequest {
   bool HasCustomHeader(std::string_view name) const;
 };
 
+// Removes a custom header when the scope it was set for ends, however it ends, so that it
+// cannot go with a later request of the same connection.
+class TScopedCustomHeader {
+ public:
+  TScopedCustomHeader(TIdHTTPRequest& Request, std::string Name) : request_(Request), name_(std::move(Name)) {}
+  ~TScopedCustomHeader() { request_.RemoveCustomHeader(name_); }
+  TScopedCustomHeader(const TScopedCustomHeader&) = delete;
+  TScopedCustomHeader& operator=(const TScopedCustomHeader&) = delete;
+
+ private:
+  TIdHTTPRequest& request_;
+  std::string name_;
+};
+
 // The last final answer of the connection.
 struct TIdHTTPResponse {
   THTTPStatus Status;
