@@ -65,10 +65,7 @@ void TCDCalendar::MultiGetFromAllItemsETags(uint16_t MaxThreads, uint16_t ItemsI
       current = static_cast<uint32_t>(
           std::count_if(FItems.begin(), FItems.end(), [](const auto& item) { return item->Loaded(); }));
     }
-    bool cancel = FCancelMultiget;
-    if (OnBatchStoreProgress) OnBatchStoreProgress(this, current, total, cancel);
-    FCancelMultiget = cancel;
-    return !cancel;
+    return ReportBatchProgress(OnBatchStoreProgress, this, current, total, FCancelMultiget);
   });
   if (FLoadError) throw Exception("Error loading items");
 }
@@ -81,10 +78,7 @@ void TCDCalendar::RunBatchStore(std::vector<std::unique_ptr<TElement>>& List, in
       {.Pending = [DeleteOnly](const TElement& element) { return element.ToDelete() || (!DeleteOnly && element.ToStore()); },
        .MakeWorker = [this](TElement& element) { return std::make_unique<TStoreThread>(*this, element); },
        .Progress = [this](uint32_t done, uint32_t total) {
-         bool cancel = FCancelStore;
-         if (OnBatchStoreProgress) OnBatchStoreProgress(this, done, total, cancel);
-         FCancelStore = cancel;
-         return !cancel;
+         return ReportBatchProgress(OnBatchStoreProgress, this, done, total, FCancelStore);
        },
        .Failed = [this](TElement& element, const std::string& message) {
          if (!OnBatchStoreError) throw Exception(message);
@@ -97,11 +91,7 @@ void TCDCalendar::BatchStoreTasks(int32_t MaxThreads) { RunBatchStore(FTasks, Ma
 void TCDCalendar::BatchDeleteItemsInAllItemsETags(int32_t MaxThreads) { RunBatchStore(FItems, MaxThreads, true); }
 
 void TCDCalendar::StopAllThreads() {
-  FHTTP->Disconnect();
-  FCancelMultiget = true;
-  FCancelStore = true;
-  FMultigetThreads.TerminateAll();
-  FStoreThreads.TerminateAll();
+  StopAllBatches(*FHTTP, FCancelMultiget, FCancelStore, FMultigetThreads, FStoreThreads);
 }
 
 }  // namespace qb

@@ -8,6 +8,7 @@
 // SetStoreError(std::string) ("" not finished in this batch, "OK" written, else the failure's
 // message), and SetStoreThread(TWorker*) for the batch store.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,8 +19,26 @@
 #include <vector>
 
 #include "caldav/worker_pool.h"
+#include "platform/http/web_dav.h"
 
 namespace qb {
+
+// StopAllThreads of a client, from any thread and without waiting: the request on the client's
+// own connection fails at once, both batches are cancelled and every worker is asked to end.
+void StopAllBatches(http::TIdWebDAV& HTTP, std::atomic<bool>& CancelMultiget, std::atomic<bool>& CancelStore,
+                    TWorkerPool& MultigetThreads, TWorkerPool& StoreThreads);
+
+// Hands the progress of a batch to the client's handler (OnBatchStoreProgress; skipped when
+// unassigned), which may set its Cancel argument. A cancel, whether the handler's or one that
+// StopAllThreads set meanwhile, stays set: a handler cannot undo a stop. Whether the batch goes on.
+template <class THandler, class TSender>
+bool ReportBatchProgress(const THandler& Handler, TSender* Sender, uint32_t Done, uint32_t Total,
+                         std::atomic<bool>& Cancel) {
+  bool cancel = Cancel;
+  if (Handler) Handler(Sender, Done, Total, cancel);
+  if (cancel) Cancel = true;
+  return !Cancel;
+}
 
 // One href line of a multiget request body: four blanks, the href element with its namespace,
 // the href XML-escaped (it comes from the server), CR LF.

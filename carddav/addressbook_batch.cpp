@@ -46,12 +46,7 @@ void TCDAddressbook::BatchStore(int32_t MaxThreads) {
            [&](TCDContact& Contact) { return std::make_unique<TCardDAVStoreThread>(*this, Contact); },
        .Progress =
            [&](uint32_t Done, uint32_t Total) {
-             if (OnBatchStoreProgress) {
-               bool cancel = FCancelStore;
-               OnBatchStoreProgress(this, Done, Total, cancel);
-               if (cancel) FCancelStore = true;
-             }
-             return !FCancelStore;
+             return ReportBatchProgress(OnBatchStoreProgress, this, Done, Total, FCancelStore);
            },
        .Failed =
            [&](TCDContact& Contact, const std::string& Message) {
@@ -61,11 +56,7 @@ void TCDAddressbook::BatchStore(int32_t MaxThreads) {
 }
 
 void TCDAddressbook::StopAllThreads() {
-  FHTTP->Disconnect();
-  FCancelMultiget = true;
-  FCancelStore = true;
-  FMultigetThreads.TerminateAll();
-  FStoreThreads.TerminateAll();
+  StopAllBatches(*FHTTP, FCancelMultiget, FCancelStore, FMultigetThreads, FStoreThreads);
 }
 
 }  // namespace qb

@@ -378,6 +378,24 @@ TEST_F(CalendarBatchTest, StopAllThreadsEndsABatchThatAServerHolds) {
   EXPECT_EQ(calendar_.GetEvent(3)->StoreError(), "");  // never started
 }
 
+// A progress handler that leaves Cancel clear must not undo a stop that came meanwhile.
+TEST_F(CalendarBatchTest, AProgressHandlerCannotUndoAStop) {
+  AddStoredEvents(3);
+  calendar_.OnBatchStoreProgress = [&](TObject*, uint32_t, uint32_t, bool& cancel) {
+    calendar_.StopAllThreads();
+    cancel = false;
+  };
+  calendar_.BatchStoreEvents(1);
+  EXPECT_TRUE(server_.Requests("PUT").empty());
+  EXPECT_TRUE(calendar_.GetEvent(0)->ToStore());
+
+  server_.Edit([](auto& s) { s.Listed = {"/c/e0.ics", "/c/e1.ics"}; });
+  calendar_.LoadAllItemsETags();
+  for (int i = 0; i < 2; ++i) calendar_.GetItem(i)->SetGetOnNextMultiget(true);
+  calendar_.MultiGetFromAllItemsETags(1, 1);
+  EXPECT_TRUE(server_.Requests("REPORT").empty());
+}
+
 TEST_F(CalendarBatchTest, ListedItemsAreDeletedByTheirLastSegment) {
   server_.Edit([](auto& s) { s.Listed = {"/elsewhere/x.ics", "/c/y.ics", "/c/z.ics"}; });
   calendar_.LoadAllItemsETags();
