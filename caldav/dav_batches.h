@@ -4,9 +4,9 @@
 // (caldav/worker_pool.h); the client supplies the workers.
 //
 // A resource class TElement offers: HRef(), GetOnNextMultiget() and SetGetOnNextMultiget(bool)
-// for the multiget; ToStore(), ToDelete(), ResetStoring(), StoreError() and
-// SetStoreError(std::string) ("" not finished in this batch, "OK" written, else the failure's
-// message), and SetStoreThread(TWorker*) for the batch store.
+// for the multiget; ToStore(), ToDelete(), ResetStoring() (a contact: ResetBatchStoring()),
+// StoreError() and SetStoreError(std::string) ("" not finished in this batch, "OK" written,
+// else the failure's message), and SetStoreThread(TWorker*) for the batch store.
 
 #include <atomic>
 #include <cstddef>
@@ -96,6 +96,8 @@ void RunStoreBatch(TWorkerPool& Pool, std::vector<std::unique_ptr<TElement>>& Li
       element.SetStoreError("");
       if (element.ToDelete())
         List.erase(List.begin() + static_cast<std::ptrdiff_t>(i));
+      else if constexpr (requires { element.ResetBatchStoring(); })
+        element.ResetBatchStoring();
       else
         element.ResetStoring();
     }

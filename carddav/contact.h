@@ -219,8 +219,6 @@ class TCDContact : public TObject {
   // failed DELETE raises and leaves the contact where it is.
   void Delete(bool Batch);
   void ResetBatchStoring() { FToStore = FToDelete = false; }
-  // The same, by the name the batch store shared with calendar items calls (caldav/dav_batches.h).
-  void ResetStoring() { ResetBatchStoring(); }
 
   // PUT of the text to the address book's BaseURL + the last segment of HRef (else + UID +
   // ".vcf", else + a new name + ".vcf"), with "If-None-Match: *" while the contact is not
