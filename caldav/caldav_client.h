@@ -72,6 +72,12 @@ class TMultigetThread;
 // redirect this form, while some answer the form with "/" with an empty multistatus.
 inline constexpr std::string_view kCalDAVWellKnownPath = "/.well-known/caldav";
 
+// The PROPFIND body (Depth 0) that asks a URL for the account's principal; the CardDAV client's
+// discovery sends it too.
+inline constexpr char kCurrentUserPrincipalBody[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\" ?><D:propfind xmlns:D=\"DAV:\"><D:prop>   "
+    "<D:current-user-principal/></D:prop></D:propfind>";
+
 class TCDCollection : public TObject {
  public:
   const std::string& Name() const { return FName; }

@@ -10,9 +10,6 @@
 namespace qb {
 namespace {
 
-constexpr char kPrincipalBody[] =
-    "<?xml version=\"1.0\" encoding=\"utf-8\" ?><D:propfind xmlns:D=\"DAV:\"><D:prop>   "
-    "<D:current-user-principal/></D:prop></D:propfind>";
 constexpr char kHomeSetBody[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\" ?><D:propfind xmlns:D=\"DAV:\"><D:prop>   "
     "<C:calendar-home-set xmlns:C=\"urn:ietf:params:xml:ns:caldav\"/></D:prop></D:propfind>";
@@ -56,7 +53,8 @@ std::string TCDCalendar::UserPrincipalURL() {
   CheckBaseURL();
   for (bool retried = false;; retried = true) {
     try {
-      const std::unique_ptr<TXMLDocument> answer = SendListing(*FHTTP, "PROPFIND", FBaseURL, kPrincipalBody, "0");
+      const std::unique_ptr<TXMLDocument> answer =
+          SendListing(*FHTTP, "PROPFIND", FBaseURL, kCurrentUserPrincipalBody, "0");
       if (!answer) return {};
       const std::string principal = PropertyHRef(*answer, "current-user-principal", kDAVNamespace);
       if (principal.empty()) throw Exception("No user-principal");

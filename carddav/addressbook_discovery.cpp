@@ -11,9 +11,6 @@ namespace qb {
 
 namespace {
 
-constexpr char kPrincipalBody[] =
-    "<?xml version=\"1.0\" encoding=\"utf-8\" ?><D:propfind xmlns:D=\"DAV:\"><D:prop>   "
-    "<D:current-user-principal/></D:prop></D:propfind>";
 constexpr char kHomeSetBody[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\" ?><D:propfind xmlns:D=\"DAV:\"><D:prop>   "
     "<C:addressbook-home-set xmlns:C=\"urn:ietf:params:xml:ns:carddav\"/></D:prop></D:propfind>";
@@ -45,7 +42,7 @@ std::string TCDAddressbook::UserPrincipalURL() {
   CompleteBaseURL();
   for (int attempt = 1;; ++attempt) {
     try {
-      auto answer = SendCardDAVRequest(*FHTTP, "PROPFIND", FBaseURL, kPrincipalBody, "0", true);
+      auto answer = SendCardDAVRequest(*FHTTP, "PROPFIND", FBaseURL, kCurrentUserPrincipalBody, "0", true);
       if (!answer->DocumentElement()) throw Exception("The principal answer holds no multistatus.");
       TXMLNode* principal = nullptr;
       if (TXMLNode* response = FirstResponse(*answer))
