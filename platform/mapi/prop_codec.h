@@ -40,8 +40,4 @@ HRESULT ValueProblem(const SPropValue& value, bool computed);
 // The size of a value's bytes (texts, binaries), for the large-value rule.
 size_t ValueBytes(const PropValue& value);
 
-// UTF-8 and UTF-16 little-endian (the bytes a text property's stream carries).
-std::string Utf8ToUtf16Le(std::string_view utf8);
-std::string Utf16LeToUtf8(std::string_view bytes);
-
 }  // namespace qb::mapi

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/mapi/store_file.h"
+#include "platform/rtl/text.h"
 
 namespace qb::mapi {
 
@@ -14,7 +15,7 @@ constexpr HRESULT STG_E_ACCESSDENIED = MakeResult(0x80030005);
 std::string StreamBytesOf(const SPropValue& value) {
   if (auto b = std::get_if<Binary>(&value.Value)) return std::string(b->begin(), b->end());
   if (auto s = std::get_if<std::string>(&value.Value)) {
-    return PROP_TYPE(value.ulPropTag) == PT_UNICODE ? Utf8ToUtf16Le(*s) : *s;
+    return PROP_TYPE(value.ulPropTag) == PT_UNICODE ? Utf8ToUtf16LeBytes(*s) : *s;
   }
   return {};
 }
@@ -66,7 +67,7 @@ void PropStream::Flush() {
   if (!dirty_ || !state) return;
   SPropValue value{tag_, {}};
   switch (PROP_TYPE(tag_)) {
-    case PT_UNICODE: value.Value = Utf16LeToUtf8(bytes_); break;
+    case PT_UNICODE: value.Value = Utf16BytesToUtf8(bytes_, false); break;
     case PT_STRING8: value.Value = bytes_; break;
     default: value.Value = Binary(bytes_.begin(), bytes_.end()); break;
   }

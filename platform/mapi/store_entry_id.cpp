@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/mapi/prop_codec.h"
+#include "platform/rtl/text.h"
 
 namespace qb::mapi {
 
@@ -15,7 +16,7 @@ constexpr size_t kHeader = 4 + 16 + 2;
 Binary StoreEntryIdFor(const std::string& path) {
   Binary eid(kHeader, 0);
   std::memcpy(eid.data() + 4, kProviderUid, 16);
-  std::string wide = Utf8ToUtf16Le(path);
+  std::string wide = Utf8ToUtf16LeBytes(path);
   eid.insert(eid.end(), wide.begin(), wide.end());
   eid.push_back(0);
   eid.push_back(0);
@@ -29,7 +30,7 @@ std::optional<std::string> PathOfStoreEntryId(const Binary& eid) {
     return std::nullopt;
   }
   std::string wide(reinterpret_cast<const char*>(eid.data()) + kHeader, eid.size() - kHeader - 2);
-  return Utf16LeToUtf8(wide);
+  return Utf16BytesToUtf8(wide, false);
 }
 
 }  // namespace qb::mapi

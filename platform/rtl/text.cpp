@@ -149,6 +149,26 @@ std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian) {
   return out;
 }
 
+std::string Utf8ToUtf16LeBytes(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() * 2);
+  const auto put = [&out](char32_t unit) {
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+  };
+  for (size_t pos = 0; pos < s.size();) {
+    char32_t cp = NextCodePoint(s, pos);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      put(0xD800 | (cp >> 10));
+      put(0xDC00 | (cp & 0x3FF));
+    } else {
+      put(cp);
+    }
+  }
+  return out;
+}
+
 std::string DecodeTextBytes(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return BytesToUtf8(bytes.substr(3));
   if (bytes.substr(0, 2) == "\xFF\xFE") return Utf16BytesToUtf8(bytes.substr(2), false);

@@ -27,6 +27,8 @@ std::string Utf8ToCp1252(std::string_view s);
 
 // UTF-16 (little- or big-endian bytes, no BOM) to UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian);
+// UTF-8 to UTF-16 little-endian bytes, no BOM; what starts no valid sequence becomes U+FFFD.
+std::string Utf8ToUtf16LeBytes(std::string_view s);
 
 // The text of a file's bytes: by its BOM (UTF-8, UTF-16 LE/BE) when it has one, else BytesToUtf8.
 std::string DecodeTextBytes(std::string_view bytes);

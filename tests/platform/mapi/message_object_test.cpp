@@ -6,6 +6,7 @@
 
 #include "platform/mapi/mapi_entry.h"
 #include "platform/mapi/prop_codec.h"
+#include "platform/rtl/text.h"
 #include "platform/win/clock.h"
 #include "tests/platform/mapi/store_test_util.h"
 #include "tests/platform/mapi/temp_home.h"
@@ -132,7 +133,7 @@ TEST_F(MessageObjectTest, LargeTextComesBackAsAnErrorValueAndWholeThroughAStream
   ULONG n = 0;
   stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), n);
   bytes.resize(n);
-  EXPECT_EQ(Utf16LeToUtf8(bytes), body);
+  EXPECT_EQ(Utf16BytesToUtf8(bytes, false), body);
 }
 
 TEST_F(MessageObjectTest, AttachmentsAreKeptWithTheMessageUntilItIsSaved) {

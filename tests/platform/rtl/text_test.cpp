@@ -20,6 +20,15 @@ TEST(Text, DecodesByByteOrderMark) {
   EXPECT_EQ(DecodeTextBytes(std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6)), "\xF0\x9F\x98\x80");
 }
 
+TEST(Text, Utf16LittleEndianBytes) {
+  const std::string text = "x\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // x é € and one beyond U+FFFF
+  const std::string wide = Utf8ToUtf16LeBytes(text);
+  EXPECT_EQ(wide, std::string("x\0\xE9\0\xAC\x20\x3D\xD8\x00\xDE", 10));
+  EXPECT_EQ(Utf16BytesToUtf8(wide, false), text);
+  EXPECT_EQ(Utf8ToUtf16LeBytes("a\xFF"), std::string("a\0\xFD\xFF", 4));           // no sequence starts there
+  EXPECT_EQ(Utf16BytesToUtf8(std::string("\x3D\xD8" "a\0", 4), false), "\xEF\xBF\xBD" "a");  // lone surrogate
+}
+
 TEST(Text, Numbers) {
   EXPECT_EQ(StrToIntDef("42", 0), 42);
   EXPECT_EQ(StrToIntDef("-7", 0), -7);
