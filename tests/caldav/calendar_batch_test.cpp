@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <regex>
 #include <thread>
 
 #include "caldav/caldav_client.h"
@@ -16,6 +15,7 @@
 #include "platform/rtl/text.h"
 #include "tests/caldav/dav_test_support.h"
 #include "tests/caldav/item_test_support.h"
+#include "tests/support/batch_server.h"
 #include "tests/support/fake_http_server.h"
 
 namespace qb {
@@ -24,16 +24,9 @@ namespace {
 using test::FakeHttpServer;
 using test::FakeReply;
 using test::FakeRequest;
+using test::MultigetHRefs;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-std::vector<std::string> HRefsOf(const std::string& body) {
-  static const std::regex href("<D:href xmlns:D=\"DAV:\">([^<]*)</D:href>");
-  std::vector<std::string> hrefs;
-  for (auto it = std::sregex_iterator(body.begin(), body.end(), href); it != std::sregex_iterator(); ++it)
-    hrefs.push_back((*it)[1]);
-  return hrefs;
-}
 
 std::string XMLUnescape(std::string text) { return StringReplace(text, "&amp;", "&"); }
 
@@ -43,7 +36,7 @@ std::string EventAt(const std::string& href) { return test::ItemText("VEVENT", "
 // A collection served concurrently: PROPFIND lists the script's hrefs, REPORT answers every
 // href asked for with an event (unless the script says otherwise), PUT and DELETE answer what
 // the script's Write says. The server counts the requests it holds at once.
-class BatchServer {
+class BatchServer : public test::HeldRequests {
  public:
   struct Script {
     std::vector<std::string> Listed;
@@ -73,23 +66,11 @@ class BatchServer {
   }
 
   std::string URL(std::string_view path) const { return server_.URL(path); }
-  std::vector<FakeRequest> Requests(const std::string& method) const {
-    std::vector<FakeRequest> found;
-    for (const auto& r : server_.Requests())
-      if (r.Method == method) found.push_back(r);
-    return found;
-  }
-  int Peak() const { return peak_; }
-  int Held() const { return held_; }
-  void WaitUntilHeld(int count) const {
-    while (held_ < count) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  std::vector<FakeRequest> Requests(std::string_view method) const { return server_.Requests(method); }
 
  private:
   FakeReply Answer(const FakeRequest& r) {
-    const int now = ++held_;
-    for (int peak = peak_; now > peak && !peak_.compare_exchange_weak(peak, now);) {
-    }
+    Enter();
     Script script;
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -98,7 +79,7 @@ class BatchServer {
     }
     std::this_thread::sleep_for(script.Delay);
     FakeReply reply = Reply(script, r);
-    --held_;
+    Leave();
     return reply;
   }
 
@@ -111,7 +92,7 @@ class BatchServer {
       return FakeReply::MultiStatus(body + "</D:multistatus>");
     }
     if (r.Method == "REPORT") {
-      const std::vector<std::string> hrefs = HRefsOf(r.Body);
+      const std::vector<std::string> hrefs = MultigetHRefs(r.Body);
       if (FakeReply special = script.Report(hrefs); !special.Bytes.empty()) return special;
       std::string body = "<D:multistatus xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">";
       for (const auto& href : hrefs)
@@ -122,8 +103,6 @@ class BatchServer {
     return script.Write(r);
   }
 
-  std::atomic<int> held_{0};
-  std::atomic<int> peak_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
   Script script_;
@@ -173,14 +152,14 @@ TEST_F(CalendarBatchTest, AMultigetOf120EventsIsThreeRequestsOf50_50_20RunningAt
   auto reports = server_.Requests("REPORT");
   ASSERT_EQ(reports.size(), 3u);
   std::sort(reports.begin(), reports.end(), [](const auto& a, const auto& b) {
-    return HRefsOf(a.Body).size() > HRefsOf(b.Body).size() ||
-           (HRefsOf(a.Body).size() == HRefsOf(b.Body).size() && HRefsOf(a.Body)[0] < HRefsOf(b.Body)[0]);
+    return MultigetHRefs(a.Body).size() > MultigetHRefs(b.Body).size() ||
+           (MultigetHRefs(a.Body).size() == MultigetHRefs(b.Body).size() && MultigetHRefs(a.Body)[0] < MultigetHRefs(b.Body)[0]);
   });
-  EXPECT_EQ(HRefsOf(reports[0].Body).size(), 50u);
-  EXPECT_EQ(HRefsOf(reports[1].Body).size(), 50u);
-  EXPECT_EQ(HRefsOf(reports[2].Body).size(), 19u);  // 120 less the one not flagged
+  EXPECT_EQ(MultigetHRefs(reports[0].Body).size(), 50u);
+  EXPECT_EQ(MultigetHRefs(reports[1].Body).size(), 50u);
+  EXPECT_EQ(MultigetHRefs(reports[2].Body).size(), 19u);  // 120 less the one not flagged
   EXPECT_EQ(server_.Peak(), 3);
-  const std::vector<std::string> first = HRefsOf(reports[0].Body);
+  const std::vector<std::string> first = MultigetHRefs(reports[0].Body);
   EXPECT_EQ(first[0], "/c/e0.ics");
   EXPECT_EQ(first[7], "/c/a&amp;b.ics");  // escaped in the body
   EXPECT_EQ(first[8], "/c/e9.ics");        // list order, the unflagged one left out

@@ -9,7 +9,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <thread>
 
 #include "carddav/addressbook.h"
@@ -18,6 +17,7 @@
 #include "foundation/xml_entities.h"
 #include "platform/rtl/text.h"
 #include "tests/carddav/client_test_support.h"
+#include "tests/support/batch_server.h"
 
 namespace qb {
 namespace {
@@ -25,16 +25,9 @@ namespace {
 using test::FakeHttpServer;
 using test::FakeReply;
 using test::FakeRequest;
+using test::MultigetHRefs;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-std::vector<std::string> HRefsOf(const std::string& body) {
-  static const std::regex href("<D:href xmlns:D=\"DAV:\">([^<]*)</D:href>");
-  std::vector<std::string> hrefs;
-  for (auto it = std::sregex_iterator(body.begin(), body.end(), href); it != std::sregex_iterator(); ++it)
-    hrefs.push_back((*it)[1]);
-  return hrefs;
-}
 
 // The vCard of the contact at an href: its UID and name are the href's last segment.
 std::string CardAt(const std::string& href) {
@@ -44,24 +37,14 @@ std::string CardAt(const std::string& href) {
 
 // An address book served concurrently: a REPORT gets every href asked for with its contact, a
 // write gets what Write says. Requests wait Delay before their answer.
-class BookServer {
+class BookServer : public test::HeldRequests {
  public:
   using Handler = std::function<FakeReply(const FakeRequest&)>;
 
   explicit BookServer(std::chrono::milliseconds delay = {}) : delay_(delay) {}
 
   std::string URL(std::string_view path) const { return server_.URL(path); }
-  std::vector<FakeRequest> Requests(const std::string& method) const {
-    std::vector<FakeRequest> found;
-    for (const auto& r : server_.Requests())
-      if (r.Method == method) found.push_back(r);
-    return found;
-  }
-  int Peak() const { return peak_; }
-  int Held() const { return held_; }
-  void WaitUntilHeld(int count) const {
-    while (held_ < count) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  std::vector<FakeRequest> Requests(std::string_view method) const { return server_.Requests(method); }
   void SetWrite(Handler write) {
     std::lock_guard lock(mutex_);
     write_ = std::move(write);
@@ -75,9 +58,7 @@ class BookServer {
 
  private:
   FakeReply Answer(const FakeRequest& r) {
-    const int now = ++held_;
-    for (int peak = peak_; now > peak && !peak_.compare_exchange_weak(peak, now);) {
-    }
+    Enter();
     std::this_thread::sleep_for(delay_);
     Handler write;
     ReportHandler report;
@@ -89,19 +70,17 @@ class BookServer {
     std::optional<FakeReply> reply = r.Method != "REPORT" ? write(r) : report ? report(r) : std::nullopt;
     if (!reply) {
       std::string body;
-      for (const auto& href : HRefsOf(r.Body))
+      for (const auto& href : MultigetHRefs(r.Body))
         body += "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop><D:getetag>\"2\"</D:getetag>"
                 "<C:address-data>" + XMLEncode(CardAt(href)) + "</C:address-data></D:prop>"
                 "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
       reply = FakeReply::MultiStatus(test::MultiStatusOf(body));
     }
-    --held_;
+    Leave();
     return *reply;
   }
 
   std::chrono::milliseconds delay_;
-  std::atomic<int> held_{0};
-  std::atomic<int> peak_{0};
   std::mutex mutex_;
   Handler write_ = [](const FakeRequest& r) {
     return r.Method == "PUT" ? FakeReply::Answer(201, "Created", {"ETag: \"new\""}) : FakeReply::Answer(204, "No Content");
@@ -156,7 +135,7 @@ TEST_F(SlowAddressbookBatchTest, AMultigetOf120ContactsIsThreeRequestsOf50_50_20
   const auto reports = server_.Requests("REPORT");
   ASSERT_EQ(reports.size(), 3u);
   std::vector<size_t> sizes;
-  for (const auto& r : reports) sizes.push_back(HRefsOf(r.Body).size());
+  for (const auto& r : reports) sizes.push_back(MultigetHRefs(r.Body).size());
   std::sort(sizes.begin(), sizes.end());
   EXPECT_THAT(sizes, ElementsAre(19, 50, 50));
   EXPECT_EQ(server_.Peak(), 3);
@@ -174,7 +153,7 @@ TEST_F(SlowAddressbookBatchTest, AMultigetOf120ContactsIsThreeRequestsOf50_50_20
   // The hrefs go in list order, escaped.
   std::vector<std::string> first;
   for (const auto& r : reports)
-    if (HRefsOf(r.Body)[0] == "/jo/book/c0.vcf") first = HRefsOf(r.Body);
+    if (MultigetHRefs(r.Body)[0] == "/jo/book/c0.vcf") first = MultigetHRefs(r.Body);
   ASSERT_EQ(first.size(), 50u);
   EXPECT_EQ(first[7], "/jo/book/a&amp;b.vcf");
   EXPECT_EQ(first[8], "/jo/book/c9.vcf");
@@ -217,7 +196,7 @@ TEST_F(AddressbookBatchTest, AFailedMultigetRequestRaisesOnceEveryRequestHasEnde
       contact->SetGetOnNextMultiget(true);
     }
     server.SetReport([&](const FakeRequest& r) -> std::optional<FakeReply> {
-      if (HRefsOf(r.Body).size() == 25) return c.failure;
+      if (MultigetHRefs(r.Body).size() == 25) return c.failure;
       return std::nullopt;
     });
     try {

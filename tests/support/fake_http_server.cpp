@@ -104,6 +104,13 @@ std::vector<FakeRequest> FakeHttpServer::Requests() const {
   return requests_;
 }
 
+std::vector<FakeRequest> FakeHttpServer::Requests(std::string_view method) const {
+  std::vector<FakeRequest> found;
+  for (FakeRequest& r : Requests())
+    if (r.Method == method) found.push_back(std::move(r));
+  return found;
+}
+
 void FakeHttpServer::Serve(LoopbackStream& stream) {
   int connection;
   {

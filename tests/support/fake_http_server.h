@@ -55,6 +55,8 @@ class FakeHttpServer {
   std::string URL(std::string_view path = "/") const;
   // The requests received so far.
   std::vector<FakeRequest> Requests() const;
+  // Those of them with the given method.
+  std::vector<FakeRequest> Requests(std::string_view method) const;
 
  private:
   void Serve(LoopbackStream& stream);
