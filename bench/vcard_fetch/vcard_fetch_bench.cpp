@@ -7,43 +7,30 @@
 //
 //   bench_vcard_fetch ADDRESS-BOOK-URL USER PASSWORD [MAX-THREADS ITEMS-IN-THREAD]
 
-#include <chrono>
-#include <cstdint>
-#include <cstdlib>
 #include <cstdio>
-#include <exception>
-#include <string>
 
+#include "bench/dav_fetch_run.h"
 #include "carddav/addressbook.h"
 #include "carddav/contact.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 6) {
-    std::fprintf(stderr, "usage: %s ADDRESS-BOOK-URL USER PASSWORD [MAX-THREADS ITEMS-IN-THREAD]\n", argv[0]);
-    return 2;
-  }
-  const auto maxThreads = static_cast<uint16_t>(argc == 6 ? std::atoi(argv[4]) : 10);
-  const auto itemsInThread = static_cast<uint16_t>(argc == 6 ? std::atoi(argv[5]) : 50);
-  using Clock = std::chrono::steady_clock;
-  const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-  try {
+  const auto args =
+      qb::bench::ParseFetchArgs(argc, argv, "ADDRESS-BOOK-URL USER PASSWORD [MAX-THREADS ITEMS-IN-THREAD]", false);
+  if (!args) return 2;
+  return qb::bench::RunFetch([&](qb::bench::FetchClock& clock) {
     qb::TCDAddressbook book;
-    book.SetBaseURL(argv[1]);
-    book.SetUserName(argv[2]);
-    book.SetPassword(argv[3]);
-    const auto start = Clock::now();
+    book.SetBaseURL(args->URL);
+    book.SetUserName(args->Credentials->first);
+    book.SetPassword(args->Credentials->second);
+    clock.Start();
     book.LoadContactsETags();
-    const auto listed = Clock::now();
+    clock.Listed();
     for (int i = 0; i < book.ContactCount(); ++i) book.GetContact(i)->SetGetOnNextMultiget(true);
-    book.MultiGet(maxThreads, itemsInThread);
-    const auto fetched = Clock::now();
+    book.MultiGet(args->MaxThreads, args->ItemsInThread);
+    clock.Fetched();
     int loaded = 0;
     for (int i = 0; i < book.ContactCount(); ++i) loaded += book.GetContact(i)->Loaded() ? 1 : 0;
-    std::printf("contacts %d loaded %d listing %.3f s multiget %.3f s total %.3f s\n", book.ContactCount(), loaded,
-                seconds(listed - start), seconds(fetched - listed), seconds(fetched - start));
+    std::printf("contacts %d loaded %d %s\n", book.ContactCount(), loaded, clock.Times().c_str());
     return loaded == book.ContactCount() ? 0 : 1;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "failed: %s\n", e.what());
-    return 1;
-  }
+  });
 }
