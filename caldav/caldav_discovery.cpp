@@ -128,9 +128,7 @@ const std::vector<std::unique_ptr<TCDCollection>>& TCDCalendar::GetCalendars() {
 void TCDCalendar::DeleteCalendar() {
   std::exception_ptr failure;
   try {
-    std::string answer;
-    FHTTP->DoRequest("DELETE", FBaseURL, nullptr, &answer);
-    CheckWriteAnswer(FHTTP->Response().Status, answer);
+    SendDelete(*FHTTP, FBaseURL);
   } catch (...) {
     failure = std::current_exception();
   }

@@ -641,10 +641,6 @@ void TCDItem::StoreWith(http::TIdWebDAV& HTTP) {
   FStored = true;
 }
 
-void TCDItem::DeleteWith(http::TIdWebDAV& HTTP) {
-  std::string answer;
-  HTTP.DoRequest("DELETE", ResourceURL(), nullptr, &answer);
-  CheckWriteAnswer(HTTP.Response().Status, answer);
-}
+void TCDItem::DeleteWith(http::TIdWebDAV& HTTP) { SendDelete(HTTP, ResourceURL()); }
 
 }  // namespace qb

@@ -30,6 +30,7 @@
 
 #include "foundation/xml_document.h"
 #include "platform/http/errors.h"
+#include "platform/http/web_dav.h"
 
 namespace qb {
 
@@ -78,5 +79,8 @@ http::THTTPStatus ParseStatusLine(std::string_view Line);
 // status at all. Any other status passes (the connection has already raised for those outside
 // 2xx).
 void CheckWriteAnswer(const http::THTTPStatus& Status, std::string_view Answer);
+
+// DELETE of the resource or collection at URL on the connection, its answer checked as a write's.
+void SendDelete(http::TIdWebDAV& HTTP, const std::string& URL);
 
 }  // namespace qb

@@ -104,9 +104,7 @@ void TCDAddressbook::DeleteAddressbook() {
     throw Exception("The address book URL names no collection of its own: " + FBaseURL);
   std::exception_ptr failure;
   try {
-    std::string answer;
-    FHTTP->DoRequest("DELETE", FBaseURL, nullptr, &answer);
-    CheckWriteAnswer(FHTTP->Response().Status, answer);
+    SendDelete(*FHTTP, FBaseURL);
   } catch (...) {
     failure = std::current_exception();
   }

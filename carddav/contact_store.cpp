@@ -100,9 +100,7 @@ void TCDContact::Delete(bool Batch) {
 
 void TCDContact::DeleteOn(http::TIdWebDAV& HTTP) {
   if (FHRef.empty()) return;  // never stored under a name of its own
-  std::string answer;
-  HTTP.DoRequest("DELETE", ResourceURL(), nullptr, &answer);
-  CheckWriteAnswer(HTTP.Response().Status, answer);
+  SendDelete(HTTP, ResourceURL());
 }
 
 }  // namespace qb
