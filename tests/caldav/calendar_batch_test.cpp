@@ -142,7 +142,8 @@ class CalendarBatchTest : public ::testing::Test {
 // --- multiget ---------------------------------------------------------------------------------
 
 TEST_F(CalendarBatchTest, AMultigetOf120EventsIsThreeRequestsOf50_50_20RunningAtOnce) {
-  server_.Edit([](auto& s) { s.Delay = std::chrono::milliseconds(300); });  // long enough for the three to meet
+  server_.Edit([](auto& s) { s.Delay = std::chrono::milliseconds(100); });  // they overlap after meeting
+  server_.MeetAtOnce(3);
   AddFlaggedEvents(120);
   calendar_.GetEvent(7)->SetHRef("/c/a&b.ics");
   calendar_.GetEvent(8)->SetGetOnNextMultiget(false);
@@ -255,6 +256,7 @@ TEST_F(CalendarBatchTest, TheFirstFetchReportsItsProgressAndCanBeCancelled) {
 
 TEST_F(CalendarBatchTest, ASlowServerNeverSeesMoreThanTenWritesAtOnce) {
   server_.Edit([](auto& s) { s.Delay = std::chrono::milliseconds(100); });
+  server_.MeetAtOnce(10);
   AddStoredEvents(20);
   for (int i = 0; i < 3; ++i) calendar_.NewEvent()->Store(true);  // new resources
   for (int i = 0; i < 2; ++i) calendar_.GetEvent(i)->Delete(true);

@@ -7,13 +7,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/batch_server.h"
+
 namespace qb {
 namespace {
 
-// Counts how many jobs run at the same moment.
-struct TGauge {
-  std::atomic<int> Running{0};
-  std::atomic<int> Peak{0};
+// Counts how many jobs run at the same moment, and how many ran.
+struct TGauge : test::HeldRequests {
   std::atomic<int> Ran{0};
 };
 
@@ -25,13 +25,10 @@ class TSleepWorker : public TDAVWorker {
 
  protected:
   void Execute() override {
-    const int now = ++gauge_.Running;
-    int peak = gauge_.Peak;
-    while (now > peak && !gauge_.Peak.compare_exchange_weak(peak, now)) {
-    }
+    gauge_.Enter();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ++gauge_.Ran;
-    --gauge_.Running;
+    gauge_.Leave();
     if (fail_) throw std::runtime_error("job " + std::to_string(Number) + " failed");
   }
 
@@ -48,6 +45,7 @@ TEST(WorkerPoolTest, ABatchKeepsAtMostMaxThreadsRunningAndEndsWhenAllHaveEnded) 
     SCOPED_TRACE(c.maxThreads);
     http::TIdWebDAV client;
     TGauge gauge;
+    gauge.MeetAtOnce(c.peak);
     TWorkerPool pool;
     int next = 0, ended = 0;
     pool.RunBatch(c.maxThreads, {.Next = [&]() -> std::unique_ptr<TDAVWorker> {
@@ -60,7 +58,7 @@ TEST(WorkerPoolTest, ABatchKeepsAtMostMaxThreadsRunningAndEndsWhenAllHaveEnded) 
                                  }});
     EXPECT_EQ(ended, c.jobs);
     EXPECT_EQ(gauge.Ran, c.jobs);
-    EXPECT_EQ(gauge.Peak, c.peak);
+    EXPECT_EQ(gauge.Peak(), c.peak);
     EXPECT_EQ(pool.Count(), 0);
   }
 }

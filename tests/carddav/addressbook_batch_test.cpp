@@ -127,6 +127,7 @@ class SlowAddressbookBatchTest : public AddressbookBatchTest {
 // --- multiget ---------------------------------------------------------------------------------
 
 TEST_F(SlowAddressbookBatchTest, AMultigetOf120ContactsIsThreeRequestsOf50_50_20RunningAtOnce) {
+  server_.MeetAtOnce(3);
   AddListedContacts(120);
   book_.GetContact(7)->SetHRef("/jo/book/a&b.vcf");
   book_.GetContact(8)->SetGetOnNextMultiget(false);
@@ -170,6 +171,7 @@ TEST_F(SlowAddressbookBatchTest, AMultigetOf120ContactsIsThreeRequestsOf50_50_20
 }
 
 TEST_F(SlowAddressbookBatchTest, NeverMoreThanTenRequestsRunAtOnce) {
+  server_.MeetAtOnce(10);
   AddListedContacts(40);
   book_.MultiGet(100, 2);
   EXPECT_EQ(server_.Requests("REPORT").size(), 20u);
@@ -344,6 +346,7 @@ TEST_F(AddressbookBatchTest, DeletedContactsLeaveTheList) {
 }
 
 TEST_F(SlowAddressbookBatchTest, TwentyFivePendingContactsRunTenAtATimeUntilAllAreWritten) {
+  server_.MeetAtOnce(10);
   AddNewContacts(25);
   std::vector<uint32_t> done;
   book_.OnBatchStoreProgress = [&](TObject* sender, uint32_t current, uint32_t total, bool&) {

@@ -20,27 +20,34 @@ inline std::vector<std::string> MultigetHRefs(const std::string& body) {
   return hrefs;
 }
 
-// How many requests a server holds at once: its handler calls Enter when a request arrives and
-// Leave when the answer goes. Safe from every serving thread.
+// How many requests a server holds (or jobs a pool runs) at once: the handler calls Enter when a
+// request arrives and Leave when the answer goes. Safe from every serving thread.
 class HeldRequests {
  public:
   int Peak() const { return peak_; }
+  // From now on an arriving request is held (up to ten seconds) until `count` requests have been
+  // held at once, so that the peak a test sees is what the client allows, not how fast its threads
+  // happened to start.
+  void MeetAtOnce(int count) { meet_ = count; }
   int Held() const { return held_; }
   void WaitUntilHeld(int count) const {
     while (held_ < count) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 
- protected:
   void Enter() {
     const int now = ++held_;
     for (int peak = peak_; now > peak && !peak_.compare_exchange_weak(peak, now);) {
     }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (peak_ < meet_ && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   void Leave() { --held_; }
 
  private:
   std::atomic<int> held_{0};
   std::atomic<int> peak_{0};
+  std::atomic<int> meet_{0};
 };
 
 }  // namespace qb::test
