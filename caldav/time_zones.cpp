@@ -98,14 +98,21 @@ const TBundledTimeZone* ZoneWithBlock(const std::string& candidate) {
   }
 }
 
-tz::TWallTime WallTimeOf(TDateTime value) {
-  return tz::TWallTime{std::chrono::duration_cast<std::chrono::milliseconds>(
-      TimePointFromDateTime(value).time_since_epoch())};
+// The zone rules count milliseconds from 1970. The system clock's nanoseconds cannot hold the
+// years before 1677 or after 2262 that a calendar item may carry, so the count is made directly.
+std::chrono::milliseconds SinceUnixEpoch(TDateTime value) {
+  static const int64_t epoch = MilliSecondsOf(EncodeDate(1970, 1, 1));
+  return std::chrono::milliseconds(MilliSecondsOf(value) - epoch);
 }
 
-tz::TUtcTime UtcTimeOf(TDateTime value) {
-  return std::chrono::time_point_cast<std::chrono::milliseconds>(TimePointFromDateTime(value));
+TDateTime FromUnixEpoch(std::chrono::milliseconds value) {
+  static const int64_t epoch = MilliSecondsOf(EncodeDate(1970, 1, 1));
+  return DateTimeFromMilliSeconds(value.count() + epoch);
 }
+
+tz::TWallTime WallTimeOf(TDateTime value) { return tz::TWallTime{SinceUnixEpoch(value)}; }
+
+tz::TUtcTime UtcTimeOf(TDateTime value) { return tz::TUtcTime{SinceUnixEpoch(value)}; }
 
 }  // namespace
 
@@ -144,12 +151,12 @@ const TBundledTimeZone* LocalTimeZone() {
 }
 
 TDateTime ZoneToUTC(const TBundledTimeZone& zone, TDateTime wall) {
-  return DateTimeFromTimePoint(zone.ToUniversalTime(WallTimeOf(wall)));
+  return FromUnixEpoch(zone.ToUniversalTime(WallTimeOf(wall)).time_since_epoch());
 }
 
 TDateTime UTCToZone(const TBundledTimeZone& zone, TDateTime utc) {
   const tz::TWallTime wall = zone.ToLocalTime(UtcTimeOf(utc));
-  return DateTimeFromTimePoint(std::chrono::system_clock::time_point{wall.time_since_epoch()});
+  return FromUnixEpoch(wall.time_since_epoch());
 }
 
 TDateTime MoveWallTime(const TBundledTimeZone& from, const TBundledTimeZone& to, TDateTime wall) {

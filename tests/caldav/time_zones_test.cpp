@@ -375,6 +375,10 @@ TEST(TimeZoneMoves, WallTimesBetweenZones) {
       // Before 1899-12-30 (negative date-times) and at 0.
       {berlin, utc, EncodeDateTime(1890, 6, 1, 12, 0, 0, 0), EncodeDateTime(1890, 6, 1, 11, 6, 32, 0)},
       {utc, berlin, 0, EncodeDateTime(1899, 12, 30, 1, 0, 0, 0)},
+      // Beyond the years the system clock's nanoseconds can count (1677-2262).
+      {berlin, utc, EncodeDateTime(4048, 7, 1, 12, 0, 0, 0), EncodeDateTime(4048, 7, 1, 10, 0, 0, 0)},
+      {utc, berlin, EncodeDateTime(9999, 12, 31, 12, 0, 0, 0), EncodeDateTime(9999, 12, 31, 13, 0, 0, 0)},
+      {berlin, utc, EncodeDateTime(1601, 1, 1, 12, 0, 0, 0), EncodeDateTime(1601, 1, 1, 11, 6, 32, 0)},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", c.Wall) + " " + c.From.ID() + " -> " + c.To.ID());
