@@ -121,6 +121,11 @@ void TRepeatInfo::SetByteField(uint8_t& field, uint8_t value) {
 void TRepeatInfo::SetNumber(uint8_t value) { SetByteField(FNumber, value); }
 void TRepeatInfo::SetDay(uint8_t value) { SetByteField(FDay, value); }
 void TRepeatInfo::SetWeekMask(uint8_t value) { SetByteField(FWeekMask, value); }
+
+uint8_t TRepeatInfo::WeekDays() const {
+  if (FWeekMask & 0x7F) return FWeekMask & 0x7F;
+  return static_cast<uint8_t>(1u << (DayOfTheWeek(FStartDate) - 1));
+}
 void TRepeatInfo::SetWeekNumber(uint8_t value) { SetByteField(FWeekNumber, value); }
 void TRepeatInfo::SetWeekDay(uint8_t value) { SetByteField(FWeekDay, value); }
 void TRepeatInfo::SetMonth(uint8_t value) { SetByteField(FMonth, value); }
@@ -184,8 +189,9 @@ TDateTime TRepeatInfo::FirstOccurrence(TDateTime d) const {
       break;
     case rtWeekly: {
       int weekDay = DayOfTheWeek(d);
+      const uint8_t days = WeekDays();
       for (int i = 0; i < 7; ++i) {
-        if (FWeekMask & (1u << ((weekDay - 1 + i) % 7))) return d + i;
+        if (days & (1u << ((weekDay - 1 + i) % 7))) return d + i;
       }
       break;
     }

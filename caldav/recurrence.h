@@ -95,6 +95,9 @@ class TRepeatInfo : public TObject {
 
  private:
   void SetByteField(uint8_t& field, uint8_t value);
+  // The days a weekly pattern falls on: the mask's, or the start date's weekday when the mask
+  // names none (as a rule without BYDAY recurs on its start's weekday).
+  uint8_t WeekDays() const;
   TDateTime FirstOccurrence(TDateTime d) const;
   TDateTime NextOccurrence(TDateTime d) const;
   // A change marks the dates stale; they, the count and the end date are regenerated when next

@@ -142,6 +142,18 @@ TEST_F(RepeatRuleTest, WeeklyWithoutWeekdaysWritesNoByDay) {
   info.SetOccurCount(2);
   EXPECT_EQ(FormatRRule(info, UTCStart(D(2024, 1, 1))), "FREQ=WEEKLY;COUNT=2;INTERVAL=1");
   EXPECT_EQ(FormatRepeatRule(info, true, UTCStart(D(2024, 1, 1))), "W1 #2");
+  // Such a pattern, and a rule whose day list names no weekday, recur on the start's weekday, as
+  // the text written for them reads back.
+  auto expectMondays = [](const TRepeatInfo& rule) {
+    ASSERT_EQ(rule.DateCount(), 2);
+    EXPECT_EQ(rule.GetDate(0), D(2024, 1, 1));
+    EXPECT_EQ(rule.GetDate(1), D(2024, 1, 8));
+  };
+  expectMondays(info);
+  for (const char* text : {"FREQ=WEEKLY;BYDAY=XX;COUNT=2", "W1 W1 #2", "W1 #2"}) {
+    SCOPED_TRACE(text);
+    expectMondays(Read(text, UTCStart(D(2024, 1, 1))));
+  }
 }
 
 // The rule's end is the last occurrence's start, in the value type and zone of the item's start.
