@@ -10,6 +10,9 @@ constexpr size_t kLineUnits = 75;
 }  // namespace
 
 void AppendFoldedLine(std::string& Out, std::string_view Line) {
+  const bool quotedPrintable = IsQuotedPrintableLine(Line);
+  if (const size_t colon = Line.find(':'); quotedPrintable && colon != std::string_view::npos)
+    while (Line.size() > colon + 1 && Line.back() == '=') Line.remove_suffix(1);
   size_t pos = 0;
   bool first = true;
   for (;;) {
@@ -31,7 +34,7 @@ void AppendFoldedLine(std::string& Out, std::string_view Line) {
       end = next;
     }
     if (end < Line.size() && end - pos > 2 &&
-        (Line[end - 1] == '=' || Line[end - 2] == '=') && IsQuotedPrintableLine(Line))
+        (Line[end - 1] == '=' || Line[end - 2] == '=') && quotedPrintable)
       end -= Line[end - 1] == '=' ? 1 : 2;
     if (!first) Out += ' ';
     Out.append(Line.substr(pos, end - pos));

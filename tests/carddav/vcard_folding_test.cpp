@@ -50,6 +50,11 @@ TEST(VCardFoldingTest, FoldingNeverCutsACharacterOrAnEscape) {
       ASSERT_TRUE(text.size() < 2 || (text.back() != '=' && text[text.size() - 2] != '=')) << out;
     }
   }
+
+  // Nor does it end with "=", which would make the next line its continuation; the "=" before
+  // nothing is dropped on reading anyway.
+  EXPECT_EQ(Folded("LABEL;QUOTED-PRINTABLE:a=0D=="), "LABEL;QUOTED-PRINTABLE:a=0D\r\n");
+  EXPECT_EQ(Folded("X-EQ:a=="), "X-EQ:a==\r\n");
 }
 
 }  // namespace
