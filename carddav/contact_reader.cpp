@@ -118,7 +118,9 @@ void TCDContact::SetvCard(std::string_view Value) {
   std::bitset<static_cast<size_t>(TKnown::Count)> read;
   for (const std::string& line : UnfoldICalText(Value)) {
     if (Trim(line).empty()) continue;
-    auto field = std::make_shared<TVCardField>(line);
+    // Only a first line can start with a blank (a continuation of nothing): written back as it
+    // came, it would continue the line before it.
+    auto field = std::make_shared<TVCardField>(TrimLeft(line));
     TKnown kind;
     if (!KnownProperty(field->FieldName(), kind)) {
       FOtherFields.push_back(std::move(field));

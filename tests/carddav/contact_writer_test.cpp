@@ -241,6 +241,21 @@ TEST(ContactWriterTest, EmbeddedObjectsKeepTheirLineWhileTheirContentStays) {
   EXPECT_THAT(LinesOf(old->vCard()), Contains("PHOTO;TYPE=JPEG;ENCODING=b:TWFu"));
 }
 
+// Lines that would run into the line after them when written back as they came: a
+// quoted-printable value ending in a soft line break before nothing, and a first line that
+// starts with a blank (a continuation of nothing). Written, read again, every line stays apart.
+TEST(ContactWriterTest, NoLineIsWrittenAsTheContinuationOfAnother) {
+  for (const std::string_view text : {"LABEL;QUOTED-PRINTABLE:==", " T\rTZ"}) {
+    auto contact = ContactFrom(text);
+    auto again = ContactFrom(contact->vCard());
+    EXPECT_EQ(again->LastName(), "") << text;
+    EXPECT_EQ(again->Suffix(), "") << text;
+    EXPECT_EQ(again->AddressLabelsCount(), contact->AddressLabelsCount()) << text;
+    for (int i = 0; i < again->AddressLabelsCount(); ++i) EXPECT_EQ(again->AddressLabels(i)->MailingLabel, "") << text;
+    EXPECT_EQ(again->vCard(), contact->vCard()) << text;
+  }
+}
+
 TEST(ContactWriterTest, LongLinesAreFoldedAndRead) {
   auto contact = ContactFrom(Card({"BEGIN:VCARD", "VERSION:3.0", "FN:Jo", "N:;;;;", "END:VCARD"}));
   auto picture = std::make_unique<TVCardEmbeddedObject>();
