@@ -33,8 +33,8 @@ void AppendFoldedLine(std::string& Out, std::string_view Line) {
       units += width;
       end = next;
     }
-    if (end < Line.size() && end - pos > 2 &&
-        (Line[end - 1] == '=' || Line[end - 2] == '=') && quotedPrintable)
+    // Backing off one escape can end the piece at the "=" before it ("=====" in a broken value).
+    while (quotedPrintable && end < Line.size() && end - pos > 2 && (Line[end - 1] == '=' || Line[end - 2] == '='))
       end -= Line[end - 1] == '=' ? 1 : 2;
     if (!first) Out += ' ';
     Out.append(Line.substr(pos, end - pos));

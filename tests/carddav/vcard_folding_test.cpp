@@ -51,6 +51,10 @@ TEST(VCardFoldingTest, FoldingNeverCutsACharacterOrAnEscape) {
     }
   }
 
+  // Nor after a run of "=" in a broken value.
+  const std::string run = "LABEL;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:" + std::string(30, '=') + "VA";
+  EXPECT_EQ(UnfoldICalText(Folded(run)), std::vector<std::string>{run}) << Folded(run);
+
   // Nor does it end with "=", which would make the next line its continuation; the "=" before
   // nothing is dropped on reading anyway.
   EXPECT_EQ(Folded("LABEL;QUOTED-PRINTABLE:a=0D=="), "LABEL;QUOTED-PRINTABLE:a=0D\r\n");
