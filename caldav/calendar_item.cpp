@@ -363,13 +363,31 @@ void TCDItem::WriteProperty(std::string_view Name, const std::string& Value, std
   line += ':';
   line += Value;
   const int index = IndexOfProperty(Name);
-  if (index >= 0) FiCal[index] = std::move(line);
-  else InsertAfterBegin(std::move(line));
+  if (index < 0) {
+    InsertAfterBegin(std::move(line));
+    return;
+  }
+  FiCal[index] = std::move(line);
+  // A text may repeat a property the item holds once; reading takes the last line, so the later
+  // ones go, or they would be read in place of the value written.
+  int depth = 0;
+  for (size_t i = index + 1; i < FiCal.size();) {
+    const std::string& other = FiCal[i];
+    if (IsBeginLine(other)) {
+      ++depth;
+    } else if (IsEndLine(other)) {
+      if (--depth < 0) break;
+    } else if (depth == 0 && IsICalProperty(other, Name)) {
+      FiCal.erase(FiCal.begin() + i);
+      continue;
+    }
+    ++i;
+  }
 }
 
 void TCDItem::DeleteProperty(std::string_view Name) {
-  const int index = IndexOfProperty(Name);
-  if (index >= 0) FiCal.erase(FiCal.begin() + index);
+  for (int index = IndexOfProperty(Name); index >= 0; index = IndexOfProperty(Name))
+    FiCal.erase(FiCal.begin() + index);
 }
 
 void TCDItem::WriteDateTimeProperty(std::string_view Name, const TBundledTimeZone* Zone, TDateTime Value) {
@@ -426,22 +444,8 @@ void TCDItem::SetLocation(const std::string& Value) {
 
 void TCDItem::SetCategories(const std::string& Value) {
   if (Value == FCategories) return;
-  WriteProperty("CATEGORIES", EscapeICalTextList(Value));
   // The first line holds them all now; the others go.
-  const int first = IndexOfProperty("CATEGORIES");
-  int depth = 0;
-  for (size_t i = first + 1; i < FiCal.size();) {
-    const std::string& line = FiCal[i];
-    if (IsBeginLine(line)) {
-      ++depth;
-    } else if (IsEndLine(line)) {
-      if (--depth < 0) break;
-    } else if (depth == 0 && IsICalProperty(line, "CATEGORIES")) {
-      FiCal.erase(FiCal.begin() + i);
-      continue;
-    }
-    ++i;
-  }
+  WriteProperty("CATEGORIES", EscapeICalTextList(Value));
   FCategories = Value;
 }
 

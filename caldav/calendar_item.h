@@ -175,8 +175,10 @@ class TCDItem : public TObject {
   // The line directly inside the item component whose name is Name (upper case); -1 when none.
   int IndexOfProperty(std::string_view Name) const;
   // Replaces that line whole by NameWithParams (or Name) + ":" + Value, or inserts it directly
-  // after the component's BEGIN line. Value is written as given.
+  // after the component's BEGIN line. Value is written as given. Further lines of that name
+  // directly inside the component go (a property written is held once).
   void WriteProperty(std::string_view Name, const std::string& Value, std::string_view NameWithParams = {});
+  // Removes every line of that name directly inside the item component.
   void DeleteProperty(std::string_view Name);
   // A DATE-TIME line, always with its time: "Name:...Z" in a zone without a VTIMEZONE block
   // (UTC; another such zone's wall time moved to UTC), "Name;TZID=id:..." in a zone with one,

@@ -100,6 +100,30 @@ TEST(CalendarItemTest, TypedSettersEditOnlyTheirOwnLine) {
   EXPECT_EQ(again.Categories(), "A,B,C;D");
 }
 
+// A text may repeat a property the item holds once; the last line is read, so an edit has to
+// reach it and a deletion all of them.
+TEST(CalendarItemTest, AnEditOfARepeatedPropertyReadsBack) {
+  TCDEvent event(nullptr);
+  event.SetiCal(EventText("SUMMARY:\r\nSUMMARY:G\r\nRRULE:FREQ=DAILY\r\nRRULE:FREQ=WEEKLY\r\n"
+                          "BEGIN:VALARM\r\nSUMMARY:alarm\r\nEND:VALARM\r\n"));
+  EXPECT_EQ(event.Title(), "G");
+  EXPECT_EQ(event.RepeatRule(), "FREQ=WEEKLY");
+  event.SetTitle("");
+  event.SetRepeatRule("");
+  const std::vector<std::string> lines = Lines(event.iCal());
+  EXPECT_EQ(LinesStartingWith(lines, "SUMMARY"), (std::vector<std::string>{"SUMMARY:", "SUMMARY:alarm"}));
+  EXPECT_TRUE(LinesStartingWith(lines, "RRULE").empty());
+
+  TCDTask task(nullptr);
+  task.SetiCal(test::ItemText("VTODO", "t1", "STATUS:NEEDS-ACTION\r\nSTATUS:COMPLETED\r\n"));
+  EXPECT_TRUE(task.Completed());
+  task.SetCompleted(false);
+  TCDTask again(nullptr);
+  again.SetiCal(task.iCal());
+  EXPECT_FALSE(again.Completed());
+  EXPECT_EQ(LinesStartingWith(Lines(task.iCal()), "STATUS"), (std::vector<std::string>{"STATUS:NEEDS-ACTION"}));
+}
+
 TEST(CalendarItemTest, CustomFieldsComeBackAfterTheComponentBegin) {
   TCDEvent event(nullptr);
   event.SetiCal(
