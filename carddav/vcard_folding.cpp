@@ -33,9 +33,13 @@ void AppendFoldedLine(std::string& Out, std::string_view Line) {
       units += width;
       end = next;
     }
-    // Backing off one escape can end the piece at the "=" before it ("=====" in a broken value).
-    while (quotedPrintable && end < Line.size() && end - pos > 2 && (Line[end - 1] == '=' || Line[end - 2] == '='))
-      end -= Line[end - 1] == '=' ? 1 : 2;
+    // Backing off one escape can end the piece at the "=" before it ("=====" in a broken value);
+    // a piece that is all such a run is rather made longer.
+    auto cutsEscape = [&] {
+      return end < Line.size() && (Line[end - 1] == '=' || (end - pos >= 2 && Line[end - 2] == '='));
+    };
+    while (quotedPrintable && end - pos > 2 && cutsEscape()) end -= Line[end - 1] == '=' ? 1 : 2;
+    while (quotedPrintable && cutsEscape()) NextCodePoint(Line, end);
     if (!first) Out += ' ';
     Out.append(Line.substr(pos, end - pos));
     Out += "\r\n";

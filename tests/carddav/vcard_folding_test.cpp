@@ -51,9 +51,11 @@ TEST(VCardFoldingTest, FoldingNeverCutsACharacterOrAnEscape) {
     }
   }
 
-  // Nor after a run of "=" in a broken value.
-  const std::string run = "LABEL;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:" + std::string(30, '=') + "VA";
-  EXPECT_EQ(UnfoldICalText(Folded(run)), std::vector<std::string>{run}) << Folded(run);
+  // Nor after a run of "=" in a broken value; a run longer than a line makes its line longer.
+  for (size_t length : {30, 80}) {
+    const std::string run = "N;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:" + std::string(length, '=') + "Ha";
+    EXPECT_EQ(UnfoldICalText(Folded(run)), std::vector<std::string>{run}) << Folded(run);
+  }
 
   // Nor does it end with "=", which would make the next line its continuation; the "=" before
   // nothing is dropped on reading anyway.
