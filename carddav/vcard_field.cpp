@@ -101,6 +101,15 @@ std::string ParamPart(std::string_view part) {
   return text;
 }
 
+// A parameter name as written: without double quotes, which would hide the value's ":" from a
+// reader; '' when what is left cannot be read back as a name (a name holding ":" or ";").
+std::string ParamName(std::string_view name) {
+  std::string text;
+  for (char c : name)
+    if (c != '"') text += c;
+  return text.find_first_of(":;") == std::string::npos ? text : std::string();
+}
+
 }  // namespace
 
 TVCardField::TVCardField(std::string_view avText) {
@@ -203,7 +212,7 @@ std::string TVCardField::Generate() const {
   if (!Trim(FFieldPrefix).empty()) out += FFieldPrefix + '.';
   out += FFieldName;
   for (int i = 0; i < FAttributes.Count(); ++i) {
-    const std::string name = FAttributes.Names(i);
+    const std::string name = ParamName(FAttributes.Names(i));
     if (name.empty()) continue;
     // The decoded value is UTF-8 now, whatever set it was read in.
     const std::string value =

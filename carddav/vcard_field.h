@@ -9,7 +9,8 @@
 // (quoted-printable, quoted parameters, vCard 2.1 forms and all), so that what the contact code
 // does not interpret travels back to the server unchanged. A changed field is written anew:
 // parameters in list order (TYPE as one parameter per comma-separated part, a value holding
-// ":" or ";" in double quotes), values joined with ";", line breaks in values as "\n", always
+// ":" or ";" in double quotes, a name without double quotes and left out when it holds ":" or
+// ";"), values joined with ";", line breaks in values as "\n", always
 // as UTF-8 text without quoted-printable.
 
 #include <string>

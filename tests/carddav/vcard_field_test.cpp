@@ -86,6 +86,18 @@ TEST(VCardFieldTest, ChangedValuesAreWrittenOnOneLine) {
   EXPECT_EQ(field.Attributes().Count(), 0);
 }
 
+// A parameter name with a double quote in it ('N;"=".:') must not hide the value's ":" once
+// the line is written anew; a name that cannot be read back as one is left out.
+TEST(VCardFieldTest, ParameterNamesAreWrittenSoThatTheValueStaysReadable) {
+  for (const char* text : {"N;\"=\".:Doe", "N;\"A:B\"=x:Doe"}) {
+    TVCardField field(text);
+    field.Values().SetString(0, "Roe");
+    TVCardField again(field.vText());
+    EXPECT_EQ(again.FieldName(), "N") << field.vText();
+    EXPECT_EQ(again.Values().DelimitedText(), "Roe") << field.vText();
+  }
+}
+
 TEST(VCardFieldTest, BlankTextGivesAnEmptyField) {
   for (const char* text : {"", "   ", "\t"}) {
     TVCardField field(text);
