@@ -178,20 +178,11 @@ int TCDItem::FindItemBegin() const {
 
 // X- lines directly inside the item component move into CustomFields, the last first.
 void TCDItem::TakeCustomFields() {
-  int depth = 0;
-  for (size_t i = FItemBegin + 1; i < FiCal.size();) {
-    const std::string& line = FiCal[i];
-    if (IsBeginLine(line)) {
-      ++depth;
-    } else if (IsEndLine(line)) {
-      if (--depth < 0) break;
-    } else if (depth == 0 && StartsWith(line, "X-")) {
-      FCustomFields.Insert(0, UnescapedCustomField(line), std::make_shared<TRawLine>(line));
-      FiCal.erase(FiCal.begin() + i);
-      continue;
-    }
-    ++i;
-  }
+  RemoveOwnLines(FItemBegin + 1, [this](const std::string& line) {
+    if (!StartsWith(line, "X-")) return false;
+    FCustomFields.Insert(0, UnescapedCustomField(line), std::make_shared<TRawLine>(line));
+    return true;
+  });
 }
 
 void TCDItem::ReadLines() {
@@ -370,24 +361,28 @@ void TCDItem::WriteProperty(std::string_view Name, const std::string& Value, std
   FiCal[index] = std::move(line);
   // A text may repeat a property the item holds once; reading takes the last line, so the later
   // ones go, or they would be read in place of the value written.
+  RemoveOwnLines(index + 1, [Name](const std::string& other) { return IsICalProperty(other, Name); });
+}
+
+void TCDItem::DeleteProperty(std::string_view Name) {
+  if (FItemBegin < 0) return;
+  RemoveOwnLines(FItemBegin + 1, [Name](const std::string& line) { return IsICalProperty(line, Name); });
+}
+
+void TCDItem::RemoveOwnLines(size_t From, const std::function<bool(const std::string& Line)>& Take) {
   int depth = 0;
-  for (size_t i = index + 1; i < FiCal.size();) {
-    const std::string& other = FiCal[i];
-    if (IsBeginLine(other)) {
+  for (size_t i = From; i < FiCal.size();) {
+    const std::string& line = FiCal[i];
+    if (IsBeginLine(line)) {
       ++depth;
-    } else if (IsEndLine(other)) {
+    } else if (IsEndLine(line)) {
       if (--depth < 0) break;
-    } else if (depth == 0 && IsICalProperty(other, Name)) {
+    } else if (depth == 0 && Take(line)) {
       FiCal.erase(FiCal.begin() + i);
       continue;
     }
     ++i;
   }
-}
-
-void TCDItem::DeleteProperty(std::string_view Name) {
-  for (int index = IndexOfProperty(Name); index >= 0; index = IndexOfProperty(Name))
-    FiCal.erase(FiCal.begin() + index);
 }
 
 void TCDItem::WriteDateTimeProperty(std::string_view Name, const TBundledTimeZone* Zone, TDateTime Value) {

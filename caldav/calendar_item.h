@@ -20,6 +20,7 @@
 //
 // An item is used by one thread at a time.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -251,6 +252,9 @@ class TCDItem : public TObject {
   std::vector<size_t> ReminderBlocks() const;
   void CheckReminderIndex(int Index) const;
   void InsertAfterBegin(std::string Line);
+  // Removes the lines directly inside the item component, from index From on, for which Take
+  // answers true.
+  void RemoveOwnLines(size_t From, const std::function<bool(const std::string& Line)>& Take);
   size_t ItemEnd() const;
   std::string ResourceURL() const;
 
