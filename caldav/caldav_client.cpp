@@ -1,8 +1,9 @@
 #include "caldav/caldav_client.h"
 
+#include "dav/dav_request.h"
+#include "platform/http/url_encode.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
-#include "platform/http/url_encode.h"
 
 namespace qb {
 
@@ -91,10 +92,7 @@ void TCDCalendar::CheckBaseURL() const {
 std::string TCDCalendar::SendXML(http::TIdWebDAV& HTTP, std::string_view Method,
                                  const std::string& URL, const std::string& Body,
                                  std::string_view Depth) {
-  HTTP.Request.ContentType = kXMLContentType;
-  std::string answer;
-  HTTP.DoRequest(Method, URL, &Body, &answer, Depth);
-  return answer;
+  return qb::SendXML(HTTP, kXMLContentType, Method, URL, Body, Depth);
 }
 
 std::unique_ptr<TXMLDocument> TCDCalendar::SendListing(http::TIdWebDAV& HTTP,
@@ -102,45 +100,7 @@ std::unique_ptr<TXMLDocument> TCDCalendar::SendListing(http::TIdWebDAV& HTTP,
                                                        const std::string& URL,
                                                        const std::string& Body,
                                                        std::string_view Depth) {
-  std::string answer;
-  try {
-    answer = SendXML(HTTP, Method, URL, Body, Depth);
-  } catch (const http::EIdConnClosedGracefully&) {
-    return nullptr;
-  }
-  auto document = std::make_unique<TXMLDocument>();
-  document->LoadFromStream(answer);
-  return document;
-}
-
-std::string ExtractURLHost(std::string_view URL) {
-  const size_t scheme = URL.find("://");
-  if (scheme == std::string_view::npos) return {};
-  const std::string_view rest = URL.substr(scheme + 3);
-  return std::string(rest.substr(0, rest.find('/')));
-}
-
-std::string ExtractURLRoot(std::string_view URL) {
-  const size_t scheme = URL.find("://");
-  if (scheme == std::string_view::npos) return {};
-  return std::string(URL.substr(0, scheme + 3)) + ExtractURLHost(URL);
-}
-
-std::string ExtractLastURLSegment(std::string_view Text) {
-  const size_t slash = Text.rfind('/');
-  return std::string(slash == std::string_view::npos ? Text : Text.substr(slash + 1));
-}
-
-bool IsDotSegment(std::string_view Segment) {
-  const std::string decoded = StringReplace(UpperCase(Segment), "%2E", ".");
-  return decoded == "." || decoded == "..";
-}
-
-std::string StripFileExtension(std::string_view Name) {
-  const size_t dot = Name.rfind('.');
-  if (dot == std::string_view::npos || Name.find_first_of("\\:", dot) != std::string_view::npos)
-    return std::string(Name);
-  return std::string(Name.substr(0, dot));
+  return qb::SendListing(HTTP, kXMLContentType, Method, URL, Body, Depth);
 }
 
 }  // namespace qb

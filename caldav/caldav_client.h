@@ -1,26 +1,17 @@
 #pragma once
 // TCDCalendar: the CalDAV client of one server account: its connection with credentials and
-// proxy, the base URL the next operation works on, the hand-over of all HTTP traffic to a log,
-// and the conventions by which every request of the client and of its workers travels.
+// proxy, the base URL the next operation works on, and the hand-over of all HTTP traffic to a
+// log.
 // TCDCollection: one calendar collection of the account.
 //
-// Request conventions (SendXML, SendListing; an item's PUT and DELETE follow them too):
-// - Every request opens a fresh connection (the connection's own rule); redirects and
-//   authentication passes of that request resend its whole body.
-// - An XML body is UTF-8 text sent with the Content-Type "application/xml; charset=utf-8",
-//   which stays set on the connection until a request sets another.
-// - Only PROPFIND carries a Depth header, for that request alone.
-// - An answer outside 2xx raises http::EIdHTTPProtocolException whose message is the status
-//   line exactly as received; every other failure passes on as the connection or the XML parser
-//   raised it.
-// - A listing request (PROPFIND, REPORT) that the server ends by closing the connection
-//   gracefully ends quietly; for the other requests the close is a failure. A listing that a
-//   delete pass relies on (LoadAllItemsETags) raises EIncompleteListing instead.
+// Its requests follow the DAV clients' conventions (dav/dav_request.h); XML bodies go with the
+// Content-Type "application/xml; charset=utf-8". A listing that a delete pass relies on
+// (LoadAllItemsETags) raises EIncompleteListing where the conventions would end it quietly.
 //
 // Where the operations live: discovery and the collection list in caldav_discovery.cpp, the
 // resource listing, the item lists and the multistatus parser in calendar_listing.cpp, the
 // parallel multiget and batch store in calendar_batch.cpp (workers: caldav/multiget_thread.h,
-// caldav/store_thread.h, on the shared machinery of caldav/worker_pool.h).
+// caldav/store_thread.h, on the shared machinery of dav/worker_pool.h).
 
 #include <atomic>
 #include <cstdint>
@@ -33,30 +24,24 @@
 
 #include "caldav/calendar_event.h"
 #include "caldav/calendar_task.h"
-#include "caldav/dav_worker.h"
 #include "caldav/time_zones.h"
-#include "caldav/worker_pool.h"
+#include "dav/client_events.h"
+#include "dav/dav_worker.h"
+#include "dav/discovery.h"
+#include "dav/multistatus.h"
+#include "dav/url_helpers.h"
+#include "dav/worker_pool.h"
 #include "foundation/http_setup.h"
-#include "platform/rtl/string_list.h"
 #include "foundation/xml_document.h"
 #include "platform/http/web_dav.h"
+#include "platform/rtl/string_list.h"
 
 namespace qb {
 
-// Receives one block of HTTP traffic as one line (the log's Add).
-using TOnLog = std::function<void(TObject* Sender, const std::string& Text)>;
-// Progress of a batch: Current of Total finished; setting Cancel stops the batch.
-using TStoreProgressEvent =
-    std::function<void(TObject* Sender, uint32_t Current, uint32_t Total, bool& Cancel)>;
+inline constexpr std::string_view kCalDAVNamespace = "urn:ietf:params:xml:ns:caldav";
+
 // The failed item of a batch store and its message; without a handler the batch raises it.
 using TStoreErrorEvent = std::function<void(TCDItem* Sender, const std::string& Message)>;
-
-// A listing that did not arrive whole (the server closed the connection before its end, or
-// said it cut the listing short): it must not be taken for the collection's content.
-class EIncompleteListing : public Exception {
- public:
-  using Exception::Exception;
-};
 
 // A multiget request that failed or whose answer could not be read: its hrefs stay unfetched.
 struct TLoadFailure {
@@ -71,12 +56,6 @@ class TMultigetThread;
 // Where a server announces its CalDAV service (RFC 6764). Without a trailing "/": servers
 // redirect this form, while some answer the form with "/" with an empty multistatus.
 inline constexpr std::string_view kCalDAVWellKnownPath = "/.well-known/caldav";
-
-// The PROPFIND body (Depth 0) that asks a URL for the account's principal; the CardDAV client's
-// discovery sends it too.
-inline constexpr char kCurrentUserPrincipalBody[] =
-    "<?xml version=\"1.0\" encoding=\"utf-8\" ?><D:propfind xmlns:D=\"DAV:\"><D:prop>   "
-    "<D:current-user-principal/></D:prop></D:propfind>";
 
 class TCDCollection : public TObject {
  public:
@@ -240,7 +219,7 @@ class TCDCalendar : public TObject {
   const std::vector<TLoadFailure>& LoadErrors() const { return FLoadErrors; }
 
   // Write (PUT) every event or task flagged ToStore and delete every one flagged ToDelete, one
-  // worker each, at most MaxThreads (up to 10) at once (caldav/dav_batches.h, RunStoreBatch).
+  // worker each, at most MaxThreads (up to 10) at once (dav/dav_batches.h, RunStoreBatch).
   // Each item ends with StoreError "OK" or its failure's message; written items lose their
   // flags, deleted ones leave the list. The last failed item of the list goes to
   // OnBatchStoreError, or, without a handler, its message is raised; either only after every
@@ -270,11 +249,11 @@ class TCDCalendar : public TObject {
   // Raises "Base URL can not be empty" when BaseURL is blank.
   void CheckBaseURL() const;
 
-  // One request with an XML body by the conventions above; the answer's body.
+  // One request with an XML body (dav/dav_request.h, sent as kXMLContentType); the answer's body.
   static std::string SendXML(http::TIdWebDAV& HTTP, std::string_view Method, const std::string& URL,
                              const std::string& Body, std::string_view Depth = {});
-  // A listing request (PROPFIND with Depth, REPORT without): its answer as a new document, or
-  // null when the server closed the connection gracefully. EXMLException when it does not parse.
+  // A listing request (dav/dav_request.h, sent as kXMLContentType): its answer as a new
+  // document, or null when the server closed the connection gracefully.
   static std::unique_ptr<TXMLDocument> SendListing(http::TIdWebDAV& HTTP, std::string_view Method,
                                                    const std::string& URL, const std::string& Body,
                                                    std::string_view Depth = {});
@@ -323,19 +302,5 @@ class TCDCalendar : public TObject {
   mutable std::mutex FCriticalSection;
   std::string FCalendarHomeSet;
 };
-
-// URL helpers of the CalDAV client.
-// The text after the first "://" up to the next "/" (user information and port included);
-// empty when URL has no "://".
-std::string ExtractURLHost(std::string_view URL);
-// Scheme, "://" and host, without a "/"; empty when URL has no "://".
-std::string ExtractURLRoot(std::string_view URL);
-// The text after the last "/": the whole text without one, empty when it ends with "/".
-std::string ExtractLastURLSegment(std::string_view Text);
-// Whether a path segment is "." or ".." (also percent-encoded): a request to a URL ending in it
-// would reach the collection or its parent instead of a resource.
-bool IsDotSegment(std::string_view Segment);
-// Name less its extension: the text from the last "." on, unless a "\" or ":" follows that ".".
-std::string StripFileExtension(std::string_view Name);
 
 }  // namespace qb

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "caldav/caldav_client.h"
-#include "caldav/multistatus.h"
+#include "dav/multistatus.h"
 #include "platform/rtl/text.h"
 
 namespace qb {
@@ -19,27 +19,6 @@ std::string CalendarsBody() {
          std::string(kCalendarServerNamespace) +
          "\" xmlns:CD=\"urn:ietf:params:xml:ns:caldav\"> <D:prop>  <D:displayname/>  <cs:getctag/>\r\n"
          "  <D:resourcetype/>  <CD:supported-calendar-component-set/> </D:prop></D:propfind>";
-}
-
-// The href inside a property of the answer's first response:
-//
-//   <multistatus xmlns="DAV:"><response><href>/</href><propstat><prop>
-//     <current-user-principal><href>/jo/</href></current-user-principal>
-//   </prop><status>HTTP/1.1 200 OK</status></propstat></response></multistatus>
-//
-// Empty when any step is missing.
-std::string PropertyHRef(const TXMLDocument& Answer, std::string_view Property, std::string_view Namespace) {
-  TXMLNode* root = Answer.DocumentElement();
-  TXMLNode* response = root ? root->ChildNodes().FindNode("response", kDAVNamespace) : nullptr;
-  if (response == nullptr) return {};
-  TXMLNode* property = TDAVResponse(*response).Prop(Property, Namespace);
-  TXMLNode* href = property ? property->ChildNodes().FindNode("href", kDAVNamespace) : nullptr;
-  return href ? Trim(href->Text()) : std::string();
-}
-
-// A server href made absolute with the scheme and host of Base.
-std::string AbsoluteURL(const std::string& HRef, const std::string& Base) {
-  return HRef.find("://") == std::string::npos ? ExtractURLRoot(Base) + HRef : HRef;
 }
 
 bool IsAccessDenied(const std::exception& Failure) {
@@ -58,7 +37,7 @@ std::string TCDCalendar::UserPrincipalURL() {
       if (!answer) return {};
       const std::string principal = PropertyHRef(*answer, "current-user-principal", kDAVNamespace);
       if (principal.empty()) throw Exception("No user-principal");
-      return StringReplace(AbsoluteURL(principal, FBaseURL), " ", "%20");
+      return StringReplace(AbsoluteHRef(principal, FBaseURL), " ", "%20");
     } catch (const std::exception& e) {
       // Refused credentials stay refused at any other address of the server.
       if (retried || IsAccessDenied(e)) throw;
@@ -77,7 +56,7 @@ std::string TCDCalendar::CalendarHomeSetURL() {
   if (!answer) return {};
   const std::string home = PropertyHRef(*answer, "calendar-home-set", kCalDAVNamespace);
   if (home.empty()) throw Exception("Calendar home set not found");
-  FCalendarHomeSet = StringReplace(AbsoluteURL(home, principal), " ", "%20");
+  FCalendarHomeSet = StringReplace(AbsoluteHRef(home, principal), " ", "%20");
   return FCalendarHomeSet;
 }
 
@@ -101,7 +80,7 @@ const std::vector<std::unique_ptr<TCDCollection>>& TCDCalendar::GetCalendars() {
     TXMLNode* type = response.Prop("resourcetype");
     if (type == nullptr || type->ChildNodes().FindNode("calendar", kCalDAVNamespace) == nullptr) continue;
     if (response.HRef().empty()) continue;
-    const std::string url = AbsoluteURL(response.HRef(), home);
+    const std::string url = AbsoluteHRef(response.HRef(), home);
     std::string_view path = url;
     if (EndsWith(path, "/")) path.remove_suffix(1);
     if (IsDotSegment(ExtractLastURLSegment(path))) continue;  // a DELETE of it would reach the parent

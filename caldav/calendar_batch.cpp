@@ -1,10 +1,10 @@
 // The calendar's parallel multiget and batch store, on the shared worker machinery
-// (caldav/worker_pool.h, caldav/dav_batches.h).
+// (dav/worker_pool.h, dav/dav_batches.h).
 
 #include <algorithm>
 
 #include "caldav/caldav_client.h"
-#include "caldav/dav_batches.h"
+#include "dav/dav_batches.h"
 #include "caldav/multiget_thread.h"
 #include "caldav/store_thread.h"
 

@@ -4,7 +4,7 @@
 
 #include "caldav/caldav_client.h"
 #include "caldav/ical_text.h"
-#include "caldav/multistatus.h"
+#include "dav/multistatus.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
 #include "foundation/ical_values.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "caldav/caldav_client.h"
-#include "caldav/multistatus.h"
+#include "dav/multistatus.h"
 #include "platform/rtl/format.h"
-#include "foundation/http_date.h"
+#include "dav/http_date.h"
 #include "platform/rtl/text.h"
 #include "foundation/xml_entities.h"
 

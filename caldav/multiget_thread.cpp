@@ -1,7 +1,7 @@
 #include "caldav/multiget_thread.h"
 
 #include "caldav/caldav_client.h"
-#include "caldav/dav_batches.h"
+#include "dav/dav_batches.h"
 
 namespace qb::caldav {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "caldav/dav_worker.h"
+#include "dav/dav_worker.h"
 
 namespace qb {
 

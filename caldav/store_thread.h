@@ -4,7 +4,7 @@
 // DeleteWith); a deleted item without a resource address sends nothing. A failure is the
 // worker's (TDAVWorker::Failed), which the batch makes the item's StoreError.
 
-#include "caldav/dav_worker.h"
+#include "dav/dav_worker.h"
 
 namespace qb {
 

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "caldav/caldav_client.h"
-#include "caldav/dav_worker.h"
-#include "caldav/worker_pool.h"
+#include "dav/client_events.h"
+#include "dav/dav_worker.h"
+#include "dav/worker_pool.h"
 #include "foundation/date_time.h"
 #include "foundation/http_setup.h"
 #include "platform/http/web_dav.h"

@@ -1,7 +1,7 @@
 // Parallel multiget and batch store of the address book's contacts, on the DAV clients' shared
-// worker machinery (caldav/worker_pool.h, caldav/dav_batches.h).
+// worker machinery (dav/worker_pool.h, dav/dav_batches.h).
 
-#include "caldav/dav_batches.h"
+#include "dav/dav_batches.h"
 #include "carddav/addressbook.h"
 #include "carddav/contact.h"
 #include "carddav/multiget_thread.h"

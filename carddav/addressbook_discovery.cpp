@@ -4,6 +4,8 @@
 
 #include "carddav/addressbook.h"
 #include "carddav/carddav_client.h"
+#include "dav/discovery.h"
+#include "dav/multistatus.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 
@@ -27,11 +29,6 @@ std::string EntryName(std::string_view displayName) {
 
 std::string BlanksEncoded(std::string_view url) { return StringReplace(url, " ", "%20"); }
 
-// The first response of a Depth 0 answer.
-TXMLNode* FirstResponse(const TXMLDocument& answer) {
-  return ChildElement(answer.DocumentElement(), "response");
-}
-
 }  // namespace
 
 //   <D:multistatus xmlns:D="DAV:"><D:response><D:href>/</D:href><D:propstat><D:prop>
@@ -44,9 +41,7 @@ std::string TCDAddressbook::UserPrincipalURL() {
     try {
       auto answer = SendCardDAVRequest(*FHTTP, "PROPFIND", FBaseURL, kCurrentUserPrincipalBody, "0", true);
       if (!answer->DocumentElement()) throw Exception("The principal answer holds no multistatus.");
-      TXMLNode* principal = nullptr;
-      if (TXMLNode* response = FirstResponse(*answer))
-        principal = TDAVResponse(*response).Prop("current-user-principal");
+      TXMLNode* principal = FirstResponseProp(*answer, "current-user-principal", kDAVNamespace);
       if (ChildElement(principal, "unauthenticated")) throw Exception("Unauthenticated");
       const TXMLNode* href = ChildElement(principal, "href");
       return BlanksEncoded(AbsoluteHRef(href ? href->Text() : std::string(), FBaseURL));
@@ -66,12 +61,9 @@ std::string TCDAddressbook::AddressbookHomeSetURL() {
   const std::string principal = UserPrincipalURL();
   if (principal.empty()) return {};
   auto answer = SendCardDAVRequest(*FHTTP, "PROPFIND", principal, kHomeSetBody, "0", true);
-  TXMLNode* response = FirstResponse(*answer);
-  if (!response) return {};
-  const TXMLNode* href =
-      ChildElement(TDAVResponse(*response).Prop("addressbook-home-set", kCardDAVNamespace), "href");
-  if (!href) return {};
-  return BlanksEncoded(AbsoluteHRef(href->Text(), principal));
+  const std::string home = PropertyHRef(*answer, "addressbook-home-set", kCardDAVNamespace);
+  if (home.empty()) return {};
+  return BlanksEncoded(AbsoluteHRef(home, principal));
 }
 
 //   <D:response><D:href>/jo/family/</D:href><D:propstat><D:prop>

@@ -5,9 +5,9 @@
 #include <random>
 #include <unordered_set>
 
-#include "caldav/caldav_client.h"
 #include "carddav/addressbook.h"
 #include "carddav/vcard_text.h"
+#include "dav/url_helpers.h"
 #include "foundation/time_conversions.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"

@@ -3,8 +3,9 @@
 
 #include "carddav/addressbook.h"
 #include "carddav/carddav_client.h"
+#include "dav/multistatus.h"
 #include "carddav/contact.h"
-#include "foundation/http_date.h"
+#include "dav/http_date.h"
 #include "foundation/xml_entities.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"

@@ -1,9 +1,9 @@
 // Storing and deleting a contact on the server.
 
-#include "caldav/caldav_client.h"
-#include "caldav/multistatus.h"
 #include "carddav/addressbook.h"
 #include "carddav/contact.h"
+#include "dav/multistatus.h"
+#include "dav/url_helpers.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 

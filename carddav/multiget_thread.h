@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "caldav/dav_worker.h"
+#include "dav/dav_worker.h"
 
 namespace qb {
 

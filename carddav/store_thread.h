@@ -2,7 +2,7 @@
 // TCardDAVStoreThread: the PUT or DELETE of one contact of a batch store, sent on a worker's own
 // connection (TCDContact::StoreOn, TCDContact::DeleteOn).
 
-#include "caldav/dav_worker.h"
+#include "dav/dav_worker.h"
 
 namespace qb {
 

@@ -7,9 +7,9 @@
 
 namespace qb::test {
 
-// An answer of tests/caldav/data/dav, byte for byte.
+// An answer of tests/caldav/data/dav, byte for byte; the DAV layer's tests read them too.
 inline std::string DAVFixture(const std::string& name) {
-  std::ifstream file(std::string(QB_TEST_DATA) + "/dav/" + name, std::ios::binary);
+  std::ifstream file(std::string(QB_SOURCE_DIR) + "/tests/caldav/data/dav/" + name, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();

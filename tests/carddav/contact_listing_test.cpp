@@ -6,6 +6,7 @@
 
 #include "carddav/addressbook.h"
 #include "carddav/contact.h"
+#include "foundation/xml_document.h"
 #include "tests/carddav/client_test_support.h"
 
 namespace qb {

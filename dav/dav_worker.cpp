@@ -1,4 +1,4 @@
-#include "caldav/dav_worker.h"
+#include "dav/dav_worker.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "caldav/multistatus.h"
+#include "dav/multistatus.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@ namespace qb {
 namespace {
 
 using test::DAVFixture;
+
+constexpr std::string_view kCalDAVNamespace = "urn:ietf:params:xml:ns:caldav";
 
 std::unique_ptr<TXMLDocument> Load(const std::string& answer) {
   auto document = std::make_unique<TXMLDocument>();

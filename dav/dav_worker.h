@@ -1,7 +1,7 @@
 #pragma once
 // TDAVWorker: one job of a DAV client (CalDAV or CardDAV) that runs on a worker thread with an
 // HTTP connection of its own: the multiget REPORT of a batch of resources, or the PUT or DELETE
-// of one resource. TWorkerPool (caldav/worker_pool.h) gives it its thread.
+// of one resource. TWorkerPool (dav/worker_pool.h) gives it its thread.
 //
 // The connection copies the client's credentials, authentication mode and traffic hook (so the
 // worker's traffic reaches the client's log, from the worker's thread), then gets the user

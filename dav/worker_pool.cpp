@@ -1,4 +1,4 @@
-#include "caldav/worker_pool.h"
+#include "dav/worker_pool.h"
 
 #include <algorithm>
 #include <exception>

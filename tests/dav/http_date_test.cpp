@@ -1,4 +1,4 @@
-#include "foundation/http_date.h"
+#include "dav/http_date.h"
 
 #include <gtest/gtest.h>
 

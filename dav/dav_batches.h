@@ -1,7 +1,7 @@
 #pragma once
 // The parallel batches of a DAV client over its resources, shared by the CalDAV client (events,
 // tasks, listed items) and the CardDAV client (contacts). They run on a TWorkerPool
-// (caldav/worker_pool.h); the client supplies the workers.
+// (dav/worker_pool.h); the client supplies the workers.
 //
 // A resource class TElement offers: HRef(), GetOnNextMultiget() and SetGetOnNextMultiget(bool)
 // for the multiget; ToStore(), ToDelete(), ResetStoring() (a contact: ResetBatchStoring()),
@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "caldav/worker_pool.h"
+#include "dav/worker_pool.h"
 #include "platform/http/web_dav.h"
 
 namespace qb {

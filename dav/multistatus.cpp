@@ -1,4 +1,4 @@
-#include "caldav/multistatus.h"
+#include "dav/multistatus.h"
 
 #include "platform/rtl/text.h"
 
@@ -62,6 +62,24 @@ std::vector<TDAVResponse> MultistatusResponses(const TXMLDocument& Document) {
   for (int i = 0; i < children.Count(); ++i)
     if (TXMLNode* child = children.Nodes(i); IsElement(child)) responses.emplace_back(*child);
   return responses;
+}
+
+void CheckWholeListing(const std::vector<TDAVResponse>& Responses) {
+  // Servers that cut a long listing short say so with 507 for the collection (RFC 5323).
+  constexpr int kListingTruncated = 507;
+  bool listed = false;
+  const http::THTTPStatus* failure = nullptr;
+  for (const TDAVResponse& response : Responses) {
+    const http::THTTPStatus& status = response.Status();
+    if (status.Code == kListingTruncated) throw EIncompleteListing("The server cut the listing short: " + status.Line);
+    listed = listed || response.HasPropstat();
+    if (!failure && status.Code != 0 && !status.IsSuccess()) failure = &status;
+  }
+  if (!listed && failure) throw http::EIdHTTPProtocolException(*failure);
+}
+
+TXMLNode* ChildElement(TXMLNode* Parent, std::string_view Name, std::string_view Namespace) {
+  return Parent ? Parent->ChildNodes().FindNode(Name, Namespace) : nullptr;
 }
 
 http::THTTPStatus ParseStatusLine(std::string_view Line) {

@@ -31,13 +31,20 @@
 #include "foundation/xml_document.h"
 #include "platform/http/errors.h"
 #include "platform/http/web_dav.h"
+#include "platform/rtl/exception.h"
 
 namespace qb {
 
 inline constexpr std::string_view kDAVNamespace = "DAV:";
-inline constexpr std::string_view kCalDAVNamespace = "urn:ietf:params:xml:ns:caldav";
 // The namespace under which servers publish the collection tag (getctag).
 inline constexpr std::string_view kCalendarServerNamespace = "http://calendarserver.org/ns/";
+
+// A listing that did not arrive whole (the server closed the connection before its end, or
+// said it cut the listing short): it must not be taken for the collection's content.
+class EIncompleteListing : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 // One response of a multistatus document; it points into the document, which must outlive it.
 class TDAVResponse {
@@ -68,6 +75,16 @@ class TDAVResponse {
 // The responses of a multistatus document: every child element of its root, whatever its
 // name, in document order. None for a document without a root element.
 std::vector<TDAVResponse> MultistatusResponses(const TXMLDocument& Document);
+
+// Raises unless a listing's responses are the collection's whole content: EIncompleteListing
+// when the server says it cut the listing short (507), and the status of the collection
+// (EIdHTTPProtocolException) when no response lists anything and one reports a failure, which
+// is how one server answers for a collection that is not there.
+void CheckWholeListing(const std::vector<TDAVResponse>& Responses);
+
+// The first child element of Parent with that local name and namespace; null when none, or
+// when Parent is null.
+TXMLNode* ChildElement(TXMLNode* Parent, std::string_view Name, std::string_view Namespace = kDAVNamespace);
 
 // The status of a status line such as "HTTP/1.1 412 Precondition Failed": its code (0 when it
 // has none) and the line without surrounding blanks.

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "caldav/dav_worker.h"
+#include "dav/dav_worker.h"
 #include "platform/win/event.h"
 
 namespace qb {

@@ -1,4 +1,4 @@
-#include "caldav/dav_batches.h"
+#include "dav/dav_batches.h"
 
 #include "foundation/xml_entities.h"
 

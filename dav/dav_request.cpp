@@ -1,0 +1,27 @@
+#include "dav/dav_request.h"
+
+namespace qb {
+
+std::string SendXML(http::TIdWebDAV& HTTP, std::string_view ContentType, std::string_view Method,
+                    const std::string& URL, const std::string& Body, std::string_view Depth) {
+  HTTP.Request.ContentType = ContentType;
+  std::string answer;
+  HTTP.DoRequest(Method, URL, &Body, &answer, Depth);
+  return answer;
+}
+
+std::unique_ptr<TXMLDocument> SendListing(http::TIdWebDAV& HTTP, std::string_view ContentType,
+                                          std::string_view Method, const std::string& URL,
+                                          const std::string& Body, std::string_view Depth) {
+  std::string answer;
+  try {
+    answer = SendXML(HTTP, ContentType, Method, URL, Body, Depth);
+  } catch (const http::EIdConnClosedGracefully&) {
+    return nullptr;
+  }
+  auto document = std::make_unique<TXMLDocument>();
+  document->LoadFromStream(answer);
+  return document;
+}
+
+}  // namespace qb
