@@ -91,6 +91,8 @@ TSyncParams::TSyncParams(TSyncParamsList* List) : FList(List), LastSync(Now()) {
 }
 
 void TSyncParams::LoadFromFile(const std::string& fileName) {
+  // A save killed half-way leaves a hidden copy of the profile, password included.
+  RemoveStaleTemporaries(fileName);
   TStringList values;
   if (std::optional<std::string> bytes = ReadFileBytes(fileName)) values.SetText(DecodeTextBytes(*bytes));
 

@@ -1,6 +1,9 @@
 #include "foundation/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -70,6 +73,25 @@ TEST_F(AtomicFile, CreateNeverReplacesAndExactlyOneConcurrentCreatorWins) {
   EXPECT_EQ(ReadFile(path), std::string(64, static_cast<char>('a' + winner)));
   EXPECT_FALSE(CreateFileAtomic(path, "other", 0600));
   EXPECT_EQ(Entries(Home), (std::set<std::string>{"key"}));
+}
+
+// A writer killed between creating its temporary file and renaming it leaves a whole copy of the
+// file behind. The next write of that file removes it, but not the temporary file of a writer that
+// is still at work (it holds a lock on it), an empty one, or those of other files.
+TEST_F(AtomicFile, AWriteRemovesTemporaryFilesThatKilledWritersOfTheSameFileLeft) {
+  std::string path = Home + "Work.ini";
+  for (const char* name : {".Work.ini.Ab12Cd", ".Work.ini.x9Y8z7", ".Work.ini.Live00", ".Work.ini.Empty0",
+                           ".Other.ini.Ab12Cd", ".Work.ini.Ab12Cd.bak", ".Work.ini.Ab12"})
+    WriteFile(Home + name, std::string(name) == ".Work.ini.Empty0" ? "" : "Password={AES-GCM}secret\r\n");
+  int live = ::open((Home + ".Work.ini.Live00").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+  WriteFileAtomic(path, "URL=https://dav.example.com/\r\n", 0600);
+  EXPECT_EQ(Entries(Home), (std::set<std::string>{"Work.ini", ".Work.ini.Live00", ".Work.ini.Empty0",
+                                                  ".Other.ini.Ab12Cd", ".Work.ini.Ab12Cd.bak", ".Work.ini.Ab12"}));
+  ::close(live);
+  EXPECT_FALSE(CreateFileAtomic(path, "other", 0600));
+  EXPECT_EQ(Entries(Home).count(".Work.ini.Live00"), 0u);
 }
 
 }  // namespace

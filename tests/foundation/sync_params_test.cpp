@@ -276,6 +276,24 @@ TEST_F(Profile, FailedSaveKeepsTheFormerFile) {
   EXPECT_EQ(Entries(Home), (std::set<std::string>{"Work.ini"}));
 }
 
+// A save killed before its rename leaves a hidden copy of the profile with its password.
+TEST_F(Profile, LoadingOrSavingAProfileRemovesTheCopiesThatKilledSavesLeft) {
+  TSyncParams p(nullptr);
+  p.Name = "Work";
+  p.Password = "secret";
+  p.Save();
+  std::string copy = ReadFile(Home + "Work.ini");
+  WriteFile(Home + ".Work.ini.k1LLed", copy);
+  WriteFile(Home + ".Other.ini.k1LLed", copy);
+  TSyncParams loaded(nullptr);
+  loaded.LoadFromFile(Home + "Work.ini");
+  EXPECT_EQ(Entries(Home), (std::set<std::string>{"Work.ini", ".Other.ini.k1LLed", "config"}));
+
+  WriteFile(Home + ".Work.ini.AgAin2", copy);
+  loaded.Save();
+  EXPECT_EQ(Entries(Home), (std::set<std::string>{"Work.ini", ".Other.ini.k1LLed", "config"}));
+}
+
 TEST_F(Profile, NamesThatAreNoPlainFileNameAreRefusedAndNothingIsWritten) {
   for (const std::string name : {"", ".", "..", "a/b", "..\\x", "tab\there", "line\nbreak", "del\x7F", "c1\xC2\x85"}) {
     TSyncParams p(nullptr);
