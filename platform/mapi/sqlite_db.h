@@ -56,12 +56,17 @@ class Statement {
 
 class SqliteDb {
  public:
-  // Opens (or creates) the file; WAL, synchronous FULL, a busy wait for other writers.
-  SqliteDb(const std::string& path, bool create);
+  enum class OpenMode { kReadOnly, kReadWrite, kCreate };
+
+  // Opens the file (kCreate: creating it when missing) with a busy wait for other writers.
+  // Opening writes nothing.
+  SqliteDb(const std::string& path, OpenMode mode);
   SqliteDb(const SqliteDb&) = delete;
   SqliteDb& operator=(const SqliteDb&) = delete;
   ~SqliteDb();
 
+  // Write-ahead logging, each commit waiting for the disk.
+  void UseWal();
   void Exec(const char* sql);
   Statement Prepare(const std::string& sql);
   int64_t LastInsertId() const { return sqlite3_last_insert_rowid(db_); }

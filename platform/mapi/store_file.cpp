@@ -111,7 +111,8 @@ void StoreFile::Create(const std::string& path, const std::string& displayName) 
   std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
   try {
     std::shared_ptr<StoreFile> file(new StoreFile());
-    file->db_ = std::make_unique<SqliteDb>(tmp, true);
+    file->db_ = std::make_unique<SqliteDb>(tmp, SqliteDb::OpenMode::kCreate);
+    file->db_->UseWal();
     file->uid_ = RandomBytes(16);
     SqliteDb& db = *file->db_;
     db.Exec(kSchema);
@@ -172,24 +173,33 @@ std::shared_ptr<StoreFile> StoreFile::Open(const std::string& path) {
   if (!std::filesystem::is_regular_file(path)) Fail(MAPI_E_NOT_FOUND, "The store file does not exist: " + path);
   std::shared_ptr<StoreFile> file(new StoreFile());
   file->path_ = path;
-  file->db_ = std::make_unique<SqliteDb>(path, false);
-  SqliteDb& db = *file->db_;
+  {
+    // The layout is read through a connection that cannot write: a file refused here stays
+    // exactly as it was.
+    SqliteDb probe(path, SqliteDb::OpenMode::kReadOnly);
+    file->ReadLayout(probe);
+  }
+  file->db_ = std::make_unique<SqliteDb>(path, SqliteDb::OpenMode::kReadWrite);
+  file->db_->UseWal();
+  file->LoadNames();
+  return file;
+}
+
+void StoreFile::ReadLayout(SqliteDb& db) {
   {
     auto stmt = db.Prepare("SELECT count(*) FROM sqlite_master WHERE name='store_info'");
-    if (!stmt.Step() || stmt.Int(0) == 0) Fail(MAPI_E_CORRUPT_STORE, "Not a personal-folders file: " + path);
+    if (!stmt.Step() || stmt.Int(0) == 0) Fail(MAPI_E_CORRUPT_STORE, "Not a personal-folders file: " + path_);
   }
-  if (InfoInt(db, "format") != kFormatVersion) Fail(MAPI_E_VERSION, "Unknown personal-folders file format: " + path);
+  if (InfoInt(db, "format") != kFormatVersion) Fail(MAPI_E_VERSION, "Unknown personal-folders file format: " + path_);
   {
     auto stmt = db.Prepare("SELECT value FROM store_info WHERE key='uid'");
     if (!stmt.Step() || stmt.BytesView(0).size() != 16) Fail(MAPI_E_CORRUPT_STORE, "The store file lacks its UID");
-    file->uid_ = stmt.Bytes(0);
+    uid_ = stmt.Bytes(0);
   }
-  file->storeId_ = InfoInt(db, "store");
-  file->rootId_ = InfoInt(db, "root");
-  file->subtreeId_ = InfoInt(db, "subtree");
-  file->receiveId_ = InfoInt(db, "receive_folder");
-  file->LoadNames();
-  return file;
+  storeId_ = InfoInt(db, "store");
+  rootId_ = InfoInt(db, "root");
+  subtreeId_ = InfoInt(db, "subtree");
+  receiveId_ = InfoInt(db, "receive_folder");
 }
 
 Binary StoreFile::EntryId(int64_t id) const {

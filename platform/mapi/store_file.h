@@ -91,6 +91,8 @@ class StoreFile {
 
  private:
   StoreFile() = default;
+  // The file's format, UID and top objects; MapiError for a file that is not a store.
+  void ReadLayout(SqliteDb& db);
   void LoadNames();
 
   std::unique_ptr<SqliteDb> db_;

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/mapi/mapi_entry.h"
+#include "platform/mapi/mapi_error.h"
 #include "platform/mapi/mapi_tags.h"
 #include "tests/platform/mapi/store_test_util.h"
 #include "tests/platform/mapi/temp_home.h"
@@ -83,16 +84,46 @@ TEST_F(StoreFileTest, CreatingOverAnExistingFileFailsAndLeavesNoTemporaryFile) {
   }
 }
 
-TEST_F(StoreFileTest, MissingAndForeignFilesAreRefused) {
+void RunSql(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file refused as a store is left exactly as it was: no journal-mode switch, no database grown
+// out of an empty file, no files beside it.
+TEST_F(StoreFileTest, MissingAndForeignFilesAreRefusedAndLeftAsTheyWere) {
   std::shared_ptr<IMsgStore> store;
   EXPECT_EQ(OpenStoreFile(home_.File("none.pst"), store), MAPI_E_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists(home_.File("none.pst")));
+
   std::ofstream(home_.File("text.pst")) << "not a store at all, just some text that is long enough";
-  EXPECT_EQ(OpenStoreFile(home_.File("text.pst"), store), MAPI_E_CORRUPT_STORE);
-  sqlite3* db = nullptr;
-  sqlite3_open(home_.File("other.db").c_str(), &db);
-  sqlite3_exec(db, "CREATE TABLE t(x)", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  EXPECT_EQ(OpenStoreFile(home_.File("other.db"), store), MAPI_E_CORRUPT_STORE);
+  std::ofstream(home_.File("empty.pst"));
+  RunSql(home_.File("other.db"), "CREATE TABLE t(x); INSERT INTO t VALUES(1)");
+  std::string newer = home_.File("newer.pst");
+  ASSERT_EQ(CreateStoreFile(newer, "Newer"), S_OK);
+  RunSql(newer, "PRAGMA journal_mode=DELETE; UPDATE store_info SET value=2 WHERE key='format'");
+  struct Case {
+    std::string name;
+    HRESULT result;
+  } cases[] = {{"text.pst", MAPI_E_CORRUPT_STORE},
+               {"empty.pst", MAPI_E_CORRUPT_STORE},
+               {"other.db", MAPI_E_CORRUPT_STORE},
+               {"newer.pst", MAPI_E_VERSION}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string before = Bytes(home_.File(c.name));
+    EXPECT_EQ(OpenStoreFile(home_.File(c.name), store), c.result);
+    EXPECT_EQ(Bytes(home_.File(c.name)), before);
+    EXPECT_FALSE(std::filesystem::exists(home_.File(c.name + "-wal")));
+    EXPECT_FALSE(std::filesystem::exists(home_.File(c.name + "-shm")));
+  }
 }
 
 TEST_F(StoreFileTest, IdsAreNeverReusedAfterTheNewestItemIsDeleted) {
