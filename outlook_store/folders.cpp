@@ -116,6 +116,10 @@ void TFolderList::LoadSubFolders(TFolder* Folder, bool LoadDeletedItems) {
 
 void TFolderList::Delete(int Index) {
   TFolder* folder = Get(Index);
+  // Deleted Items stays like the root: the tree is loaded by its place, and emptying it before a
+  // deletion that the store refuses would lose what it holds.
+  if (folder->Parent() && Index == IndexOfDefaultFolder(olFolderDeletedItems))
+    throw Exception("The store's Deleted Items folder cannot be deleted");
   if (TFolder* parent = folder->Parent()) {
     const auto& parentFolder = parent->Folder();
     HRESULT hr = S_OK;

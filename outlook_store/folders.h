@@ -72,7 +72,7 @@ class TFolderList {
   TFolder* Get(int Index) const;  // EListError outside the list
   TFolder* operator[](int Index) const { return Get(Index); }
   // Deletes the folder in the store (into Deleted Items when known, renamed "Name (2)" and so on
-  // when the name is taken there) and removes its entry.
+  // when the name is taken there) and removes its entry. Deleted Items itself is refused.
   void Delete(int Index);
   int IndexOfFolder(const std::string& FolderIDStr) const;
   TFolder* FindFolder(const std::string& FolderIDStr) const;

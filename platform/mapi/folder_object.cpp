@@ -57,8 +57,9 @@ void OpenObject(const std::shared_ptr<StoreFile>& file, const SBinary& entryId, 
 FolderObject::FolderObject(std::shared_ptr<StoreFile> file, int64_t id)
     : DbObject(std::move(file), id, kFolderComputed), id_(id) {}
 
+// The tree is read by position: the subtree's first folder is taken to be Deleted Items.
 bool FolderObject::IsProtected(int64_t id) const {
-  return id == file_->RootFolderId() || id == file_->SubtreeId();
+  return id == file_->RootFolderId() || id == file_->SubtreeId() || id == file_->DeletedItemsId();
 }
 
 void FolderObject::CheckValue(const SPropValue& v) {
@@ -169,7 +170,7 @@ HRESULT FolderObject::CreateFolder(ULONG, const std::string& name, const std::st
 StoreFile::Object FolderObject::RequireChildFolder(const SBinary& entryId) {
   StoreFile::Object object = file_->RequireObject(entryId);
   if (object.kind != MAPI_FOLDER || object.parent != id_) Fail(MAPI_E_NOT_FOUND, "Not a sub-folder of this folder");
-  if (IsProtected(object.id)) Fail(MAPI_E_NO_ACCESS, "The store's top folders cannot be moved or deleted");
+  if (IsProtected(object.id)) Fail(MAPI_E_NO_ACCESS, "The store's top folders and Deleted Items cannot be moved or deleted");
   return object;
 }
 

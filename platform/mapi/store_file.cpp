@@ -209,13 +209,23 @@ Binary StoreFile::EntryId(int64_t id) const {
   return eid;
 }
 
-int64_t StoreFile::ObjectIdOf(const Binary& eid) const {
-  if (eid.size() != 24 || std::memcmp(eid.data() + 4, uid_.data(), 16) != 0) {
-    Fail(MAPI_E_INVALID_ENTRYID, "The entry ID does not belong to this store");
-  }
+std::optional<int64_t> StoreFile::OwnObjectIdOf(std::string_view eid) const {
+  if (eid.size() != 24 || eid.substr(4, 16) != uid_) return std::nullopt;
   int64_t id = 0;
-  for (int i = 0; i < 4; ++i) id = (id << 8) | eid[20 + i];
+  for (size_t i = 20; i < 24; ++i) id = (id << 8) | static_cast<uint8_t>(eid[i]);
   return id;
+}
+
+int64_t StoreFile::ObjectIdOf(const Binary& eid) const {
+  auto id = OwnObjectIdOf({reinterpret_cast<const char*>(eid.data()), eid.size()});
+  if (!id) Fail(MAPI_E_INVALID_ENTRYID, "The entry ID does not belong to this store");
+  return *id;
+}
+
+int64_t StoreFile::DeletedItemsId() {
+  auto stmt = db_->Prepare("SELECT value FROM props WHERE object=?1 AND tag_id=?2");
+  stmt.Bind(1, storeId_).Bind(2, static_cast<int64_t>(PROP_ID(PR_IPM_WASTEBASKET_ENTRYID)));
+  return stmt.Step() ? OwnObjectIdOf(stmt.BytesView(0)).value_or(0) : 0;
 }
 
 std::optional<StoreFile::Object> StoreFile::FindObject(int64_t id) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/mapi/mapi_interfaces.h"
@@ -61,6 +62,8 @@ class StoreFile {
   int64_t RootFolderId() const { return rootId_; }
   int64_t SubtreeId() const { return subtreeId_; }
   int64_t ReceiveFolderId() const { return receiveId_; }
+  // The folder the store names as its Deleted Items; 0 when it names none of its own.
+  int64_t DeletedItemsId();
 
   void Query(const Filter& filter, const SPropTagArray& columns, SRowSet& rows);
   ULONG Count(int64_t parent, ULONG kind);
@@ -93,6 +96,7 @@ class StoreFile {
   StoreFile() = default;
   // The file's format, UID and top objects; MapiError for a file that is not a store.
   void ReadLayout(SqliteDb& db);
+  std::optional<int64_t> OwnObjectIdOf(std::string_view entryId) const;
   void LoadNames();
 
   std::unique_ptr<SqliteDb> db_;

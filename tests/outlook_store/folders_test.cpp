@@ -113,6 +113,23 @@ TEST_F(FoldersTest, WithoutDeletedItemsAFolderIsEmptiedAndDeletedForGood) {
   EXPECT_EQ(folders_.FindSubFolder(folders_.FindDefaultFolder(olFolderCalendar), "Work"), nullptr);
 }
 
+TEST_F(FoldersTest, DeletedItemsIsNeitherMovedNorEmptiedNorDeleted) {
+  for (bool intoDeletedItems : {true, false}) {
+    SCOPED_TRACE(intoDeletedItems ? "into Deleted Items" : "for good");
+    folders_.Load(store_.get(), true);
+    TFolder* deleted = folders_.FindDefaultFolder(olFolderDeletedItems);
+    testing::SaveMessage(deleted->Folder(), "kept");
+    if (intoDeletedItems) folders_.SetDeletedItems(deleted->Folder());
+    EXPECT_THROW(folders_.Delete(folders_.IndexOfFolder(deleted->FolderIDStr())), Exception);
+    EXPECT_EQ(folders_.Get(1), deleted);
+  }
+  folders_.Load(store_.get(), true);
+  EXPECT_EQ(folders_.Get(1)->Path(), "\\Deleted Items\\");
+  EXPECT_EQ(testing::Subjects(folders_.Get(1)->Folder()), (std::vector<std::string>{"kept", "kept"}));
+  folders_.Load(store_.get(), false);
+  EXPECT_EQ(folders_.Get(1)->Path(), "\\Inbox\\");
+}
+
 TEST_F(FoldersTest, CreatedFoldersGoToTheEndAndFindItemMirrorsATree) {
   folders_.Load(store_.get(), true);
   TFolder* created = folders_.FindDefaultFolder(olFolderCalendar)->CreateFolder("Family", itAppointment);

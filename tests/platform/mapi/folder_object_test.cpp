@@ -69,6 +69,17 @@ TEST_F(FolderObjectTest, AFolderCannotMoveIntoItsOwnSubtreeAndTheTopFoldersStay)
   auto rootFolder = std::dynamic_pointer_cast<IMAPIFolder>(root);
   Binary subtree = std::get<Binary>(Prop(store_, PR_IPM_SUBTREE_ENTRYID).Value);
   EXPECT_EQ(rootFolder->DeleteFolder(subtree, 0, nullptr, DEL_FOLDERS | DEL_MESSAGES), MAPI_E_NO_ACCESS);
+
+  // Deleted Items, which the tree finds by its place, stays where it is with what it holds.
+  SaveMessage(deleted_, "kept");
+  auto top = Open(store_, subtree);
+  Binary deletedId = EntryIdOf(deleted_);
+  EXPECT_EQ(top->DeleteFolder(deletedId, 0, nullptr, DEL_FOLDERS | DEL_MESSAGES), MAPI_E_NO_ACCESS);
+  EXPECT_EQ(top->CopyFolder(deletedId, nullptr, calendar_, nullptr, 0, nullptr, FOLDER_MOVE), MAPI_E_NO_ACCESS);
+  std::shared_ptr<IMAPITable> children;
+  top->GetHierarchyTable(0, children);
+  EXPECT_EQ(std::get<Binary>(testing::AllRows(children, {PR_ENTRYID}).at(0)[0].Value), deletedId);
+  EXPECT_EQ(Subjects(deleted_), std::vector<std::string>{"kept"});
 }
 
 TEST_F(FolderObjectTest, DeletionNeedsItsFlagsOrAnEmptiedFolder) {
