@@ -472,20 +472,26 @@ SPropTagArray StoreFile::GetIDsFromNames(const std::vector<MAPINAMEID>& names, b
     }
     if (it == namedIds_.end() && create) {
       Transaction t(*db_);
-      auto next = db_->Prepare("SELECT coalesce(max(id) + 1, ?1) FROM named_props");
-      next.Bind(1, static_cast<int64_t>(kFirstNamedId));
-      next.Step();
-      int64_t id = next.Int(0);
-      if (id > kLastNamedId) Fail(MAPI_E_NOT_ENOUGH_RESOURCES, "The store has no named-property ids left");
-      db_->Prepare("INSERT INTO named_props(id, guid, kind, lid, name) VALUES(?1, ?2, ?3, ?4, ?5)")
-          .Bind(1, id)
-          .BindBlob(2, GuidToBytes(name.lpguid))
-          .Bind(3, static_cast<int64_t>(name.ulKind))
-          .Bind(4, static_cast<int64_t>(name.ulKind == MNID_ID ? name.lID : 0))
-          .Bind(5, std::string_view(name.ulKind == MNID_STRING ? name.lpwstrName : std::string()))
-          .Run();
-      t.Commit();
-      it = namedIds_.emplace(key, static_cast<ULONG>(id)).first;
+      // Another process may have added it since the names were read; inside the write
+      // transaction nobody else can.
+      LoadNames();
+      if (namedIds_.count(key) == 0) {
+        auto next = db_->Prepare("SELECT coalesce(max(id) + 1, ?1) FROM named_props");
+        next.Bind(1, static_cast<int64_t>(kFirstNamedId));
+        next.Step();
+        int64_t id = next.Int(0);
+        if (id > kLastNamedId) Fail(MAPI_E_NOT_ENOUGH_RESOURCES, "The store has no named-property ids left");
+        db_->Prepare("INSERT INTO named_props(id, guid, kind, lid, name) VALUES(?1, ?2, ?3, ?4, ?5)")
+            .Bind(1, id)
+            .BindBlob(2, GuidToBytes(name.lpguid))
+            .Bind(3, static_cast<int64_t>(name.ulKind))
+            .Bind(4, static_cast<int64_t>(name.ulKind == MNID_ID ? name.lID : 0))
+            .Bind(5, std::string_view(name.ulKind == MNID_STRING ? name.lpwstrName : std::string()))
+            .Run();
+        t.Commit();
+        namedIds_.emplace(key, static_cast<ULONG>(id));
+      }
+      it = namedIds_.find(key);
     }
     tags.push_back(it == namedIds_.end() ? PROP_TAG(PT_ERROR, 0) : PROP_TAG(PT_UNSPECIFIED, it->second));
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "platform/mapi/mapi_entry.h"
 #include "platform/mapi/mapi_error.h"
@@ -227,6 +228,48 @@ TEST_F(StoreFileTest, NamedPropertyIdsAreStableAcrossReopenAndDifferBetweenStore
   auto otherStore = OpenStore(other);
   ASSERT_EQ(otherStore->GetIDsFromNames({keywords, start}, MAPI_CREATE, tags), S_OK);
   EXPECT_NE(tags[1], first[0]);  // asked in another order, numbered otherwise
+}
+
+// Two processes look up a named property that is missing and both go on to create it. A third
+// connection holds the write lock until both have found it missing; then they race.
+TEST_F(StoreFileTest, TwoProcessesCreatingOneNamedPropertyAtOnceGetTheSameId) {
+  store_.reset();
+  int go[2], results[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(results), 0);
+  pid_t children[2];
+  for (pid_t& child : children) {
+    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      char signal = 0;
+      std::shared_ptr<IMsgStore> store;
+      if (::read(go[0], &signal, 1) != 1 || OpenStoreFile(path_, store) != S_OK) ::_exit(2);
+      SPropTagArray tags;
+      HRESULT hr = store->GetIDsFromNames({{PS_PUBLIC_STRINGS, MNID_STRING, 0, "Keywords"}}, MAPI_CREATE, tags);
+      ULONG tag = hr == S_OK ? tags.at(0) : static_cast<ULONG>(hr);
+      ::_exit(::write(results[1], &tag, sizeof tag) == sizeof tag ? 0 : 3);
+    }
+  }
+  ::close(results[1]);
+  // Opened only now: a connection must not be carried into a child.
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(::write(go[1], "gg", 2), 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // both wait for the lock by now
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  ULONG tags[2] = {};
+  for (ULONG& tag : tags) ASSERT_EQ(::read(results[0], &tag, sizeof tag), static_cast<ssize_t>(sizeof tag));
+  for (int fd : {go[0], go[1], results[0]}) ::close(fd);
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(tags[0], PROP_TAG(PT_UNSPECIFIED, 0x8000));
+  EXPECT_EQ(tags[1], tags[0]);
 }
 
 // A writer child saves items one by one and reports each completed save; it is killed in the
