@@ -124,12 +124,21 @@ TMsgStore::TMsgStore(std::shared_ptr<IMAPISession> Session, const std::string& F
     throw Exception(Format("The store file must be given by an absolute path: %s", {FileName}));
   }
   bool exists = std::filesystem::exists(FileName);
-  if (exists) FindStoreByFileName(Session, FileName);
   if (!exists && !CanCreate) throw EFileNotFound();
-  if (FMsgStore) return;
-  AttachFile(Session, FileName, exists, ShowConfDlg);
-  FindStoreByFileName(Session, FileName);
-  if (!FMsgStore) throw EAddStoreError();
+  std::optional<SRow> attached = FindStoreByFileName(Session, FileName);
+  if (!attached) {
+    AttachFile(Session, FileName, exists, ShowConfDlg);
+    attached = FindStoreByFileName(Session, FileName);
+    if (!attached) throw EAddStoreError();
+  } else if (!exists) {
+    // Attached already, but the file is gone: its own service makes it again, so that the
+    // profile never holds two services of one file.
+    std::shared_ptr<IMsgServiceAdmin> admin;
+    CheckMAPIResult(Session->AdminServices(0, admin), Session);
+    if (PropTagType((*attached)[1].ulPropTag) != PT_BINARY) throw EAddStoreError();
+    ConfigureFileService(admin, std::get<Binary>((*attached)[1].Value), FileName, false, ShowConfDlg);
+  }
+  OpenStoreRow(Session, *attached);
   FFileCreated = !exists;
 }
 
@@ -164,7 +173,17 @@ void TMsgStore::AttachFile(const std::shared_ptr<IMAPISession>& Session, const s
   if (index < 0 || index >= static_cast<int>(serviceRows.size())) return;
   const SPropValue& uid = serviceRows[index][0];
   if (PropTagType(uid.ulPropTag) != PT_BINARY) return;
+  try {
+    ConfigureFileService(admin, std::get<Binary>(uid.Value), FileName, Exists, ShowConfDlg);
+  } catch (...) {
+    // A service without its file would stay in the profile and take the next file attached.
+    admin->DeleteMsgService(std::get<Binary>(uid.Value));
+    throw;
+  }
+}
 
+void TMsgStore::ConfigureFileService(const std::shared_ptr<IMsgServiceAdmin>& Admin, const TSBinary& ServiceUID,
+                                     const std::string& FileName, bool Exists, bool ShowConfDlg) {
   std::vector<SPropValue> props{{PR_PST_PATH_W, FileName}};
   ULONG flags = 0;
   if (Exists || ShowConfDlg) {
@@ -172,26 +191,28 @@ void TMsgStore::AttachFile(const std::shared_ptr<IMAPISession>& Session, const s
   } else {
     props.push_back({PR_DISPLAY_NAME_A, std::string("Personal folders")});
   }
-  HRESULT configured = admin->ConfigureMsgService(std::get<Binary>(uid.Value), 0, flags, props);
+  HRESULT configured = Admin->ConfigureMsgService(ServiceUID, 0, flags, props);
   if (configured == MAPI_E_USER_CANCEL) throw EUserCancel();
-  CheckMAPIResult(configured, admin);
+  CheckMAPIResult(configured, Admin);
 }
 
-void TMsgStore::FindStoreByFileName(const std::shared_ptr<IMAPISession>& Session, const std::string& FileName) {
+std::optional<SRow> TMsgStore::FindStoreByFileName(const std::shared_ptr<IMAPISession>& Session,
+                                                   const std::string& FileName) {
   std::shared_ptr<IMAPITable> table;
   CheckMAPIResult(Session->GetMsgStoresTable(0, table), Session);
-  for (const auto& row : QueryAllRows(table, {PR_ENTRYID})) {
+  for (auto& row : QueryAllRows(table, {PR_ENTRYID, PR_SERVICE_UID})) {
     if (PropTagType(row[0].ulPropTag) != PT_BINARY) continue;
     std::string hex = SBinaryToHex(std::get<Binary>(row[0].Value));
-    if (hex.empty() || !SameFile(StoreEntryIDToFileName(hex), FileName)) continue;
-    std::shared_ptr<IMsgStore> store;
-    HRESULT hr = Session->OpenMsgStore(0, std::get<Binary>(row[0].Value), &IID_IMsgStore,
-                                       MAPI_BEST_ACCESS_TEMPORARY_NO_MAIL, store);
-    if (hr == MAPI_E_EXTENDED_ERROR) throw EOutl2003NotInst();
-    CheckMAPIResult(hr, Session);
-    FMsgStore = store;
-    return;
+    if (!hex.empty() && SameFile(StoreEntryIDToFileName(hex), FileName)) return std::move(row);
   }
+  return std::nullopt;
+}
+
+void TMsgStore::OpenStoreRow(const std::shared_ptr<IMAPISession>& Session, const SRow& Row) {
+  HRESULT hr = Session->OpenMsgStore(0, std::get<Binary>(Row[0].Value), &IID_IMsgStore,
+                                     MAPI_BEST_ACCESS_TEMPORARY_NO_MAIL, FMsgStore);
+  if (hr == MAPI_E_EXTENDED_ERROR) throw EOutl2003NotInst();
+  CheckMAPIResult(hr, Session);
 }
 
 TMsgStore::TMsgStore(std::shared_ptr<IMAPISession> Session, const std::string& FileName) {

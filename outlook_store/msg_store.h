@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/rtl/exception.h"
@@ -101,7 +102,9 @@ bool IsStoreFilePath(const std::string& StoreText);
 class TMsgStore {
  public:
   // Attaches and opens a personal-folders file. The path must be absolute; a relative path or
-  // a drive letter is refused, and so is a password (files are not protected by one here).
+  // a drive letter is refused, and so is a password (files are not protected by one here). A file
+  // attached already is opened through its service, and made again by it when the file is gone;
+  // a service added for a file that cannot be attached is removed again.
   TMsgStore(std::shared_ptr<mapi::IMAPISession> Session, const std::string& FileName, bool CanCreate,
             const std::string& Password, bool ShowConfDlg);
   // The store of Session whose display name is FileName; '' takes the default store.
@@ -129,9 +132,16 @@ class TMsgStore {
   std::string LastCopyIDStr() const { return FLastCopyIDStr; }
 
  private:
-  void FindStoreByFileName(const std::shared_ptr<mapi::IMAPISession>& Session, const std::string& FileName);
-  void AttachFile(const std::shared_ptr<mapi::IMAPISession>& Session, const std::string& FileName, bool Exists,
-                  bool ShowConfDlg);
+  // The session's store row (entry ID, service UID) of the file, whether the file exists or not.
+  static std::optional<mapi::SRow> FindStoreByFileName(const std::shared_ptr<mapi::IMAPISession>& Session,
+                                                       const std::string& FileName);
+  void OpenStoreRow(const std::shared_ptr<mapi::IMAPISession>& Session, const mapi::SRow& Row);
+  // A new message service for the file; removed again when it cannot be configured.
+  static void AttachFile(const std::shared_ptr<mapi::IMAPISession>& Session, const std::string& FileName,
+                         bool Exists, bool ShowConfDlg);
+  static void ConfigureFileService(const std::shared_ptr<mapi::IMsgServiceAdmin>& Admin,
+                                   const TSBinary& ServiceUID, const std::string& FileName, bool Exists,
+                                   bool ShowConfDlg);
   void StoreAdviseCallback(uint32_t cNotif, const mapi::NOTIFICATION* lpNotifications);
 
   std::shared_ptr<mapi::IMsgStore> FMsgStore;

@@ -1,5 +1,6 @@
 #include "apps/qbstore/opened_store.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "platform/rtl/text.h"
@@ -24,6 +25,10 @@ bool IsEntryIdText(const std::string& s) {
 
 std::string StorePath(const std::string& argument) {
   if (argument.empty()) throw Exception("No store file given");
+  // "C:\x.pst" names a file on Windows; here it would become a file of that name in the
+  // current folder.
+  if (argument.size() >= 2 && std::isalpha(static_cast<unsigned char>(argument[0])) && argument[1] == ':')
+    throw Exception("A store file with a drive letter is a Windows path; give a path of this system: " + argument);
   return std::filesystem::absolute(argument).lexically_normal().string();
 }
 

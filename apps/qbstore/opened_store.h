@@ -35,7 +35,8 @@ class OpenedStore {
   TFolderList folders_;
 };
 
-// An absolute path for a store file named on the command line.
+// An absolute path for a store file named on the command line; a Windows path with a drive letter
+// is refused.
 std::string StorePath(const std::string& argument);
 
 }  // namespace qb::qbstore

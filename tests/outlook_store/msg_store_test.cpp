@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "outlook_store/folders.h"
 #include "platform/mapi/mapi_entry.h"
@@ -20,6 +21,15 @@ class MsgStoreTest : public testing::StoreFixture {
     std::shared_ptr<IMAPITable> table;
     MAPISession->GetMsgStoresTable(0, table);
     return static_cast<int>(QueryAllRows(table, {PR_ENTRYID}).size());
+  }
+  // The file of each store row; '' for a service that has none.
+  std::vector<std::string> StoreFiles() {
+    std::shared_ptr<IMAPITable> table;
+    MAPISession->GetMsgStoresTable(0, table);
+    std::vector<std::string> files;
+    for (const auto& row : QueryAllRows(table, {PR_ENTRYID}))
+      files.push_back(StoreEntryIDToFileName(SBinaryToHex(std::get<Binary>(row[0].Value))));
+    return files;
   }
 };
 
@@ -46,6 +56,24 @@ TEST_F(MsgStoreTest, AnExistingFileNotYetAttachedKeepsItsOwnDisplayName) {
   int defaultIndex = 0;
   GetProfileStores("QuillbridgeProfile", names, defaultIndex);
   EXPECT_EQ(names.CommaText(), "\"Personal folders\",Archive");
+}
+
+// Each file has one service: a failed attachment leaves none behind (the next file attached would
+// take it over, leaving an empty one), and a file whose attached file is gone is made again by its
+// own service.
+TEST_F(MsgStoreTest, EveryFileKeepsOneServiceAfterAFailedAttachmentOrALostFile) {
+  std::ofstream(home_.File("text.pst")) << "not a store at all";
+  EXPECT_THROW(TMsgStore(MAPISession, home_.File("text.pst"), true, "", false), Exception);
+  EXPECT_EQ(StoreFiles(), std::vector<std::string>{path_});
+
+  std::string archive = home_.File("Archive.pst");
+  EXPECT_TRUE(TMsgStore(MAPISession, archive, true, "", false).FileCreated());
+  std::filesystem::remove(archive);
+  EXPECT_THROW(TMsgStore(MAPISession, archive, false, "", false), EFileNotFound);
+  TMsgStore again(MAPISession, archive, true, "", false);
+  EXPECT_TRUE(again.FileCreated());
+  EXPECT_TRUE(std::filesystem::exists(archive));
+  EXPECT_EQ(StoreFiles(), (std::vector<std::string>{path_, archive}));
 }
 
 TEST_F(MsgStoreTest, BadPathsPasswordsMissingFilesAndAMissingSessionAreRefusedClearly) {

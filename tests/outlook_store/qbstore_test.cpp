@@ -40,6 +40,7 @@ class QbstoreTest : public ::testing::Test {
     args.insert(args.begin(), QBSTORE_PATH);
     pid_t pid = ::fork();
     if (pid == 0) {
+      if (::chdir(home_.dir().c_str()) != 0) ::_exit(126);  // where a relative file would go
       ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
       ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
       std::vector<char*> argv;
@@ -187,6 +188,20 @@ TEST_F(QbstoreTest, ProfilesGetAStoreWithAFileCreatedWhenMissing) {
   EXPECT_EQ(Ok({"profile", "stores", "Outlook"}), "Personal folders\t" + Store() + "\tdefault\n");
   EXPECT_EQ(Ok({"profile", "list"}), "Outlook\tdefault\n");
   EXPECT_EQ(Run({"profile", "create", "outlook"}).exitCode, 1);
+
+  // Neither a failed attachment nor a store added again after its file was lost adds a service.
+  std::ofstream(home_.File("text.pst")) << "not a store";
+  EXPECT_EQ(Run({"profile", "add-store", "Outlook", home_.File("text.pst")}).exitCode, 1);
+  std::filesystem::remove(Store());
+  EXPECT_EQ(Ok({"profile", "add-store", "Outlook", Store()}), "created " + Store() + "\n");
+  EXPECT_EQ(Ok({"profile", "stores", "Outlook"}), "Personal folders\t" + Store() + "\tdefault\n");
+
+  Result windows = Run({"profile", "add-store", "Outlook", "C:\\x.pst"});
+  EXPECT_EQ(windows.exitCode, 1);
+  EXPECT_EQ(windows.err, "qbstore: A store file with a drive letter is a Windows path; give a path of this system: C:\\x.pst\n");
+  for (const auto& entry : std::filesystem::directory_iterator(home_.dir()))
+    EXPECT_NE(entry.path().filename().string().rfind("C:", 0), 0u) << entry.path();
+
   Ok({"profile", "remove-store", "Outlook", Store()});
   EXPECT_EQ(Ok({"profile", "stores", "Outlook"}), "");
   EXPECT_EQ(Run({"profile", "stores", "Nobody"}).err, "qbstore: No profile Nobody\n");
