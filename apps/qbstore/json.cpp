@@ -166,9 +166,11 @@ class Reader {
   size_t pos_ = 0;
 };
 
+// JSON text is UTF-8. Bytes of a text that start no UTF-8 sequence (an 8-bit value of a store) are
+// read as Windows-1252, as the system reads such bytes everywhere.
 void Quote(std::string& out, const std::string& s) {
   out.push_back('"');
-  for (unsigned char c : s) {
+  for (unsigned char c : BytesToUtf8(s)) {
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

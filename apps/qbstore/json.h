@@ -2,7 +2,8 @@
 // A small JSON value with a reader and a writer, for store dumps and fixtures:
 //   {"format": "quillbridge-store", "version": 1, "folders": [ ... ]}
 // Objects keep their keys in order. Nesting is capped; bad text raises qb::Exception with the
-// offset where reading stopped.
+// offset where reading stopped. Texts are written as UTF-8; bytes that are not UTF-8 are taken as
+// Windows-1252.
 
 #include <cstdint>
 #include <map>

@@ -12,6 +12,13 @@ using namespace mapi;
 
 namespace {
 
+const std::pair<TOutlookDefFolder, const char*> kDefaultFolders[] = {
+    {olFolderInbox, "Inbox"},       {olFolderOutbox, "Outbox"},     {olFolderSentMail, "SentMail"},
+    {olFolderDeletedItems, "DeletedItems"}, {olFolderDrafts, "Drafts"}, {olFolderJunk, "Junk"},
+    {olFolderCalendar, "Calendar"}, {olFolderContacts, "Contacts"}, {olFolderJournal, "Journal"},
+    {olFolderNotes, "Notes"},       {olFolderTasks, "Tasks"},
+};
+
 bool IsEntryIdText(const std::string& s) {
   if (s.size() < 16 || s.size() % 2) return false;
   for (char c : s) {
@@ -53,6 +60,22 @@ TFolder* OpenedStore::Folder(const std::string& nameOrId) {
     if (!folder) throw Exception("No folder " + nameOrId);
   }
   return folder;
+}
+
+std::map<int, std::vector<std::string>> OpenedStore::DefaultFolderMarks() {
+  std::map<int, std::vector<std::string>> marks;
+  for (auto& [type, mark] : kDefaultFolders) {
+    int i = folders_.IndexOfDefaultFolder(type);
+    if (i >= 0) marks[i].push_back(mark);
+  }
+  return marks;
+}
+
+TFolder* OpenedStore::MarkedFolder(const std::string& mark) {
+  for (auto& [type, name] : kDefaultFolders) {
+    if (mark == name) return folders_.FindDefaultFolder(type);
+  }
+  return nullptr;
 }
 
 SRowSet OpenedStore::Contents(TFolder* folder) {

@@ -2,8 +2,10 @@
 // A personal-folders file opened by the store tool for one command (without a profile), with its
 // folder tree, and the ways a person names folders and items.
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "outlook_store/folders.h"
 
@@ -20,6 +22,11 @@ class OpenedStore {
 
   // By entry ID, or by path: "Calendar", "Calendar/Work", "\Calendar\Work\"; "" or "/" is the top.
   TFolder* Folder(const std::string& nameOrId);
+  // The default-folder marks ("Inbox", "DeletedItems", "Calendar", ...) of the folders that have
+  // them, by their index in the tree.
+  std::map<int, std::vector<std::string>> DefaultFolderMarks();
+  // The folder a mark names; nullptr for an unknown mark or a store without that folder.
+  TFolder* MarkedFolder(const std::string& mark);
   // By entry ID, or by key (the last 8 digits of the entry ID) in any folder.
   struct Item {
     TFolder* folder;

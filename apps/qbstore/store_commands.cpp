@@ -11,19 +11,13 @@
 #include "caldav/recurrence_rule.h"
 #include "foundation/time_conversions.h"
 #include "platform/mapi/mapi_entry.h"
+#include "platform/rtl/text.h"
 
 namespace qb::qbstore {
 
 using namespace mapi;
 
 namespace {
-
-const std::pair<TOutlookDefFolder, const char*> kDefaultFolders[] = {
-    {olFolderInbox, "Inbox"},       {olFolderOutbox, "Outbox"},     {olFolderSentMail, "SentMail"},
-    {olFolderDeletedItems, "DeletedItems"}, {olFolderDrafts, "Drafts"}, {olFolderJunk, "Junk"},
-    {olFolderCalendar, "Calendar"}, {olFolderContacts, "Contacts"}, {olFolderJournal, "Journal"},
-    {olFolderNotes, "Notes"},       {olFolderTasks, "Tasks"},
-};
 
 std::string Key(const std::string& entryIdText) {
   return entryIdText.size() > 8 ? entryIdText.substr(entryIdText.size() - 8) : entryIdText;
@@ -92,11 +86,7 @@ int Folders(const Args& args) {
   args.Check({}, 1);
   OpenedStore opened(args.At(0, "STORE"));
   TFolderList& folders = opened.folders();
-  std::map<int, std::string> marks;
-  for (auto& [type, name] : kDefaultFolders) {
-    int i = folders.IndexOfDefaultFolder(type);
-    if (i >= 0) marks[i] += (marks[i].empty() ? "" : ",") + std::string(name);
-  }
+  std::map<int, std::vector<std::string>> marks = opened.DefaultFolderMarks();
   std::cout << "ENTRYID\tKEY\tPATH\tCLASS\tCOUNT\tDEFAULT\n";
   for (int i = 0; i < folders.Count(); ++i) {
     TFolder* f = folders.Get(i);
@@ -104,7 +94,7 @@ int Folders(const Args& args) {
     SPropTagArray tags{PR_CONTAINER_CLASS_W};
     f->Folder()->GetProps(&tags, 0, values);
     std::cout << f->FolderIDStr() << "\t" << Key(f->FolderIDStr()) << "\t" << f->Path() << "\t"
-              << PropValueToWide(values.at(0)) << "\t" << f->ItemCount() << "\t" << marks[i] << "\n";
+              << PropValueToWide(values.at(0)) << "\t" << f->ItemCount() << "\t" << JoinStrings(marks[i], ",") << "\n";
   }
   return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "apps/qbstore/prop_text.h"
 #include "platform/rtl/text.h"
@@ -16,6 +18,8 @@ using namespace mapi;
 namespace {
 
 constexpr const char* kFormat = "quillbridge-store";
+// 2: a folder's path is a list of names, and its default-folder marks are kept.
+constexpr int64_t kVersion = 2;
 
 // What the store computes or what names objects of this very file.
 bool Derived(uint32_t tag) {
@@ -80,44 +84,138 @@ const json::Array& ArrayOf(const json::Value& v, const char* key) {
   return *a;
 }
 
-TFolder* FolderByPath(OpenedStore& opened, const std::string& path, const json::Value* props) {
-  TFolder* folder = opened.folders().Get(0);
-  for (const auto& part : SplitString(path, '\\')) {
-    if (part.empty()) continue;
-    TFolder* next = opened.folders().FindSubFolder(folder, part);
-    if (!next) next = folder->CreateFolder(part, itMail);
-    folder = next;
+// One folder of a dump: its place as the names from the top down, the default-folder marks it
+// carries, and its properties and items.
+struct DumpedFolder {
+  std::vector<std::string> names;
+  std::vector<std::string> marks;
+  const json::Value* entry;
+};
+
+// "path" is a list of names; a dump of the first version (and a fixture written by hand) gives it
+// as text, "\Calendar\Family\", where a name cannot hold a backslash.
+std::vector<std::string> NamesOf(const json::Value& entry) {
+  const json::Value* path = entry.Find("path");
+  if (path && path->As<std::string>()) {
+    std::vector<std::string> names;
+    for (auto& part : SplitString(*path->As<std::string>(), '\\'))
+      if (!part.empty()) names.push_back(std::move(part));
+    return names;
   }
-  return folder;
+  if (!path || !path->As<json::Array>()) throw Exception("A folder needs its \"path\"");
+  std::vector<std::string> names;
+  for (const auto& name : *path->As<json::Array>()) {
+    if (!name.As<std::string>() || name.As<std::string>()->empty()) throw Exception("A folder's path holds a name that is no text");
+    names.push_back(*name.As<std::string>());
+  }
+  return names;
 }
 
-void LoadInto(OpenedStore& opened, const json::Value& dump) {
-  for (const auto& f : ArrayOf(dump, "folders")) {
-    const json::Value* path = f.Find("path");
-    if (!path || !path->As<std::string>()) throw Exception("A folder needs its \"path\"");
-    TFolder* folder = FolderByPath(opened, *path->As<std::string>(), f.Find("properties"));
-    SetJsonProps(opened.store(), folder->Folder(), f.Find("properties"));
-    for (const auto& item : ArrayOf(f, "items")) {
+std::vector<std::string> TextsOf(const json::Value& entry, const char* key) {
+  std::vector<std::string> texts;
+  for (const auto& v : ArrayOf(entry, key)) {
+    if (!v.As<std::string>()) throw Exception(std::string("\"") + key + "\" must hold texts");
+    texts.push_back(*v.As<std::string>());
+  }
+  return texts;
+}
+
+std::vector<std::string> PathNames(const TFolder* folder) {
+  std::vector<std::string> names;
+  for (; folder && folder->Parent(); folder = folder->Parent()) names.insert(names.begin(), folder->Name());
+  return names;
+}
+
+// Builds the dumped tree in a new store. A folder that carries default-folder marks takes the new
+// store's folder of its mark (moved and renamed into its place), so that the marks stay with it;
+// every other folder is found by its path or created.
+class TreeLoader {
+ public:
+  TreeLoader(OpenedStore& opened, const json::Value& dump) : opened_(opened) {
+    for (const auto& f : ArrayOf(dump, "folders")) folders_.push_back({NamesOf(f), TextsOf(f, "defaults"), &f});
+  }
+
+  void Load() {
+    for (const auto& f : folders_)
+      if (!f.marks.empty()) TakeMarkedFolder(f);
+    // Moved folders are listed under their new parents from here on.
+    opened_.Reload();
+    for (const auto& f : folders_)
+      if (!placed_.count(f.names)) placed_[f.names] = FolderAt(f.names)->FolderIDStr();
+    for (const auto& f : folders_) Fill(*Placed(placed_[f.names]), *f.entry);
+  }
+
+ private:
+  void TakeMarkedFolder(const DumpedFolder& f) {
+    if (f.names.empty()) return;
+    for (const auto& mark : f.marks) {
+      TFolder* folder = opened_.MarkedFolder(mark);
+      if (!folder || taken_.count(folder->FolderIDStr())) continue;
+      TFolder* parent = FolderAt({f.names.begin(), f.names.end() - 1});
+      const std::string& name = f.names.back();
+      const auto& from = folder->Parent()->Folder();
+      if (folder->Parent() != parent) {
+        CheckMAPIResult(
+            from->CopyFolder(folder->FolderID(), nullptr, parent->Folder(), &name, 0, nullptr, FOLDER_MOVE), from);
+      } else {
+        CheckMAPIResult(folder->Folder()->SetProps({{PR_DISPLAY_NAME_W, name}}, nullptr), folder->Folder());
+      }
+      taken_.insert(folder->FolderIDStr());
+      placed_[f.names] = folder->FolderIDStr();
+      return;
+    }
+  }
+
+  // The folder at a path: each name placed already, found, or created.
+  TFolder* FolderAt(const std::vector<std::string>& names) {
+    TFolderList& list = opened_.folders();
+    TFolder* folder = list.Get(0);
+    for (auto end = names.begin(); end != names.end(); ++end) {
+      if (auto it = placed_.find({names.begin(), end + 1}); it != placed_.end()) {
+        folder = Placed(it->second);
+        continue;
+      }
+      TFolder* child = list.FindSubFolder(folder, *end);
+      folder = child && !taken_.count(child->FolderIDStr()) ? child : folder->CreateFolder(*end, itMail);
+    }
+    return folder;
+  }
+
+  TFolder* Placed(const std::string& folderIDStr) {
+    TFolder* folder = opened_.folders().FindFolder(folderIDStr);
+    if (!folder) throw Exception("A folder of the dump is hidden in the new store");
+    return folder;
+  }
+
+  void Fill(TFolder& folder, const json::Value& entry) {
+    SetJsonProps(opened_.store(), folder.Folder(), entry.Find("properties"));
+    for (const auto& item : ArrayOf(entry, "items")) {
       std::shared_ptr<IMessage> message;
-      CheckMAPIResult(folder->Folder()->CreateMessage(nullptr, 0, message), folder->Folder());
-      SetJsonProps(opened.store(), message, item.Find("properties"));
+      CheckMAPIResult(folder.Folder()->CreateMessage(nullptr, 0, message), folder.Folder());
+      SetJsonProps(opened_.store(), message, item.Find("properties"));
       for (const auto& a : ArrayOf(item, "attachments")) {
         ULONG num = 0;
         std::shared_ptr<IAttachment> attach;
         CheckMAPIResult(message->CreateAttach(nullptr, 0, num, attach), message);
-        SetJsonProps(opened.store(), attach, &a);
+        SetJsonProps(opened_.store(), attach, &a);
         CheckMAPIResult(attach->SaveChanges(0), attach);
       }
       CheckMAPIResult(message->SaveChanges(0), message);
     }
   }
-}
+
+  OpenedStore& opened_;
+  std::vector<DumpedFolder> folders_;
+  std::map<std::vector<std::string>, std::string> placed_;  // path -> entry-ID text
+  std::set<std::string> taken_;                             // standard folders given to a dumped one
+};
 
 }  // namespace
 
 json::Value DumpStore(OpenedStore& opened) {
   json::Array folders;
   TFolderList& list = opened.folders();
+  std::map<int, std::vector<std::string>> marks = opened.DefaultFolderMarks();
   for (int i = 1; i < list.Count(); ++i) {
     TFolder* folder = list.Get(i);
     json::Array items;
@@ -136,12 +234,15 @@ json::Value DumpStore(OpenedStore& opened) {
       if (!attachments.empty()) item.emplace_back("attachments", std::move(attachments));
       items.push_back(std::move(item));
     }
-    folders.push_back(json::Object{{"path", folder->Path()},
-                                   {"properties", PropsToJson(opened.store(), folder->Folder())},
-                                   {"items", std::move(items)}});
+    std::vector<std::string> names = PathNames(folder);
+    json::Object entry{{"path", json::Array(names.begin(), names.end())}};
+    if (marks.count(i)) entry.emplace_back("defaults", json::Array(marks[i].begin(), marks[i].end()));
+    entry.emplace_back("properties", PropsToJson(opened.store(), folder->Folder()));
+    entry.emplace_back("items", std::move(items));
+    folders.push_back(std::move(entry));
   }
   return json::Object{{"format", kFormat},
-                      {"version", 1},
+                      {"version", kVersion},
                       {"displayName", list.Get(0)->Name()},
                       {"folders", std::move(folders)}};
 }
@@ -151,6 +252,9 @@ void LoadStore(const json::Value& dump, const std::string& path, bool replace) {
   if (!format || !format->As<std::string>() || *format->As<std::string>() != kFormat) {
     throw Exception("Not a store dump (\"format\" is not \"quillbridge-store\")");
   }
+  const json::Value* version = dump.Find("version");
+  if (version && (!version->As<int64_t>() || *version->As<int64_t>() < 1 || *version->As<int64_t>() > kVersion))
+    throw Exception("A store dump of an unknown version");
   if (std::filesystem::exists(path) && !replace) throw Exception("The file exists already (--force replaces it): " + path);
   const json::Value* name = dump.Find("displayName");
   std::string displayName = name && name->As<std::string>() ? *name->As<std::string>() : "Personal folders";
@@ -159,7 +263,7 @@ void LoadStore(const json::Value& dump, const std::string& path, bool replace) {
   CheckMAPIResult(CreateStoreFile(tmp, displayName));
   try {
     OpenedStore opened(tmp);
-    LoadInto(opened, dump);
+    TreeLoader(opened, dump).Load();
   } catch (...) {
     std::filesystem::remove(tmp);
     throw;

@@ -1,9 +1,12 @@
 #pragma once
 // A whole store as JSON, and back; and what show and photo do to one item.
 //
-//   {"format": "quillbridge-store", "version": 1, "displayName": "Personal folders",
-//    "folders": [{"path": "\\Calendar\\", "properties": {"PR_DISPLAY_NAME_W": "Calendar", ...},
+//   {"format": "quillbridge-store", "version": 2, "displayName": "Personal folders",
+//    "folders": [{"path": ["Kalender"], "defaults": ["Calendar"],
+//                 "properties": {"PR_DISPLAY_NAME_W": "Kalender", ...},
 //                 "items": [{"properties": {...}, "attachments": [{...}]}]}]}
+// A folder's path lists its names from the top down ("path": "\\Calendar\\" in version 1, still
+// read); "defaults" names the default folders it is (as the folders command shows them).
 // Properties are keyed by their names (apps/qbstore/prop_text.h). Entry IDs are not kept: what the
 // store computes (entry IDs, counts, the default-folder references) is left out of a dump.
 

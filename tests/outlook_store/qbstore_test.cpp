@@ -11,6 +11,7 @@
 
 #include "caldav/recurrence_pattern.h"
 #include "foundation/date_time.h"
+#include "platform/rtl/text.h"
 #include "outlook_store/folders.h"
 #include "platform/mapi/mapi_entry.h"
 #include "tests/platform/mapi/store_test_util.h"
@@ -86,6 +87,41 @@ TEST_F(QbstoreTest, AFixtureLoadsListsShowsAndDumpsBackUnchanged) {
   std::string dump = Ok({"dump", Store()});
   std::ofstream(home_.File("d.json")) << dump;
   Ok({"load", home_.File("copy.pst"), home_.File("d.json")});
+  EXPECT_EQ(Ok({"dump", home_.File("copy.pst")}), dump);
+}
+
+// The tree as the folders command lists it, without the entry IDs and keys of this one file.
+std::string TreeOf(const std::string& listing) {
+  std::string out;
+  for (const auto& line : SplitString(listing, '\n')) {
+    size_t second = line.find('\t', line.find('\t') + 1);
+    out += (second == std::string::npos ? line : line.substr(second + 1)) + "\n";
+  }
+  return out;
+}
+
+// A renamed default folder keeps its mark, a name with a backslash stays one name, and 8-bit
+// texts are written as UTF-8.
+TEST_F(QbstoreTest, ADumpLoadsBackWithItsDefaultFoldersNamesAndTexts) {
+  Ok({"create", Store()});
+  Ok({"setfolder", Store(), "Calendar", "PR_DISPLAY_NAME_W=Kalender"});
+  Ok({"setfolder", Store(), "Deleted Items", "PR_DISPLAY_NAME_W=Papierkorb"});
+  std::string odd = Ok({"mkfolder", Store(), "/", "x\\y"});
+  odd.pop_back();
+  Ok({"mkfolder", Store(), odd, "inner"});
+  Ok({"mkfolder", Store(), "/", "Calendar", "--class", "IPF.Appointment"});
+  Ok({"add", Store(), "Kalender", "--class", "IPM.Appointment", "PR_SUBJECT_A=Caf\xE9"});
+
+  std::string dump = Ok({"dump", Store()});
+  EXPECT_TRUE(IsValidUtf8(dump));
+  EXPECT_NE(dump.find("\"PR_SUBJECT_A\": \"Caf\xC3\xA9\""), std::string::npos) << dump;
+  std::ofstream(home_.File("d.json")) << dump;
+  Ok({"load", home_.File("copy.pst"), home_.File("d.json")});
+  std::string tree = TreeOf(Ok({"folders", home_.File("copy.pst")}));
+  EXPECT_EQ(tree, TreeOf(Ok({"folders", Store()})));
+  EXPECT_NE(tree.find("\\Papierkorb\\\tIPF.Note\t0\tDeletedItems\n"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("\\Kalender\\\tIPF.Appointment\t1\tCalendar\n"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("\\x\\y\\inner\\\tIPF.Note\t0\t\n"), std::string::npos) << tree;
   EXPECT_EQ(Ok({"dump", home_.File("copy.pst")}), dump);
 }
 
