@@ -43,12 +43,6 @@ inline constexpr std::string_view kCalDAVNamespace = "urn:ietf:params:xml:ns:cal
 // The failed item of a batch store and its message; without a handler the batch raises it.
 using TStoreErrorEvent = std::function<void(TCDItem* Sender, const std::string& Message)>;
 
-// A multiget request that failed or whose answer could not be read: its hrefs stay unfetched.
-struct TLoadFailure {
-  std::vector<std::string> HRefs;
-  std::string Message;
-};
-
 namespace caldav {
 class TMultigetThread;
 }

@@ -31,7 +31,7 @@ void TCDCalendar::RunMultiget(std::vector<std::unique_ptr<TElement>>& List, uint
                    .Ended = [&](TDAVWorker& worker) {
                      if (!worker.Failed()) return;
                      FLoadError = true;
-                     FLoadErrors.push_back({static_cast<caldav::TMultigetThread&>(worker).HRefs(), worker.ErrorMessage()});
+                     FLoadErrors.push_back({static_cast<caldav::TMultigetThread&>(worker).HRefs(), worker.Failure()});
                    },
                    .Pass = Pass});
 }

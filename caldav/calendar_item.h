@@ -28,6 +28,7 @@
 
 #include "caldav/reminder.h"
 #include "caldav/time_zones.h"
+#include "dav/dav_failure.h"
 #include "foundation/date_time.h"
 #include "platform/rtl/string_list.h"
 
@@ -141,6 +142,10 @@ class TCDItem : public TObject {
   // "" until the batch store finished the item, then "OK" or the failure's message.
   const std::string& StoreError() const { return FStoreError; }
   void SetStoreError(const std::string& Value) { FStoreError = Value; }
+  // The failure behind a StoreError other than "OK", with its kind (a conflict, a resource
+  // gone, content refused, no connection); none otherwise.
+  const TDAVFailure& StoreFailure() const { return FStoreFailure; }
+  void SetStoreFailure(TDAVFailure Value) { FStoreFailure = std::move(Value); }
   TStoreThread* StoreThread() const { return FStoreThread; }
   void SetStoreThread(TStoreThread* Value) { FStoreThread = Value; }
 
@@ -229,6 +234,7 @@ class TCDItem : public TObject {
   bool FToStore = false;
   TStoreThread* FStoreThread = nullptr;
   std::string FStoreError;
+  TDAVFailure FStoreFailure;
   std::string FCategories;
   bool FStored = false;
 

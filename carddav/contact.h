@@ -23,6 +23,7 @@
 #include "carddav/vcard_entries.h"
 #include "carddav/vcard_entry_list.h"
 #include "carddav/vcard_field.h"
+#include "dav/dav_failure.h"
 #include "foundation/date_time.h"
 #include "platform/http/web_dav.h"
 #include "platform/rtl/string_list.h"
@@ -242,6 +243,10 @@ class TCDContact : public TObject {
   // "OK" after a successful batch store, else the failure's message.
   const std::string& StoreError() const { return FStoreError; }
   void SetStoreError(std::string Value) { FStoreError = std::move(Value); }
+  // The failure behind a StoreError other than "OK", with its kind (a conflict, a resource
+  // gone, content refused, no connection); none otherwise.
+  const TDAVFailure& StoreFailure() const { return FStoreFailure; }
+  void SetStoreFailure(TDAVFailure Value) { FStoreFailure = std::move(Value); }
 
  private:
   // The scalar properties, which the known lines carry.
@@ -320,6 +325,7 @@ class TCDContact : public TObject {
   bool FToStore = false;
   TCardDAVStoreThread* FStoreThread = nullptr;
   std::string FStoreError;
+  TDAVFailure FStoreFailure;
   bool FLoaded = false;
   bool FStored = false;
 };

@@ -6,7 +6,8 @@
 // A resource class TElement offers: HRef(), GetOnNextMultiget() and SetGetOnNextMultiget(bool)
 // for the multiget; ToStore(), ToDelete(), ResetStoring() (a contact: ResetBatchStoring()),
 // StoreError() and SetStoreError(std::string) ("" not finished in this batch, "OK" written,
-// else the failure's message), and SetStoreThread(TWorker*) for the batch store.
+// else the failure's message), SetStoreFailure(TDAVFailure) (the failure with its kind) and
+// SetStoreThread(TWorker*) for the batch store.
 
 #include <atomic>
 #include <cstddef>
@@ -78,9 +79,10 @@ struct TStoreBatchHooks {
 // MaxThreads at once. Once an element of the batch has failed (or Progress cancels), nothing
 // more is started; the batch returns when no worker runs any longer. Then every element
 // finished with "OK" loses its flags and its "OK" and, when it was deleted, leaves the list;
-// failed elements keep their flags and their message (a later batch counts them as finished and
-// does not send them again), and the last failed one of the list goes to Failed. An element not
-// started (after a failure or a cancel) stays pending with an empty StoreError.
+// failed elements keep their flags, their message and their typed failure (a later batch counts
+// them as finished and does not send them again), and the last failed one of the list goes to
+// Failed. An element not started (after a failure or a cancel) stays pending with an empty
+// StoreError.
 template <class TElement, class TWorker>
 void RunStoreBatch(TWorkerPool& Pool, std::vector<std::unique_ptr<TElement>>& List, int MaxThreads,
                    const TStoreBatchHooks<TElement, TWorker>& Hooks) {
@@ -124,6 +126,7 @@ void RunStoreBatch(TWorkerPool& Pool, std::vector<std::unique_ptr<TElement>>& Li
                      TElement* element = elements.extract(&worker).mapped();
                      element->SetStoreThread(nullptr);
                      element->SetStoreError(worker.Failed() ? worker.ErrorMessage() : "OK");
+                     element->SetStoreFailure(worker.Failure());
                      if (worker.Failed()) stopped = true;
                    },
                    .Pass = [&] {

@@ -19,12 +19,8 @@ TDAVWorker::TDAVWorker(const http::TIdWebDAV& Client, const TProxySettings& Prox
 void TDAVWorker::Run() noexcept {
   try {
     Execute();
-  } catch (const std::exception& e) {
-    FFailed = true;
-    FErrorMessage = e.what();
   } catch (...) {
-    FFailed = true;
-    FErrorMessage = "Unknown failure of a worker";
+    FFailure = TDAVFailure::FromException(std::current_exception());
   }
 }
 

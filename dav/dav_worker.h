@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dav/dav_failure.h"
 #include "foundation/http_setup.h"
 #include "platform/http/web_dav.h"
 
@@ -40,9 +41,10 @@ class TDAVWorker {
   void Terminate() noexcept;
   bool Terminated() const { return FTerminated; }
 
-  // After Run: whether the job failed, and the failure's message.
-  bool Failed() const { return FFailed; }
-  const std::string& ErrorMessage() const { return FErrorMessage; }
+  // After Run: whether the job failed, the failure's message, and the failure with its kind.
+  bool Failed() const { return FFailure.Failed(); }
+  const std::string& ErrorMessage() const { return FFailure.Message(); }
+  const TDAVFailure& Failure() const { return FFailure; }
 
   http::TIdWebDAV& HTTP() { return FHTTP; }
 
@@ -60,8 +62,7 @@ class TDAVWorker {
 
  private:
   std::atomic<bool> FTerminated{false};
-  bool FFailed = false;
-  std::string FErrorMessage;
+  TDAVFailure FFailure;
 };
 
 }  // namespace qb

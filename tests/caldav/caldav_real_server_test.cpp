@@ -197,6 +197,47 @@ TEST_P(CalDAVRealServerTest, ASecondResourceWithAnExistingUIDFailsWith409OnRadic
   EXPECT_EQ(Fetched()->ItemsCount(), 1);
 }
 
+// Each item of a batch keeps the kind of its failure, so that the synchronisation can tell a
+// resource that changed meanwhile from one that is gone and from content the server refuses.
+// Radicale refuses a DTSTART that is no date with 400; Xandikos stores it as it is.
+TEST_P(CalDAVRealServerTest, EveryFailedItemOfABatchKeepsItsFailureWithItsKind) {
+  TCDEvent* existing = NewEvent("Existing", 1);
+  existing->SetHRef(collection_ + "taken.ics");
+  existing->Store(false);
+
+  TCDEvent* clash = NewEvent("Clash", 2);  // new, so sent with If-None-Match: *
+  clash->SetHRef(collection_ + "taken.ics");
+  TCDEvent* gone = client_.NewEvent();
+  gone->SetHRef(collection_ + "gone.ics");
+  gone->Delete(true);
+  TCDEvent* invalid = client_.NewEvent();
+  invalid->SetiCal(test::ItemText("VEVENT", "invalid", "DTSTAMP:20240101T000000Z\r\nDTSTART:yesterday\r\n"));
+  invalid->SetHRef(collection_ + "invalid.ics");
+  invalid->Store(true);
+  TCDEvent* fine = NewEvent("Fine", 3);
+
+  std::vector<std::string> reported;
+  client_.OnBatchStoreError = [&](TCDItem*, const std::string& message) { reported.push_back(message); };
+  client_.BatchStoreEvents(10);
+  ASSERT_EQ(reported.size(), 1u);
+
+  EXPECT_TRUE(clash->StoreFailure().IsConflict()) << clash->StoreError();
+  EXPECT_EQ(clash->StoreFailure().Message(), clash->StoreError());
+  EXPECT_TRUE(gone->StoreFailure().IsGone()) << gone->StoreError();
+  if (GetParam() == ServerKind::Radicale) {
+    EXPECT_TRUE(invalid->StoreFailure().IsRefused()) << invalid->StoreError();
+    EXPECT_EQ(invalid->StoreFailure().Status().Code, 400);
+  } else {
+    EXPECT_FALSE(invalid->StoreFailure().Failed()) << invalid->StoreError();
+  }
+  for (TCDEvent* failed : {clash, gone}) {
+    EXPECT_EQ(failed->StoreFailure().Kind(), TDAVFailure::TKind::fkStatus);
+    EXPECT_FALSE(failed->StoreFailure().IsConnectionFailure());
+  }
+  EXPECT_FALSE(fine->StoreFailure().Failed());
+  EXPECT_TRUE(fine->StoreError().empty());  // written: its "OK" is cleared
+}
+
 TEST_P(CalDAVRealServerTest, DeleteCalendarRemovesTheCollection) {
   const std::string base = GetParam() == ServerKind::Radicale ? server_->URL() + server_->User() + "/"
                                                               : server_->URL() + "user/calendars/";

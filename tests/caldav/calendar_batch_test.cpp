@@ -200,7 +200,9 @@ TEST_F(CalendarBatchTest, EveryFailedMultigetIsRecordedAndOnlyTheFirstFetchRaise
   ASSERT_EQ(failures.size(), 2u);
   std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.HRefs < b.HRefs; });
   EXPECT_THAT(failures[0].HRefs, ElementsAre("/c/e2.ics", "/c/e3.ics"));
-  EXPECT_EQ(failures[0].Message, "HTTP/1.1 500 Internal Server Error");
+  EXPECT_EQ(failures[0].Failure.Message(), "HTTP/1.1 500 Internal Server Error");
+  EXPECT_EQ(failures[0].Failure.Status().Code, 500);
+  EXPECT_EQ(failures[1].Failure.Kind(), TDAVFailure::TKind::fkOther);  // the answer did not parse
   EXPECT_THAT(failures[1].HRefs, ElementsAre("/c/e6.ics", "/c/e7.ics"));
   EXPECT_FALSE(calendar_.GetEvent(2)->Loaded());
   EXPECT_TRUE(calendar_.GetEvent(4)->Loaded());

@@ -142,6 +142,50 @@ TEST_P(AddressbookRealServerTest, ContactsAreStoredListedFetchedChangedAndDelete
   EXPECT_EQ(book_.ContactWithHRef(changedHRef)->Organization(), "Example GmbH");
 }
 
+// Each contact of a batch keeps the kind of its failure: a name taken meanwhile (412), a contact
+// gone (404), content refused (Radicale answers 400 to a line without ":"; Xandikos stores it).
+TEST_P(AddressbookRealServerTest, EveryFailedContactOfABatchKeepsItsFailureWithItsKind) {
+  const std::string url = DiscoverTheAddressBook();
+  book_.SetBaseURL(url);
+  const auto newContact = [&](const std::string& name) {
+    TCDContact* contact = book_.NewContact();
+    contact->SetFirstName(name);
+    contact->SetFormattedName(name);
+    contact->Store(true);
+    return contact;
+  };
+  TCDContact* existing = newContact("Existing");
+  existing->SetHRef(url + "taken.vcf");
+  existing->Store(false);
+
+  TCDContact* clash = newContact("Clash");
+  clash->SetHRef(url + "taken.vcf");
+  TCDContact* gone = book_.NewContact();
+  gone->SetHRef(url + "gone.vcf");
+  gone->Delete(true);
+  TCDContact* invalid = book_.NewContact();
+  invalid->SetvCard("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:invalid\r\nFN:Invalid\r\nN:Invalid;;;;\r\n"
+                    "NO COLON HERE\r\nEND:VCARD\r\n");
+  invalid->SetHRef(url + "invalid.vcf");
+  invalid->Store(true);
+  TCDContact* fine = newContact("Fine");
+
+  std::vector<std::string> reported;
+  book_.OnBatchStoreError = [&](TCDContact*, const std::string& message) { reported.push_back(message); };
+  book_.BatchStore(10);
+  ASSERT_EQ(reported.size(), 1u);
+
+  EXPECT_TRUE(clash->StoreFailure().IsConflict()) << clash->StoreError();
+  EXPECT_EQ(clash->StoreFailure().Message(), clash->StoreError());
+  EXPECT_TRUE(gone->StoreFailure().IsGone()) << gone->StoreError();
+  if (GetParam() == ServerKind::Radicale)
+    EXPECT_TRUE(invalid->StoreFailure().IsRefused()) << invalid->StoreError();
+  else
+    EXPECT_FALSE(invalid->StoreFailure().Failed()) << invalid->StoreError();
+  EXPECT_FALSE(fine->StoreFailure().Failed());
+  EXPECT_TRUE(fine->StoreError().empty());
+}
+
 TEST_P(AddressbookRealServerTest, AnAddressBookIsDeletedAndLeavesTheList) {
   const std::string url = DiscoverTheAddressBook();
   book_.SetBaseURL(url);
