@@ -133,6 +133,20 @@ std::string GetVTimeZoneTZID(const std::string& TZID) {
 
 bool TimeZoneAvailable(const std::string& TZID) { return !GetVTimeZoneText(TZID).empty(); }
 
+std::string LibicalZoneId(const std::string& TZID) {
+  if (!StartsWith(TZID, "/")) return "";
+  for (size_t slash = TZID.find('/'); slash != std::string::npos; slash = TZID.find('/', slash + 1)) {
+    const std::string ending = TZID.substr(slash + 1);
+    if (ending.empty()) continue;
+    try {
+      TBundledTimeZone::GetTimeZone(ending);
+      return ending;
+    } catch (const tz::ETimeZoneError&) {
+    }
+  }
+  return "";
+}
+
 const TBundledTimeZone* UTCTimeZone() { return TBundledTimeZone::GetTimeZone("UTC"); }
 
 const TBundledTimeZone* LocalTimeZone() {

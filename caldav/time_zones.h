@@ -31,6 +31,11 @@ std::string GetVTimeZoneTZID(const std::string& TZID);
 // Whether the table has a record of exactly that name.
 bool TimeZoneAvailable(const std::string& TZID);
 
+// The database zone a libical id ends in: "/freeassociation.sourceforge.net/Europe/Prague" and
+// "/mozilla.org/20050126_1/Europe/Prague" give "Europe/Prague" (the longest ending the database
+// knows); '' for an id that does not start with "/" or ends in no zone of the database.
+std::string LibicalZoneId(const std::string& TZID);
+
 // The shared zone of id "UTC", which a calendar's default zone becomes when set to none.
 const TBundledTimeZone* UTCTimeZone();
 

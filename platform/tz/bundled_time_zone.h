@@ -34,6 +34,14 @@ using TUtcTime = std::chrono::sys_time<std::chrono::milliseconds>;
 
 class TBundledTimeZone {
  public:
+  // One stretch of time with a fixed offset, [Begin, End).
+  struct TObservance {
+    std::chrono::sys_seconds Begin, End;
+    std::chrono::seconds Offset;
+  };
+
+  virtual ~TBundledTimeZone() = default;
+
   // The zone of an id, one object per id for the life of the process, owned here; callers never
   // free it. Windows zone key names are accepted too ("W. Europe Standard Time") and give the
   // zone of the key's default id (Europe/Berlin), whose object it is. Raises ETimeZoneError for
@@ -56,15 +64,17 @@ class TBundledTimeZone {
   // How far the zone's wall clock is ahead of UTC at a UTC moment.
   std::chrono::seconds OffsetAt(std::chrono::sys_seconds utc) const;
 
- private:
-  // One stretch of time with a fixed offset, [Begin, End).
-  struct TObservance {
-    std::chrono::sys_seconds Begin, End;
-    std::chrono::seconds Offset;
-  };
+  // The stretch of fixed offset that holds a UTC moment. The two conversions above rest on it
+  // alone.
+  virtual TObservance ObservanceAt(std::chrono::sys_seconds utc) const;
 
+ protected:
+  // A zone that is not the database's: a subclass gives its offsets (ObservanceAt) and names it.
+  struct TOwnRules {};
+  TBundledTimeZone(TOwnRules, std::string id) : id_(std::move(id)) {}
+
+ private:
   explicit TBundledTimeZone(const std::string& id);
-  TObservance ObservanceAt(std::chrono::sys_seconds utc) const;
 
   std::string id_;
   const date::time_zone* zone_ = nullptr;

@@ -2,6 +2,7 @@
 // Helpers of the calendar item tests: fixture texts and the lines of a written text.
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,12 @@ namespace qb::test {
 inline const TBundledTimeZone* Zone(const char* id) { return TBundledTimeZone::GetTimeZone(id); }
 
 inline TDateTime At(int y, int m, int d, int h = 0, int n = 0) { return EncodeDateTime(y, m, d, h, n, 0, 0); }
+
+// A UTC moment in whole seconds.
+inline std::chrono::sys_seconds Utc(int y, unsigned m, unsigned d, int h = 0, int min = 0) {
+  return std::chrono::sys_seconds{std::chrono::sys_days{std::chrono::year{y} / m / d}.time_since_epoch()} +
+         std::chrono::hours(h) + std::chrono::minutes(min);
+}
 
 // A calendar resource whose one component (VEVENT, VTODO) holds the given lines (each ended by
 // CR LF) after its UID line.

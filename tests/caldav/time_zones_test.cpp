@@ -14,6 +14,7 @@
 #include "platform/rtl/text.h"
 #include "platform/tz/machine_zone.h"
 #include "platform/win/clock.h"
+#include "tests/caldav/item_test_support.h"
 
 namespace qb {
 namespace {
@@ -22,6 +23,7 @@ using std::chrono::hours;
 using std::chrono::minutes;
 using std::chrono::seconds;
 using std::chrono::sys_seconds;
+using test::Utc;
 
 // --- A small evaluator of a VTIMEZONE block: the offset it gives at a UTC moment. ---
 //
@@ -150,10 +152,6 @@ class TVTimeZoneEvaluator {
   std::vector<TComponent> components_;
   std::vector<std::pair<sys_seconds, seconds>> onsets_;  // UTC onset and the offset from then on
 };
-
-sys_seconds Utc(int y, unsigned m, unsigned d, int h = 0, int min = 0) {
-  return sys_seconds{date::sys_days{date::year{y} / m / d}.time_since_epoch()} + hours(h) + minutes(min);
-}
 
 // The records of the table, in order, from the generator's list: "Name" or "Name BlockZone".
 std::vector<std::pair<std::string, std::string>> TableZones() {
@@ -350,6 +348,24 @@ TEST_F(LocalTimeZoneTest, SameZoneInSummerAndWinter) {
   }
   if (saved != nullptr) setenv("TZ", savedTZ.c_str(), 1);
   else unsetenv("TZ");
+}
+
+TEST(VTimeZoneTable, LibicalIdsNameTheZoneTheyEndIn) {
+  struct TCase {
+    const char* TZID;
+    const char* Zone;
+  } cases[] = {
+      {"/freeassociation.sourceforge.net/Europe/Prague", "Europe/Prague"},
+      {"/freeassociation.sourceforge.net/Tzfile/Europe/Prague", "Europe/Prague"},
+      {"/mozilla.org/20050126_1/America/Argentina/Buenos_Aires", "America/Argentina/Buenos_Aires"},
+      {"/citadel.org/20190914_1/Asia/Tokyo", "Asia/Tokyo"},
+      {"/softwarestudio.org/Olson_20011030_5/America/New_York", "America/New_York"},
+      {"Europe/Prague", ""},
+      {"/example.org/Nowhere/Zone", ""},
+      {"/example.org/../../etc/passwd", ""},
+      {"/", ""},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(LibicalZoneId(c.TZID), c.Zone) << c.TZID;
 }
 
 // --- Moving wall times ---
