@@ -4,9 +4,11 @@
 
 #include "caldav/caldav_client.h"
 #include "caldav/ical_text.h"
+#include "caldav/item_time_zones.h"
 #include "dav/multistatus.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
+#include "foundation/product.h"
 #include "foundation/ical_values.h"
 #include "platform/rtl/text.h"
 #include "foundation/time_conversions.h"
@@ -61,6 +63,18 @@ bool SameZone(const TBundledTimeZone* A, const TBundledTimeZone* B) {
 bool IsBeginLine(const std::string& Line) { return IsICalProperty(Line, "BEGIN"); }
 bool IsEndLine(const std::string& Line) { return IsICalProperty(Line, "END"); }
 
+// The PRODID of the resources the system makes (RFC 5545 requires one).
+std::string ProductID() { return std::string("-//") + ProductName + "//" + ProductName + " " + ProductVersion + "//EN"; }
+
+// Categories as the system passes them on: comma text, where a category holding a blank, a ","
+// or a double quote is enclosed in double quotes ("Kunden, extern",Team).
+std::string CategoriesCommaText(const std::vector<std::string>& Categories) {
+  TStringList list;
+  for (const std::string& category : Categories)
+    if (!category.empty()) list.Add(category);
+  return list.CommaText();
+}
+
 }  // namespace
 
 const TBundledTimeZone& DefaultZoneOf(const TCDCalendar* Calendar) {
@@ -100,6 +114,7 @@ void TCDItem::SetiCal(std::string_view Value) {
   if (lines.empty()) throw EICalError("The calendar text is empty");
   FiCal = std::move(lines);
   FCustomFields.Clear();
+  FStartTimeTZ = FEndTimeTZ = nullptr;  // before the zones they may point to go
   TakeTimeZoneBlocks();
   FItemBegin = FindItemBegin();
   if (FItemBegin >= 0) TakeCustomFields();
@@ -139,7 +154,7 @@ void TCDItem::TakeTimeZoneBlocks() {
       if (end < FiCal.size() && IsICalEnd(FiCal[end], "VTIMEZONE")) {
         TTimeZoneBlock block;
         for (size_t k = i; k <= end; ++k) {
-          if (block.TZID.empty() && IsICalProperty(FiCal[k], "TZID")) block.TZID = ICalPropValue(FiCal[k]);
+          if (block.TZID.empty() && IsICalProperty(FiCal[k], "TZID")) block.TZID = GetICalValue(FiCal[k]);
           block.Lines.push_back(std::move(FiCal[k]));
         }
         FTimeZoneBlocks.push_back(std::move(block));
@@ -187,6 +202,7 @@ void TCDItem::TakeCustomFields() {
 
 void TCDItem::ReadLines() {
   const size_t end = ItemEnd();
+  std::vector<std::string> categories;
   int depth = 0;
   for (size_t i = FItemBegin + 1; i < end; ++i) {
     const std::string& line = FiCal[i];
@@ -210,46 +226,54 @@ void TCDItem::ReadLines() {
     } else if (name == "DESCRIPTION") {
       FDescription = GetICalValue(line);
     } else if (name == "CATEGORIES") {
-      if (!FCategories.empty()) FCategories += ',';
-      FCategories += GetICalValue(line);
+      const std::vector<std::string> values = GetICalValues(line);
+      categories.insert(categories.end(), values.begin(), values.end());
     } else if (name == "LOCATION") {
       FLocation = GetICalValue(line);
     } else if (name == "RRULE") {
       FRepeatRule = GetICalValue(line);
     } else if (name == "CLASS") {
-      FPrivacy = SameText(GetICalValue(line), "PRIVATE") ? epPrivate : epPublic;
+      // Outlook has no confidential sensitivity that the system maps; private is the closest.
+      const std::string value = Trim(GetICalValue(line));
+      FPrivacy = SameText(value, "PRIVATE") || SameText(value, "CONFIDENTIAL") ? epPrivate : epPublic;
     } else if (name == "SEQUENCE") {
       FSequence = StrToIntDef(Trim(GetICalValue(line)), 0);
     } else {
       ReadItemLine(name, line);
     }
   }
+  FCategories = CategoriesCommaText(categories);
 }
 
 // One VALARM block from its BEGIN line; gives the index of its END line (or End when the
 // component ends first).
 size_t TCDItem::ReadReminder(size_t Begin, size_t End) {
-  const size_t blockEnd = std::min(ICalComponentEnd(FiCal, Begin), End);
-  auto reminder = std::make_unique<TCDReminder>(FCalendar);
+  if (std::optional<TCDReminder> reminder = ReadAlarm(Begin))
+    FReminders.push_back(std::make_unique<TCDReminder>(*reminder));
+  return std::min(ICalComponentEnd(FiCal, Begin), End);
+}
+
+std::optional<TCDReminder> TCDItem::ReadAlarm(size_t Begin) const {
+  const size_t end = ICalComponentEnd(FiCal, Begin);
+  TCDReminder reminder(FCalendar);
+  bool placeholder = false;
   int depth = 0;
-  for (size_t i = Begin + 1; i < blockEnd; ++i) {
+  for (size_t i = Begin + 1; i < end; ++i) {
     const std::string& line = FiCal[i];
     if (IsBeginLine(line)) ++depth;
     else if (IsEndLine(line)) --depth;
     if (depth != 0) continue;
     if (IsICalProperty(line, "TRIGGER")) {
-      if (SameText(GetICalParam(line, "VALUE"), "DATE-TIME")) {
-        reminder->SetPeriod(rpDateTime);
-        reminder->SetDateTime(ParseICalDateTime(line));
-      } else {
-        ParseTriggerDuration(line, *reminder);
-      }
+      ReadTrigger(line, reminder);
+      if (reminder.Period() == rpDateTime && DecodeDateTime(reminder.DateTime()).Year == 1976) placeholder = true;
     } else if (IsICalProperty(line, "ACTION")) {
-      reminder->SetMethod(SameText(Trim(GetICalValue(line)), "EMAIL") ? rmEmail : rmPopUp);
+      const std::string action = Trim(GetICalValue(line));
+      if (SameText(action, "NONE")) placeholder = true;
+      reminder.SetMethod(SameText(action, "EMAIL") ? rmEmail : rmPopUp);
     }
   }
-  FReminders.push_back(std::move(reminder));
-  return blockEnd;
+  if (placeholder) return std::nullopt;
+  return reminder;
 }
 
 // --- writing ------------------------------------------------------------------------------
@@ -364,6 +388,14 @@ void TCDItem::WriteProperty(std::string_view Name, const std::string& Value, std
   RemoveOwnLines(index + 1, [Name](const std::string& other) { return IsICalProperty(other, Name); });
 }
 
+void TCDItem::WriteTextProperty(std::string_view Name, const std::string& Value) {
+  const int index = IndexOfProperty(Name);
+  std::string nameWithParams(Name);
+  // LANGUAGE and the like still hold; the old value's encoding and its alternative text do not.
+  if (index >= 0) nameWithParams += ICalParamsWithout(FiCal[index], {"ENCODING", "CHARSET", "QUOTED-PRINTABLE", "ALTREP"});
+  WriteProperty(Name, Value, nameWithParams);
+}
+
 void TCDItem::DeleteProperty(std::string_view Name) {
   if (FItemBegin < 0) return;
   RemoveOwnLines(FItemBegin + 1, [Name](const std::string& line) { return IsICalProperty(line, Name); });
@@ -402,45 +434,76 @@ void TCDItem::WriteDateProperty(std::string_view Name, TDateTime Value) {
 const TBundledTimeZone* TCDItem::ZoneOfLine(const std::string& Line) {
   if (ICalPropValue(Line).find('Z') != std::string::npos) return UTCTimeZone();
   const std::string tzid = GetICalParam(Line, "TZID");
-  if (tzid.empty()) return nullptr;
-  try {
-    return TBundledTimeZone::GetTimeZone(tzid);
-  } catch (const tz::ETimeZoneError&) {
-    return nullptr;
+  return tzid.empty() ? nullptr : ZoneOfTZID(tzid);
+}
+
+const TBundledTimeZone* TCDItem::ZoneOfTZID(const std::string& TZID) {
+  auto databaseZone = [](const std::string& id) -> const TBundledTimeZone* {
+    try {
+      return id.empty() ? nullptr : TBundledTimeZone::GetTimeZone(id);
+    } catch (const tz::ETimeZoneError&) {
+      return nullptr;
+    }
+  };
+  // The writer puts the table's block in place of the item's, so the database's rules hold.
+  if (TimeZoneAvailable(TZID))
+    if (const TBundledTimeZone* zone = databaseZone(TZID)) return zone;
+  const std::string libicalId = LibicalZoneId(TZID);
+  for (TTimeZoneBlock& block : FTimeZoneBlocks) {
+    if (!SameText(block.TZID, TZID)) continue;
+    if (!block.ZoneRead) {
+      block.ZoneRead = true;
+      if (const TBundledTimeZone* zone = databaseZone(libicalId))
+        block.Zone = std::make_unique<TAliasTimeZone>(block.TZID, *zone);
+      else
+        block.Zone = TVTimeZone::FromBlock(block.TZID, block.Lines);
+    }
+    if (block.Zone) return block.Zone.get();
+    break;
   }
+  if (const TBundledTimeZone* zone = databaseZone(TZID)) return zone;
+  return databaseZone(libicalId);
 }
 
 void TCDItem::SetSkeleton(std::string_view ComponentName) {
   const std::string name(ComponentName);
-  FiCal = {"BEGIN:VCALENDAR", "VERSION:2.0", "CALSCALE:GREGORIAN", "BEGIN:" + name,
+  FiCal = {"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:" + ProductID(), "CALSCALE:GREGORIAN", "BEGIN:" + name,
            "DTSTAMP:" + FormatICalDateTime(NowUTC()) + "Z", "SEQUENCE:0", "END:" + name, "END:VCALENDAR"};
-  FItemBegin = 3;
+  FItemBegin = 4;
 }
 
 // --- typed properties ---------------------------------------------------------------------
 
 void TCDItem::SetTitle(const std::string& Value) {
   if (Value == FTitle) return;
-  WriteProperty("SUMMARY", EscapeICalText(Value));
+  WriteTextProperty("SUMMARY", EscapeICalText(Value));
   FTitle = Value;
 }
 
 void TCDItem::SetDescription(const std::string& Value) {
   if (Value == FDescription) return;
-  WriteProperty("DESCRIPTION", EscapeICalText(Value));
+  WriteTextProperty("DESCRIPTION", EscapeICalText(Value));
   FDescription = Value;
 }
 
 void TCDItem::SetLocation(const std::string& Value) {
   if (Value == FLocation) return;
-  WriteProperty("LOCATION", EscapeICalText(Value));
+  WriteTextProperty("LOCATION", EscapeICalText(Value));
   FLocation = Value;
 }
 
 void TCDItem::SetCategories(const std::string& Value) {
   if (Value == FCategories) return;
+  TStringList categories;
+  categories.SetDelimitedText(Value);
+  std::string text;
+  for (const std::string& category : categories.ToVector()) {
+    if (category.empty()) continue;
+    if (!text.empty()) text += ',';
+    text += EscapeICalText(category);
+  }
   // The first line holds them all now; the others go.
-  WriteProperty("CATEGORIES", EscapeICalTextList(Value));
+  WriteTextProperty("CATEGORIES", text);
   FCategories = Value;
 }
 
@@ -519,7 +582,7 @@ std::vector<size_t> TCDItem::ReminderBlocks() const {
   for (size_t i = FItemBegin + 1; i < FiCal.size(); ++i) {
     const std::string& line = FiCal[i];
     if (IsBeginLine(line)) {
-      if (depth == 0 && IsICalBegin(line, "VALARM")) blocks.push_back(i);
+      if (depth == 0 && IsICalBegin(line, "VALARM") && ReadAlarm(i)) blocks.push_back(i);
       ++depth;
     } else if (IsEndLine(line) && --depth < 0) {
       break;
@@ -531,48 +594,42 @@ std::vector<size_t> TCDItem::ReminderBlocks() const {
 void TCDItem::AddReminder(const TCDReminder& Value) {
   if (FItemBegin < 0) throw EICalError(kNoItemComponent);
   const size_t end = ItemEnd();
-  const std::vector<std::string> block = {"BEGIN:VALARM",
-                                          "X-WR-ALARMUID:" + FormatICalDateTime(Now()) + IntToStr(RandomNumber()),
-                                          "ACTION:", "DESCRIPTION:", "TRIGGER:", "END:VALARM"};
+  const std::vector<std::string> block = {
+      "BEGIN:VALARM",
+      "X-WR-ALARMUID:" + FormatICalDateTime(Now()) + IntToStr(RandomNumber()),
+      Value.Method() == rmEmail ? "ACTION:EMAIL" : "ACTION:DISPLAY",
+      ItemComponent() == "VTODO" ? "DESCRIPTION:Task reminder" : "DESCRIPTION:Event reminder",
+      FormatTrigger(Value),
+      "END:VALARM"};
   FiCal.insert(FiCal.begin() + end, block.begin(), block.end());
   FReminders.push_back(std::make_unique<TCDReminder>(Value));
-  SetReminder(ReminderCount() - 1, Value);
 }
 
+// Another client's alarm carries its own action, description, sound, attendees and parameters:
+// only the moment it fires is the system's to change.
 void TCDItem::SetReminder(int Index, const TCDReminder& Value) {
   CheckReminderIndex(Index);
   const std::vector<size_t> blocks = ReminderBlocks();
   if (static_cast<size_t>(Index) >= blocks.size()) throw EListError(Format("List index out of bounds (%d)", {Index}));
-  if (FReminders[Index].get() != &Value) *FReminders[Index] = Value;
-
-  const std::string description =
-      ItemComponent() == "VTODO" ? "DESCRIPTION:Task reminder" : "DESCRIPTION:Event reminder";
-  const std::string trigger =
-      Value.Period() == rpDateTime
-          ? "TRIGGER;VALUE=DATE-TIME:" + FormatICalDateTime(Value.DateTime()) + "Z"
-          : "TRIGGER;RELATED=START:" + FormatTriggerDuration(Value.Period(), Value.PeriodsCount());
-  const std::string action = Value.Method() == rmEmail ? "ACTION:EMAIL" : "ACTION:DISPLAY";
-
   const size_t begin = blocks[Index];
+  const TCDReminder written = *ReadAlarm(begin);
+  TCDReminder reminder = Value;  // Value may be the reminder at Index itself
+  reminder.SetMethod(written.Method());
+  *FReminders[Index] = reminder;
+  if (SameTrigger(written, reminder)) return;
+
   const size_t end = ICalComponentEnd(FiCal, begin);
-  bool hasDescription = false;
   int depth = 0;
   for (size_t i = begin + 1; i < end; ++i) {
     std::string& line = FiCal[i];
     if (IsBeginLine(line)) ++depth;
     else if (IsEndLine(line)) --depth;
-    if (depth != 0) continue;
-    if (IsICalProperty(line, "DESCRIPTION")) {
-      line = description;
-      hasDescription = true;
-    } else if (IsICalProperty(line, "TRIGGER")) {
-      line = trigger;
-    } else if (IsICalProperty(line, "ACTION")) {
-      line = action;
+    if (depth == 0 && IsICalProperty(line, "TRIGGER")) {
+      line = FormatTrigger(reminder, ICalParamsWithout(line, {"VALUE", "RELATED"}));
+      return;
     }
   }
-  // Display and e-mail alarms need a DESCRIPTION (RFC 5545 3.6.6); an audio alarm had none.
-  if (!hasDescription) FiCal.insert(FiCal.begin() + end, description);
+  FiCal.insert(FiCal.begin() + end, FormatTrigger(reminder));
 }
 
 void TCDItem::DeleteReminder(int Index) {

@@ -18,10 +18,17 @@
 // id, else the item's own block from the text. A time the item writes in a zone that has
 // neither is written in UTC with "Z".
 //
+// The zone of a TZID: the database's when the table has a block of that id; else the zone the
+// item's own block defines, under the item's TZID (caldav/item_time_zones.h), for a libical id
+// with the rules of the database zone it ends in; else the database's zone of that id (a Windows
+// zone name included) or of the libical id's ending; else none, and the time is floating. A time
+// written in such a zone keeps the item's TZID and block.
+//
 // An item is used by one thread at a time.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,11 +86,15 @@ class TCDItem : public TObject {
   void SetTitle(const std::string& Value);
   const std::string& Description() const { return FDescription; }
   void SetDescription(const std::string& Value);
-  // The values of all CATEGORIES lines joined by ","; written back as one line.
+  // The values of all CATEGORIES lines as comma text: joined by ",", a category that holds a
+  // blank, a "," or a double quote enclosed in double quotes ("Kunden, extern",Team). Written
+  // back as one line, each category escaped; the line keeps its parameters.
   const std::string& Categories() const { return FCategories; }
   void SetCategories(const std::string& Value);
   const std::string& Location() const { return FLocation; }
   void SetLocation(const std::string& Value);
+  // CLASS: PRIVATE and CONFIDENTIAL read as epPrivate, anything else as epPublic. Written as
+  // PRIVATE or PUBLIC, and only when it changes.
   TEventPrivacy Privacy() const { return FPrivacy; }
   void SetPrivacy(TEventPrivacy Value);
   // The RRULE value; an empty rule deletes the line.
@@ -109,14 +120,15 @@ class TCDItem : public TObject {
   void SetLastModified(TDateTime Value) { FLastModified = Value; }
   TDateTime LastModifiedInLocalTZ() const;
 
-  // The item component's alarms in text order. An index without a reminder raises EListError
-  // and changes nothing.
+  // The item component's alarms in text order, less the "no alarm" placeholders. An index
+  // without a reminder raises EListError and changes nothing.
   int ReminderCount() const { return static_cast<int>(FReminders.size()); }
   TCDReminder* GetReminder(int Index) const;
   // Appends a copy of Value and a new VALARM block at the end of the item component.
   void AddReminder(const TCDReminder& Value);
-  // Puts Value at Index and rewrites that block's ACTION, DESCRIPTION and TRIGGER lines; the
-  // block's other lines stay.
+  // Puts Value at Index and rewrites that block's TRIGGER line when it fires at another moment,
+  // keeping the line's other parameters; the alarm keeps its ACTION (the reminder at Index its
+  // Method), its DESCRIPTION and every other line.
   void SetReminder(int Index, const TCDReminder& Value);
   // Removes that reminder and its VALARM block.
   void DeleteReminder(int Index);
@@ -184,6 +196,9 @@ class TCDItem : public TObject {
   // after the component's BEGIN line. Value is written as given. Further lines of that name
   // directly inside the component go (a property written is held once).
   void WriteProperty(std::string_view Name, const std::string& Value, std::string_view NameWithParams = {});
+  // WriteProperty of an escaped TEXT value that keeps the parameters of the line it replaces,
+  // less those about the old value (ENCODING, CHARSET, QUOTED-PRINTABLE, ALTREP).
+  void WriteTextProperty(std::string_view Name, const std::string& Value);
   // Removes every line of that name directly inside the item component.
   void DeleteProperty(std::string_view Name);
   // A DATE-TIME line, always with its time: "Name:...Z" in a zone without a VTIMEZONE block
@@ -200,9 +215,9 @@ class TCDItem : public TObject {
   TDateTime FromDefaultTZ(const TBundledTimeZone* Zone, TDateTime Value) const;
   static TDateTime ToLocalTZ(const TBundledTimeZone* Zone, TDateTime Value);
   static TDateTime FromLocalTZ(const TBundledTimeZone* Zone, TDateTime Value);
-  // The zone of a time line: UTC for a value with "Z", the database's zone of its TZID (null
-  // when the database does not know it), else null.
-  static const TBundledTimeZone* ZoneOfLine(const std::string& Line);
+  // The zone of a time line: UTC for a value with "Z", the zone of its TZID (see above; null
+  // when there is none), else null. A zone of the item's own lives until the next text is read.
+  const TBundledTimeZone* ZoneOfLine(const std::string& Line);
 
   TCDCalendar* FCalendar;
   std::vector<std::string> FiCal;
@@ -243,6 +258,8 @@ class TCDItem : public TObject {
   struct TTimeZoneBlock {
     std::string TZID;
     std::vector<std::string> Lines;
+    std::unique_ptr<TBundledTimeZone> Zone;  // the zone it defines, once asked for
+    bool ZoneRead = false;
   };
 
   void TakeTimeZoneBlocks();
@@ -250,6 +267,9 @@ class TCDItem : public TObject {
   void TakeCustomFields();
   void ReadLines();
   size_t ReadReminder(size_t Begin, size_t End);
+  // The VALARM block at Begin as a reminder; nothing for a "no alarm" placeholder.
+  std::optional<TCDReminder> ReadAlarm(size_t Begin) const;
+  const TBundledTimeZone* ZoneOfTZID(const std::string& TZID);
   // The TZID under which a zone's block is written: the table's or the item's own; "" for none.
   std::string BlockTZID(const TBundledTimeZone& Zone) const;
   std::string TimeZoneBlock(const std::string& TZID) const;

@@ -16,34 +16,14 @@ std::string_view WithoutTrailingBlanks(std::string_view s) {
   return s;
 }
 
-// Appends the escaped form of Text; Comma says whether "," is escaped too.
-std::string Escape(std::string_view Text, bool Comma) {
-  std::string result;
-  result.reserve(Text.size() + 8);
-  for (size_t i = 0; i < Text.size(); ++i) {
-    const char c = Text[i];
-    if (c == '\r') {
-      if (i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
-      result += "\\n";
-    } else if (c == '\n') {
-      result += "\\n";
-    } else if (c == '\\' || c == ';' || (c == ',' && Comma)) {
-      result += '\\';
-      result += c;
-    } else {
-      result += c;
-    }
-  }
-  return result;
-}
-
 TDateTime RoundToSecond(TDateTime Value) {
   const int64_t ms = MilliSecondsOf(Value) + 500;
   const int64_t seconds = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);  // rounded half up
   return DateTimeFromMilliSeconds(seconds * 1000);
 }
 
-// Calls Visit(name, value) for each parameter of the line, value as written (quotes kept).
+// Calls Visit(name, value, text) for each parameter of the line: its name, its value as written
+// (quotes kept) and the whole parameter text.
 template <typename F>
 void ForEachParam(std::string_view Line, F Visit) {
   const size_t colon = ICalValueColon(Line);
@@ -58,10 +38,18 @@ void ForEachParam(std::string_view Line, F Visit) {
     }
     const std::string_view param = head.substr(pos + 1, end - pos - 1);
     const size_t eq = param.find('=');
-    if (eq == std::string_view::npos) Visit(param, std::string_view{});
-    else Visit(param.substr(0, eq), param.substr(eq + 1));
+    if (eq == std::string_view::npos) Visit(param, std::string_view{}, param);
+    else Visit(param.substr(0, eq), param.substr(eq + 1), param);
     pos = end;
   }
+}
+
+// The line's value, a quoted-printable one decoded, still escaped.
+std::string EscapedValue(std::string_view Line) {
+  const size_t colon = ICalValueColon(Line);
+  const std::string_view value = colon == std::string_view::npos ? Line : Line.substr(colon + 1);
+  if (IsQuotedPrintableLine(Line)) return BytesToUtf8(DecodeQuotedPrintableBytes(value));
+  return std::string(value);
 }
 
 }  // namespace
@@ -83,9 +71,25 @@ std::string FormatICalDate(TDateTime Value) {
 
 bool HasTimeOfDay(TDateTime Value) { return TimeOf(RoundToSecond(Value)) != 0; }
 
-std::string EscapeICalText(std::string_view Text) { return Escape(Text, true); }
-
-std::string EscapeICalTextList(std::string_view Text) { return Escape(Text, false); }
+std::string EscapeICalText(std::string_view Text) {
+  std::string result;
+  result.reserve(Text.size() + 8);
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const char c = Text[i];
+    if (c == '\r') {
+      if (i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+      result += "\\n";
+    } else if (c == '\n') {
+      result += "\\n";
+    } else if (c == '\\' || c == ';' || c == ',') {
+      result += '\\';
+      result += c;
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
 
 std::string UnescapeICalText(std::string_view Text) {
   std::string result;
@@ -102,11 +106,21 @@ std::string UnescapeICalText(std::string_view Text) {
   return result;
 }
 
-std::string GetICalValue(std::string_view Line) {
-  const size_t colon = ICalValueColon(Line);
-  const std::string_view value = colon == std::string_view::npos ? Line : Line.substr(colon + 1);
-  if (IsQuotedPrintableLine(Line)) return UnescapeICalText(BytesToUtf8(DecodeQuotedPrintableBytes(value)));
-  return UnescapeICalText(value);
+std::string GetICalValue(std::string_view Line) { return UnescapeICalText(EscapedValue(Line)); }
+
+std::vector<std::string> GetICalValues(std::string_view Line) {
+  const std::string value = EscapedValue(Line);
+  std::vector<std::string> values;
+  size_t start = 0;
+  for (size_t i = 0; i <= value.size(); ++i) {
+    if (i < value.size() && value[i] == '\\') {
+      ++i;
+    } else if (i == value.size() || value[i] == ',') {
+      values.push_back(UnescapeICalText(std::string_view(value).substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  return values;
 }
 
 std::string GetICalParams(std::string_view Line) {
@@ -121,7 +135,7 @@ std::string GetICalParams(std::string_view Line) {
 std::string GetICalParam(std::string_view Line, std::string_view Name) {
   std::string result;
   bool found = false;
-  ForEachParam(Line, [&](std::string_view name, std::string_view value) {
+  ForEachParam(Line, [&](std::string_view name, std::string_view value, std::string_view) {
     if (found || !SameText(name, Name)) return;
     found = true;
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
@@ -131,9 +145,20 @@ std::string GetICalParam(std::string_view Line, std::string_view Name) {
   return result;
 }
 
+std::string ICalParamsWithout(std::string_view Line, std::initializer_list<std::string_view> Dropped) {
+  std::string params;
+  ForEachParam(Line, [&](std::string_view name, std::string_view, std::string_view text) {
+    for (std::string_view dropped : Dropped)
+      if (SameText(name, dropped)) return;
+    params += ';';
+    params += text;
+  });
+  return params;
+}
+
 bool IsQuotedPrintableLine(std::string_view Line) {
   bool result = false;
-  ForEachParam(Line, [&](std::string_view name, std::string_view value) {
+  ForEachParam(Line, [&](std::string_view name, std::string_view value, std::string_view) {
     if (value.empty() ? SameText(name, "QUOTED-PRINTABLE")
                       : SameText(name, "ENCODING") && SameText(value, "QUOTED-PRINTABLE"))
       result = true;

@@ -10,6 +10,7 @@
 //   ^ name ^ parameters             ^ value
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,19 +38,23 @@ bool HasTimeOfDay(TDateTime Value);
 // A TEXT value (RFC 5545 3.3.11): "\" "," ";" escaped with "\", every line break (CR LF, CR or
 // LF) written as "\n".
 std::string EscapeICalText(std::string_view Text);
-// The same, with "," kept as the separator of a list of TEXT values (CATEGORIES).
-std::string EscapeICalTextList(std::string_view Text);
 // "\\" becomes "\", "\n" and "\N" a CR LF, every other "\" is dropped ("\," is ",").
 std::string UnescapeICalText(std::string_view Text);
 
 // The value of a line, unescaped as TEXT; a quoted-printable value (a parameter says so) is
 // decoded first and its bytes read as UTF-8 (Windows-1252 where they are not).
 std::string GetICalValue(std::string_view Line);
+// The values of a list-valued TEXT line (CATEGORIES), split at every "," that is not escaped,
+// each unescaped as GetICalValue does: "Kunden\, extern,Team" gives "Kunden, extern" and "Team".
+std::vector<std::string> GetICalValues(std::string_view Line);
 // The text between the first ";" and the value ":" when the ";" comes first, else "".
 std::string GetICalParams(std::string_view Line);
 // One parameter's value by name (without regard to case), its double quotes removed; "" when
 // the line has no such parameter.
 std::string GetICalParam(std::string_view Line, std::string_view Name);
+// The line's parameters as written, each with its leading ";", less those named in Dropped
+// (without regard to case): what a line rewritten with a new value keeps.
+std::string ICalParamsWithout(std::string_view Line, std::initializer_list<std::string_view> Dropped);
 // Whether the line's parameters say its value is quoted-printable (ENCODING=QUOTED-PRINTABLE,
 // or the bare vCalendar 1.0 form QUOTED-PRINTABLE).
 bool IsQuotedPrintableLine(std::string_view Line);

@@ -13,6 +13,12 @@
 namespace qb {
 namespace {
 
+// The span a relative reminder stands before its start or end, in seconds.
+int64_t SpanSeconds(const TCDReminder& Reminder) {
+  static constexpr int64_t kUnit[] = {60, 3600, SecsPerDay, 7 * SecsPerDay};
+  return Reminder.Period() == rpDateTime ? 0 : kUnit[Reminder.Period()] * Reminder.PeriodsCount();
+}
+
 void SetPeriod(TCDReminder& Reminder, TReminderPeriod Period, int64_t Count) {
   Reminder.SetPeriod(Period);
   Reminder.SetPeriodsCount(static_cast<int>(std::min<int64_t>(Count, INT_MAX)));
@@ -59,6 +65,31 @@ void ParseTriggerDuration(std::string_view Line, TCDReminder& Reminder) {
   } else {
     SetPeriod(Reminder, rpMinutes, seconds / 60);
   }
+}
+
+void ReadTrigger(std::string_view Line, TCDReminder& Reminder) {
+  if (SameText(GetICalParam(Line, "VALUE"), "DATE-TIME")) {
+    Reminder.SetPeriod(rpDateTime);
+    Reminder.SetDateTime(ParseICalDateTime(Line));
+    Reminder.SetRelatedToEnd(false);
+  } else {
+    ParseTriggerDuration(Line, Reminder);
+    Reminder.SetRelatedToEnd(SameText(GetICalParam(Line, "RELATED"), "END"));
+  }
+}
+
+std::string FormatTrigger(const TCDReminder& Reminder, std::string_view Params) {
+  const std::string params(Params);
+  if (Reminder.Period() == rpDateTime)
+    return "TRIGGER;VALUE=DATE-TIME" + params + ":" + FormatICalDateTime(Reminder.DateTime()) + "Z";
+  return std::string(Reminder.RelatedToEnd() ? "TRIGGER;RELATED=END" : "TRIGGER;RELATED=START") + params + ":" +
+         FormatTriggerDuration(Reminder.Period(), Reminder.PeriodsCount());
+}
+
+bool SameTrigger(const TCDReminder& A, const TCDReminder& B) {
+  if ((A.Period() == rpDateTime) != (B.Period() == rpDateTime)) return false;
+  if (A.Period() == rpDateTime) return FormatICalDateTime(A.DateTime()) == FormatICalDateTime(B.DateTime());
+  return A.RelatedToEnd() == B.RelatedToEnd() && SpanSeconds(A) == SpanSeconds(B);
 }
 
 }  // namespace qb

@@ -159,8 +159,9 @@ TEST(CalendarEventTest, NewEventsTakeTheCalendarsZone) {
   EXPECT_EQ(event.EndTimeTZ(), Zone("America/Los_Angeles"));
   const std::vector<std::string> lines = Lines(event.iCal());
   ASSERT_GE(lines.size(), 8u);
-  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
-            (std::vector<std::string>{"BEGIN:VCALENDAR", "VERSION:2.0", "CALSCALE:GREGORIAN", "BEGIN:VEVENT"}));
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
+            (std::vector<std::string>{"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Quillbridge//Quillbridge 1.2//EN",
+                                      "CALSCALE:GREGORIAN", "BEGIN:VEVENT"}));
   ASSERT_EQ(LinesStartingWith(lines, "DTSTAMP:").size(), 1u);
   EXPECT_EQ(LinesStartingWith(lines, "DTSTAMP:")[0].size(), std::string("DTSTAMP:20240101T000000Z").size());
   EXPECT_EQ(lines.back(), "END:VCALENDAR");

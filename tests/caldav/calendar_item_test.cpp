@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ TEST(CalendarItemTest, ReadsTheCommonProperties) {
   EXPECT_EQ(event.Title(), "a,b\r\nc");
   EXPECT_EQ(event.Description(), "abcdef");
   EXPECT_EQ(event.Location(), "Büro; Süd");
-  EXPECT_EQ(event.Categories(), "Work,Team,intern,Travel");
+  EXPECT_EQ(event.Categories(), "Work,\"Team,intern\",Travel");  // an escaped comma is no separator
   EXPECT_EQ(event.Privacy(), epPrivate);
   EXPECT_EQ(event.Sequence(), 7);
   EXPECT_EQ(event.RepeatRule(), "FREQ=WEEKLY;BYDAY=MO");
@@ -51,7 +52,7 @@ TEST(CalendarItemTest, ReadsTheCommonProperties) {
   TCDEvent stamped(nullptr);
   stamped.SetiCal(EventText("DTSTAMP:20240102T030405Z\r\nCLASS:CONFIDENTIAL\r\nSEQUENCE:x\r\n"));
   EXPECT_EQ(stamped.LastModified(), EncodeDateTime(2024, 1, 2, 3, 4, 5, 0));
-  EXPECT_EQ(stamped.Privacy(), epPublic);
+  EXPECT_EQ(stamped.Privacy(), epPrivate);  // confidential is at least private
   EXPECT_EQ(stamped.Sequence(), 0);
 }
 
@@ -98,6 +99,47 @@ TEST(CalendarItemTest, TypedSettersEditOnlyTheirOwnLine) {
   EXPECT_EQ(again.Title(), "New, with; a\r\nbreak");
   EXPECT_EQ(again.Description(), "x\\y\r\nz");
   EXPECT_EQ(again.Categories(), "A,B,C;D");
+}
+
+TEST(CalendarItemTest, AnEditedTextLineKeepsItsParameters) {
+  struct Case {
+    const char* line;
+    std::function<void(TCDItem&)> edit;
+    const char* written;
+  } cases[] = {
+      {"SUMMARY;LANGUAGE=de:Quartalsreview", [](TCDItem& i) { i.SetTitle("Review, neu"); },
+       "SUMMARY;LANGUAGE=de:Review\\, neu"},
+      {"DESCRIPTION;LANGUAGE=de;ALTREP=\"cid:part1@example.org\";X-A=1:alt", [](TCDItem& i) { i.SetDescription("neu"); },
+       "DESCRIPTION;LANGUAGE=de;X-A=1:neu"},
+      {"LOCATION;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8;LANGUAGE=fr:Salle =C3=A9", [](TCDItem& i) { i.SetLocation("Salle B"); },
+       "LOCATION;LANGUAGE=fr:Salle B"},
+      {"SUMMARY;QUOTED-PRINTABLE:Gr=C3=BC=C3=9Fe", [](TCDItem& i) { i.SetTitle("Hallo"); }, "SUMMARY:Hallo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TCDEvent event(nullptr);
+    event.SetiCal(EventText(std::string(c.line) + "\r\n"));
+    c.edit(event);
+    EXPECT_EQ(Lines(event.iCal())[IndexOf(Lines(event.iCal()), "UID:e1") + 1], c.written);
+  }
+}
+
+TEST(CalendarItemTest, ACategoryHoldingACommaStaysOneCategory) {
+  TCDEvent event(nullptr);
+  event.SetiCal(EventText("CATEGORIES;LANGUAGE=de:Kunden\\, extern\r\nCATEGORIES:Team Nord,\"zitiert\"\r\n"));
+  // Comma text, as the synchronisation joins and splits Outlook's categories.
+  EXPECT_EQ(event.Categories(), "\"Kunden, extern\",\"Team Nord\",\"\"\"zitiert\"\"\"");
+  const std::string before = event.iCal();
+  event.SetCategories(event.Categories());
+  EXPECT_EQ(event.iCal(), before);
+
+  event.SetCategories("\"Kunden, extern\",Neu,\"Team Nord\"");
+  const std::vector<std::string> lines = Lines(event.iCal());
+  EXPECT_EQ(LinesStartingWith(lines, "CATEGORIES"),
+            std::vector<std::string>{"CATEGORIES;LANGUAGE=de:Kunden\\, extern,Neu,Team Nord"});
+  TCDEvent again(nullptr);
+  again.SetiCal(event.iCal());
+  EXPECT_EQ(again.Categories(), "\"Kunden, extern\",Neu,\"Team Nord\"");
 }
 
 // A text may repeat a property the item holds once; the last line is read, so an edit has to
@@ -264,7 +306,9 @@ TEST(CalendarItemTest, VTimeZoneBlocksAreTheTablesOrTheItemsOwn) {
       "TZOFFSETFROM:+0900\r\nTZOFFSETTO:+0900\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
       "END:VCALENDAR\r\n");
   EXPECT_EQ(event.StartTimeTZ(), Zone("Europe/Berlin"));
-  EXPECT_EQ(event.EndTimeTZ(), nullptr);  // unknown to the database: floating
+  ASSERT_NE(event.EndTimeTZ(), nullptr);  // unknown to the database: the item's own block
+  EXPECT_EQ(event.EndTimeTZ()->ID(), "Custom, Zone");
+  EXPECT_EQ(event.EndTimeInDefaultTZ(), EncodeDateTime(2024, 1, 5, 6, 30, 0, 0));
   const std::string text = event.iCal();
   const std::vector<std::string> lines = Lines(text);
   EXPECT_EQ(test::CountOf(lines, "BEGIN:VTIMEZONE"), 2);
@@ -278,6 +322,55 @@ TEST(CalendarItemTest, VTimeZoneBlocksAreTheTablesOrTheItemsOwn) {
   TCDEvent again(nullptr);
   again.SetiCal(text);
   EXPECT_EQ(again.iCal(), text);
+}
+
+// A TZID the table does not know is read in the zone the item's own block defines and written
+// back with that TZID and block; a libical id is the database zone it ends in.
+TEST(CalendarItemTest, AZoneTheTableLacksIsTheItemsOwnAndKeptOnAnEdit) {
+  const std::string exchange = "(UTC+01:00) Amsterdam, Berlin, Bern, Rome, Stockholm, Vienna";
+  const std::string libical = "/freeassociation.sourceforge.net/Europe/Prague";
+  const std::string exchangeBlock =
+      "BEGIN:VTIMEZONE\r\nTZID:" + exchange +
+      "\r\nBEGIN:STANDARD\r\nDTSTART:16010101T030000\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+      "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\n"
+      "DTSTART:16010101T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+      "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+  // An old-style block of one observance: the database's history holds for the libical id.
+  const std::string libicalBlock = "BEGIN:VTIMEZONE\r\nTZID:" + libical +
+                                   "\r\nX-LIC-LOCATION:Europe/Prague\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                                   "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  struct Case {
+    const char* name;
+    std::string block, tzid;
+    const char* zone;          // the zone the start is read in
+    const char* writtenTZID;   // the TZID of the edited start
+  } cases[] = {
+      {"an Exchange display name", exchangeBlock, exchange, exchange.c_str(), exchange.c_str()},
+      {"a libical id with its block", libicalBlock, libical, libical.c_str(), libical.c_str()},
+      {"a libical id without a block", "", libical, "Europe/Prague", "Europe/Prague"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCDEvent event(nullptr);
+    event.SetiCal("BEGIN:VCALENDAR\r\n" + c.block + "BEGIN:VEVENT\r\nUID:z\r\nDTSTART;TZID=\"" + c.tzid +
+                  "\":20240709T100000\r\nDTEND;TZID=\"" + c.tzid + "\":20240709T110000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_NE(event.StartTimeTZ(), nullptr);
+    EXPECT_EQ(event.StartTimeTZ()->ID(), c.zone);
+    EXPECT_EQ(event.StartTimeInDefaultTZ(), EncodeDateTime(2024, 7, 9, 8, 0, 0, 0));  // summer time
+    EXPECT_EQ(event.EndTimeInDefaultTZ(), EncodeDateTime(2024, 7, 9, 9, 0, 0, 0));
+
+    event.SetStartTimeInDefaultTZ(EncodeDateTime(2024, 12, 3, 8, 0, 0, 0));  // winter time
+    event.SetEndTimeInDefaultTZ(EncodeDateTime(2024, 12, 3, 9, 0, 0, 0));
+    const std::vector<std::string> lines = Lines(event.iCal());
+    const std::vector<std::string> times = LinesStartingWith(test::ComponentLines(lines, "VEVENT"), "DT");
+    const std::string param = std::string(c.writtenTZID).find(',') != std::string::npos
+                                  ? "\"" + std::string(c.writtenTZID) + "\""
+                                  : std::string(c.writtenTZID);
+    EXPECT_EQ(times, (std::vector<std::string>{"DTSTART;TZID=" + param + ":20241203T090000",
+                                               "DTEND;TZID=" + param + ":20241203T100000"}));
+    EXPECT_EQ(test::CountOf(lines, "BEGIN:VTIMEZONE"), 1);
+    EXPECT_LT(IndexOf(lines, "TZID:" + std::string(c.writtenTZID)), IndexOf(lines, "BEGIN:VEVENT"));
+  }
 }
 
 TEST(CalendarItemTest, AZoneChangeRewritesTheLineEvenAtTheSameWallTime) {

@@ -51,7 +51,6 @@ TEST(ICalTextTest, TextValuesAreEscapedAndUnescaped) {
     }
     EXPECT_EQ(back, normalised) << c.escaped;
   }
-  EXPECT_EQ(EscapeICalTextList("Team,intern;x"), "Team,intern\\;x");
   EXPECT_EQ(UnescapeICalText("a\\,b\\Nc\\:d\\"), "a,b\r\nc:d");
 }
 
@@ -73,6 +72,27 @@ TEST(ICalTextTest, LinePartsHonourQuotedParameters) {
   EXPECT_FALSE(IsICalProperty("DTSTART;no value", "DTSTART"));
   EXPECT_TRUE(IsICalBegin("begin:vevent ", "VEVENT"));
   EXPECT_FALSE(IsICalBegin("BEGIN:VEVENTX", "VEVENT"));
+}
+
+TEST(ICalTextTest, ListValuesSplitOnlyAtCommasThatAreNotEscaped) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> values;
+  } cases[] = {
+      {"CATEGORIES:Kunden\\, extern", {"Kunden, extern"}},
+      {"CATEGORIES:Arbeit,Team\\,intern,x\\;y", {"Arbeit", "Team,intern", "x;y"}},
+      {"CATEGORIES:ends in a backslash\\\\,next", {"ends in a backslash\\", "next"}},
+      {"CATEGORIES;LANGUAGE=de:", {""}},
+      {"CATEGORIES;ENCODING=QUOTED-PRINTABLE:B=C3=BCro=5C,Haus,x", {"Büro,Haus", "x"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetICalValues(c.line), c.values) << c.line;
+}
+
+TEST(ICalTextTest, ParametersOfALineAreKeptLessTheNamedOnes) {
+  const std::string line = "SUMMARY;LANGUAGE=de;ENCODING=QUOTED-PRINTABLE;X-NOTE=\"a;b:c\";CHARSET=UTF-8:x";
+  EXPECT_EQ(ICalParamsWithout(line, {"encoding", "CHARSET"}), ";LANGUAGE=de;X-NOTE=\"a;b:c\"");
+  EXPECT_EQ(ICalParamsWithout("SUMMARY;QUOTED-PRINTABLE:x", {"QUOTED-PRINTABLE"}), "");
+  EXPECT_EQ(ICalParamsWithout("SUMMARY:a;b", {}), "");
 }
 
 TEST(ICalTextTest, QuotedPrintableValuesAreDecodedByTheirParameter) {

@@ -13,6 +13,7 @@
 #include "caldav/ical_text.h"
 #include "platform/rtl/text.h"
 #include "platform/http/web_dav.h"
+#include "tests/caldav/item_round_trips.h"
 #include "tests/caldav/item_test_support.h"
 #include "tests/support/real_server.h"
 
@@ -62,7 +63,9 @@ class ItemRealServerTest : public ::testing::TestWithParam<ServerKind> {
 
 TEST_P(ItemRealServerTest, ResourcesOfOtherClientsAreUpdatedInPlace) {
   for (const char* fixture : {"apple_series_with_override.ics", "google_recurring_with_exceptions.ics",
-                              "outlook_export.ics", "davx5_midnight_event.ics", "apple_allday_birthday.ics"}) {
+                              "outlook_export.ics", "davx5_midnight_event.ics", "apple_allday_birthday.ics",
+                              "exchange_display_name_tzid.ics", "evolution_libical_tzid.ics",
+                              "apple_travel_alarm.ics"}) {
     SCOPED_TRACE(fixture);
     TCDEvent event(&calendar_);
     event.SetiCal(test::ReadFixture(fixture));
@@ -86,6 +89,36 @@ TEST_P(ItemRealServerTest, ResourcesOfOtherClientsAreUpdatedInPlace) {
     EXPECT_EQ(stored->ReminderCount(), event.ReminderCount());
     EXPECT_EQ(stored->GetReminder(stored->ReminderCount() - 1)->PeriodsCount(), 3);
     EXPECT_EQ(stored->RepeatRule(), event.RepeatRule());
+  }
+}
+
+// Each edit of the round trips, made to a resource as the server holds it after another client
+// wrote it: the server takes the edited text, and every line the edit did not touch comes back as
+// the server gave it before.
+TEST_P(ItemRealServerTest, OneEditOfAnotherClientsResourceKeepsEveryOtherLineOnTheServer) {
+  const std::string url = calendar_.BaseURL() + "written-elsewhere.ics";
+  for (const test::RoundTrip& trip : test::RoundTrips()) {
+    SCOPED_TRACE(std::string(trip.fixture) + ", " + trip.edit);
+    std::string text = test::ReadFixture(trip.fixture), before, after;
+    calendar_.HTTP().Request.ContentType = TCDItem::kContentType;
+    calendar_.HTTP().DoRequest("PUT", url, &text, nullptr);
+    calendar_.HTTP().DoRequest("GET", url, nullptr, &before);
+
+    std::unique_ptr<TCDItem> item = test::ReadItem(before, &calendar_);
+    item->SetHRef(url);
+    trip.apply(*item);
+    ASSERT_NO_THROW(item->Store(false));
+    calendar_.HTTP().DoRequest("GET", url, nullptr, &after);
+
+    test::TComponents expected = test::Components(before), stored = test::Components(after);
+    std::vector<std::string> changed = trip.changed;
+    changed.insert(changed.end(), {"DTSTAMP", "SEQUENCE", "LAST-MODIFIED"});  // the store's own
+    test::DropEdited(expected, test::ItemPath(before), changed);
+    test::DropEdited(stored, test::ItemPath(before), changed);
+    EXPECT_EQ(stored, expected);
+    // Xandikos's iCalendar library writes an escaped comma in CATEGORIES without its backslash.
+    if (GetParam() != ServerKind::Xandikos || std::string(trip.edit) != "categories") trip.check(*test::ReadItem(after));
+    calendar_.HTTP().DoRequest("DELETE", url, nullptr, nullptr);
   }
 }
 

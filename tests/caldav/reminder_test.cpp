@@ -71,12 +71,11 @@ TEST(ReminderTest, AbsoluteTimesMoveToTheDefaultZone) {
 TEST(ReminderTest, AlarmsAreReadFromTheItemComponentOnly) {
   TCDEvent event(nullptr);
   event.SetiCal(test::ReadFixture("apple_series_with_override.ics"));
-  ASSERT_EQ(event.ReminderCount(), 2);  // the override's alarm is not the series'
+  // The override's alarm is not the series', nor is the ACTION:NONE placeholder a reminder.
+  ASSERT_EQ(event.ReminderCount(), 1);
   EXPECT_EQ(event.GetReminder(0)->Period(), rpMinutes);
   EXPECT_EQ(event.GetReminder(0)->PeriodsCount(), 15);
   EXPECT_EQ(event.GetReminder(0)->Method(), rmPopUp);
-  EXPECT_EQ(event.GetReminder(1)->Period(), rpDateTime);
-  EXPECT_EQ(event.GetReminder(1)->DateTime(), EncodeDateTime(1976, 4, 1, 0, 55, 45, 0));
 
   TCDEvent google(nullptr);
   google.SetiCal(test::ReadFixture("google_recurring_with_exceptions.ics"));
@@ -122,12 +121,12 @@ TEST(ReminderTest, EditingTheSeriesAlarmsLeavesTheOverriddenOccurrenceAlone) {
   event.AddReminder(hour);
   event.SetReminder(0, hour);
 
-  // Read again, as the next run does: still three alarms, none added to the override.
+  // Read again, as the next run does: still two reminders, none added to the override.
   TCDEvent again(nullptr);
   again.SetiCal(event.iCal());
-  ASSERT_EQ(again.ReminderCount(), 3);
+  ASSERT_EQ(again.ReminderCount(), 2);
   EXPECT_EQ(again.GetReminder(0)->Period(), rpHours);
-  EXPECT_EQ(again.GetReminder(2)->Period(), rpHours);
+  EXPECT_EQ(again.GetReminder(1)->Period(), rpHours);
   const std::vector<std::string> lines = Lines(again.iCal());
   const size_t second = test::IndexOf(lines, "BEGIN:VEVENT", test::IndexOf(lines, "BEGIN:VEVENT") + 1);
   ASSERT_LT(second, lines.size());
@@ -156,20 +155,110 @@ TEST(ReminderTest, AnAbsoluteTriggerIsWrittenBackUnchanged) {
   EXPECT_LT(test::IndexOf(lines, "TRIGGER;VALUE=DATE-TIME:20240302T000000Z"), lines.size());
 }
 
-TEST(ReminderTest, AnAlarmMadeADisplayAlarmGetsItsRequiredDescription) {
+// An event whose one alarm holds the given lines.
+std::string EventWithAlarms(const std::string& alarms) {
+  return test::ItemText("VEVENT", "a", "DTSTART:20240301T193000Z\r\nDTEND:20240301T221500Z\r\n" + alarms);
+}
+
+// The lines of the first VALARM block of a written text.
+std::vector<std::string> FirstAlarm(TCDItem& item) { return test::ComponentLines(Lines(item.iCal()), "VALARM"); }
+
+TEST(ReminderTest, EditingAnAlarmOfAnotherClientChangesOnlyItsTrigger) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> alarm;  // between BEGIN:VALARM and END:VALARM
+    TReminderPeriod period;          // the edit
+    int count;
+    std::vector<std::string> written;
+  } cases[] = {
+      {"a sound", {"ACTION:AUDIO", "ATTACH;VALUE=URI:Chord", "TRIGGER:-PT30M"}, rpMinutes, 45,
+       {"ACTION:AUDIO", "ATTACH;VALUE=URI:Chord", "TRIGGER;RELATED=START:-PT45M"}},
+      {"travel time", {"ACTION:DISPLAY", "DESCRIPTION:Abfahrt!", "TRIGGER;X-APPLE-RELATED-TRAVEL=-PT30M:-PT45M"},
+       rpHours, 1, {"ACTION:DISPLAY", "DESCRIPTION:Abfahrt!", "TRIGGER;RELATED=START;X-APPLE-RELATED-TRAVEL=-PT30M:-PT1H"}},
+      {"an e-mail", {"ACTION:EMAIL", "SUMMARY:Bald", "DESCRIPTION:Text", "ATTENDEE:mailto:a@example.org", "TRIGGER:-P1D"},
+       rpDays, 2,
+       {"ACTION:EMAIL", "SUMMARY:Bald", "DESCRIPTION:Text", "ATTENDEE:mailto:a@example.org", "TRIGGER;RELATED=START:-P2D"}},
+      {"the same moment in another unit", {"ACTION:DISPLAY", "DESCRIPTION:x", "TRIGGER:-P1D"}, rpDays, 1,
+       {"ACTION:DISPLAY", "DESCRIPTION:x", "TRIGGER:-P1D"}},
+      {"no trigger yet", {"ACTION:DISPLAY", "DESCRIPTION:x"}, rpMinutes, 5,
+       {"ACTION:DISPLAY", "DESCRIPTION:x", "TRIGGER;RELATED=START:-PT5M"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCDEvent event(nullptr);
+    std::string alarm = "BEGIN:VALARM\r\n";
+    for (const std::string& line : c.alarm) alarm += line + "\r\n";
+    event.SetiCal(EventWithAlarms(alarm + "END:VALARM\r\n"));
+    ASSERT_EQ(event.ReminderCount(), 1);
+    const TReminderMethod method = event.GetReminder(0)->Method();
+    // The synchronisation fills the reminder it was given and hands it back.
+    TCDReminder* reminder = event.GetReminder(0);
+    reminder->SetMethod(rmPopUp);
+    reminder->SetPeriod(c.period);
+    reminder->SetPeriodsCount(c.count);
+    event.SetReminder(0, *reminder);
+    std::vector<std::string> expected = c.written;
+    expected.insert(expected.begin(), "BEGIN:VALARM");
+    expected.push_back("END:VALARM");
+    EXPECT_EQ(FirstAlarm(event), expected);
+    EXPECT_EQ(event.GetReminder(0)->Method(), method);  // what the alarm still is
+  }
+}
+
+TEST(ReminderTest, ATriggerRelatedToTheEndIsReadAndWrittenSo) {
+  // 15 minutes before a 22:15 end: 22:00, not 15 minutes before the 19:30 start.
   TCDEvent event(nullptr);
-  event.SetiCal(
-      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nBEGIN:VALARM\r\nACTION:AUDIO\r\n"
-      "ATTACH;VALUE=URI:Chord\r\nTRIGGER:-PT30M\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-  TCDReminder popUp = *event.GetReminder(0);
-  event.SetReminder(0, popUp);
-  const std::vector<std::string> lines = Lines(event.iCal());
-  const std::vector<std::string> expected = {"BEGIN:VALARM", "ACTION:DISPLAY", "ATTACH;VALUE=URI:Chord",
-                                             "TRIGGER;RELATED=START:-PT30M", "DESCRIPTION:Event reminder",
-                                             "END:VALARM"};
-  const size_t begin = test::IndexOf(lines, "BEGIN:VALARM");
-  ASSERT_LT(begin + expected.size(), lines.size());
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + begin, lines.begin() + begin + expected.size()), expected);
+  event.SetiCal(EventWithAlarms("BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER;RELATED=END:-PT15M\r\n"
+                                "END:VALARM\r\n"));
+  TCDReminder reminder = *event.GetReminder(0);
+  EXPECT_TRUE(reminder.RelatedToEnd());
+  EXPECT_EQ(reminder.PeriodsCount(), 15);
+  event.SetReminder(0, reminder);
+  EXPECT_EQ(FirstAlarm(event)[3], "TRIGGER;RELATED=END:-PT15M");
+  reminder.SetPeriodsCount(20);
+  event.SetReminder(0, reminder);
+  EXPECT_EQ(FirstAlarm(event)[3], "TRIGGER;RELATED=END:-PT20M");
+  // Counted from the start instead, it is another moment.
+  reminder.SetRelatedToEnd(false);
+  event.SetReminder(0, reminder);
+  EXPECT_EQ(FirstAlarm(event)[3], "TRIGGER;RELATED=START:-PT20M");
+
+  TCDEvent added(nullptr);
+  reminder.SetRelatedToEnd(true);
+  added.AddReminder(reminder);
+  EXPECT_EQ(FirstAlarm(added)[4], "TRIGGER;RELATED=END:-PT20M");
+  TCDTask task(nullptr);
+  task.SetiCal(test::ReadFixture("thunderbird_task.ics"));
+  EXPECT_TRUE(task.GetReminder(0)->RelatedToEnd());
+  EXPECT_EQ(task.GetReminder(0)->PeriodsCount(), 90);
+}
+
+TEST(ReminderTest, NoAlarmPlaceholdersAreNoRemindersAndStayAsTheyAre) {
+  const std::string none = "BEGIN:VALARM\r\nACTION:NONE\r\nTRIGGER;VALUE=DATE-TIME:19760401T005545Z\r\nEND:VALARM\r\n";
+  const std::string oldApple =
+      "BEGIN:VALARM\r\nACTION:AUDIO\r\nATTACH;VALUE=URI:Basso\r\nTRIGGER;VALUE=DATE-TIME:19760401T005545Z\r\n"
+      "END:VALARM\r\n";
+  const std::string real = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\n";
+  TCDEvent event(nullptr);
+  event.SetiCal(EventWithAlarms(none + real + oldApple + real));
+  ASSERT_EQ(event.ReminderCount(), 2);
+
+  // The reminders are the real alarms, in order; the placeholders are never touched.
+  TCDReminder hour;
+  hour.SetPeriod(rpHours);
+  hour.SetPeriodsCount(1);
+  event.SetReminder(1, hour);
+  event.DeleteReminder(0);
+  std::string expected = EventWithAlarms(none + oldApple + real);
+  expected.replace(expected.find("TRIGGER:-PT10M"), 14, "TRIGGER;RELATED=START:-PT1H");
+  EXPECT_EQ(event.iCal(), expected);
+
+  TCDEvent placeholders(nullptr);
+  placeholders.SetiCal(EventWithAlarms(none + oldApple));
+  EXPECT_EQ(placeholders.ReminderCount(), 0);
+  placeholders.AddReminder(hour);
+  placeholders.DeleteReminder(0);
+  EXPECT_EQ(placeholders.iCal(), EventWithAlarms(none + oldApple));
 }
 
 TEST(ReminderTest, DeletingTheFirstReminderRemovesExactlyItsBlock) {
