@@ -42,6 +42,7 @@ class TCDEvent : public TCDItem {
   void BeginReading() override;
   void ReadItemLine(const std::string& Name, const std::string& Line) override;
   void EndReading() override;
+  bool StartIsDate() const override { return FAllDay; }
 
  private:
   void WriteStart();

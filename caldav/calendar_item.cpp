@@ -1,10 +1,12 @@
 #include "caldav/calendar_item.h"
 
+#include <optional>
 #include <random>
 
 #include "caldav/caldav_client.h"
 #include "caldav/ical_text.h"
 #include "caldav/item_time_zones.h"
+#include "caldav/recurrence_zone.h"
 #include "dav/multistatus.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
@@ -513,12 +515,27 @@ void TCDItem::SetPrivacy(TEventPrivacy Value) {
   FPrivacy = Value;
 }
 
+// The model holds fewer recurrences than a rule can say. A rule that it reads into the same
+// recurrence as the line already there is no edit: that line stays as the server wrote it, so
+// that an edit elsewhere in the item cannot change the server's series.
 void TCDItem::SetRepeatRule(const std::string& Value) {
   if (Value == FRepeatRule) return;
+  if (!Value.empty() && !FRepeatRule.empty() && SameRecurrenceAsLine(Value)) return;
   if (Value.empty()) DeleteProperty("RRULE");
   else WriteProperty("RRULE", Value);
   FRepeatRule = Value;
 }
+
+bool TCDItem::SameRecurrenceAsLine(const std::string& Value) const {
+  const bool hasStart = FStartTime != 0;
+  const TBundledTimeZone* zone = hasStart ? FStartTimeTZ : FEndTimeTZ;
+  std::optional<TBundledRuleZone> ruleZone;
+  if (zone) ruleZone.emplace(*zone);
+  const TRuleStart start{hasStart ? FStartTime : FEndTime, StartIsDate(), ruleZone ? &*ruleZone : nullptr};
+  return SameRecurrence(FRepeatRule, Value, start);
+}
+
+bool TCDItem::StartIsDate() const { return !HasTimeOfDay(FStartTime != 0 ? FStartTime : FEndTime); }
 
 void TCDItem::SetStartTime(TDateTime Value) {
   throw EICalError("The start of a resource known only from its listing cannot be set");

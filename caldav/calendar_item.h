@@ -97,7 +97,9 @@ class TCDItem : public TObject {
   // PRIVATE or PUBLIC, and only when it changes.
   TEventPrivacy Privacy() const { return FPrivacy; }
   void SetPrivacy(TEventPrivacy Value);
-  // The RRULE value; an empty rule deletes the line.
+  // The RRULE value; an empty rule deletes the line. A rule that reads into the same recurrence
+  // as the line there (caldav/recurrence_rule.h), counted from the item's current start, leaves
+  // that line and the value as they are.
   const std::string& RepeatRule() const { return FRepeatRule; }
   void SetRepeatRule(const std::string& Value);
   int Sequence() const { return FSequence; }
@@ -187,6 +189,10 @@ class TCDItem : public TObject {
   virtual void ReadItemLine(const std::string& Name, const std::string& Line) {}
   virtual void EndReading() {}
 
+  // Whether the start a recurrence counts from (the start, or a task's due time when it has
+  // none) is a date.
+  virtual bool StartIsDate() const;
+
   // A new resource's text; its item component's BEGIN line is line 3.
   void SetSkeleton(std::string_view ComponentName);
 
@@ -262,6 +268,7 @@ class TCDItem : public TObject {
     bool ZoneRead = false;
   };
 
+  bool SameRecurrenceAsLine(const std::string& Value) const;
   void TakeTimeZoneBlocks();
   int FindItemBegin() const;
   void TakeCustomFields();

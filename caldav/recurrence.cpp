@@ -130,6 +130,11 @@ void TRepeatInfo::SetWeekNumber(uint8_t value) { SetByteField(FWeekNumber, value
 void TRepeatInfo::SetWeekDay(uint8_t value) { SetByteField(FWeekDay, value); }
 void TRepeatInfo::SetMonth(uint8_t value) { SetByteField(FMonth, value); }
 
+void TRepeatInfo::SetWeekStart(uint8_t value) {
+  if (value < 1 || value > 7) throw ERecurrenceError(Format("Invalid first day of the week %d", {value}));
+  SetByteField(FWeekStart, value);
+}
+
 void TRepeatInfo::Reset() {
   Ymd start = DecodeYmd(FStartDate);
   int weekDay = DayOfTheWeek(FStartDate);
@@ -156,6 +161,7 @@ void TRepeatInfo::Assign(const TRepeatInfo& other) {
   FWeekNumber = other.FWeekNumber;
   FWeekDay = other.FWeekDay;
   FMonth = other.FMonth;
+  FWeekStart = other.FWeekStart;
   Regenerate = other.Regenerate;
   Changed();
 }
@@ -178,6 +184,8 @@ int TRepeatInfo::DateCount() const {
 TDateTime TRepeatInfo::GetDate(int index) const {
   return index >= 0 && index < DateCount() ? FDates[static_cast<size_t>(index)] : 0;
 }
+
+int TRepeatInfo::DaysIntoWeek(TDateTime d) const { return (DayOfTheWeek(d) - FWeekStart + 7) % 7; }
 
 // The first date of the pattern on or after d. A date that cannot be formed (month or day 0, a
 // year beyond 9999) ends the computation with the last date computed.
@@ -223,6 +231,33 @@ TDateTime TRepeatInfo::FirstOccurrence(TDateTime d) const {
   return result;
 }
 
+// The first occurrence on or after the start. An interval counts its weeks, months or years from
+// the start's own: when the start's week, month or year has no occurrence left, the first one
+// lies Number of them on, not in the next one.
+TDateTime TRepeatInfo::FirstDate(TDateTime start) const {
+  TDateTime first = FirstOccurrence(start);
+  if (FNumber <= 1) return first;
+  Ymd s = DecodeYmd(start), f = DecodeYmd(first);
+  TDateTime period;
+  switch (FRepeatType) {
+    case rtDaily:
+      return first;
+    case rtWeekly:
+      period = start - DaysIntoWeek(start);
+      if (first < period + 7) return first;
+      return FirstOccurrence(period + 7.0 * FNumber);
+    case rtMonthly1:
+    case rtMonthly2:
+      if (f.Year == s.Year && f.Month == s.Month) return first;
+      return TryIncMonth(start - (s.Day - 1), FNumber, period) ? FirstOccurrence(period) : first;
+    case rtYearly1:
+    case rtYearly2:
+      if (f.Year == s.Year) return first;
+      return TryEncodeDate(s.Year + FNumber, 1, 1, period) ? FirstOccurrence(period) : first;
+  }
+  return first;
+}
+
 TDateTime TRepeatInfo::NextOccurrence(TDateTime d) const {
   TDateTime moved;
   switch (FRepeatType) {
@@ -230,7 +265,7 @@ TDateTime TRepeatInfo::NextOccurrence(TDateTime d) const {
       return d + FNumber;
     case rtWeekly: {
       TDateTime v = FirstOccurrence(d + 1);
-      if (DayOfTheWeek(v) > DayOfTheWeek(d)) return v;
+      if (DaysIntoWeek(v) > DaysIntoWeek(d)) return v;
       return v + 7.0 * (FNumber - 1);  // the pattern wrapped into the next week
     }
     case rtMonthly1:
@@ -239,7 +274,7 @@ TDateTime TRepeatInfo::NextOccurrence(TDateTime d) const {
       return TryIncMonth(d - (DecodeYmd(d).Day - 1), FNumber, moved) ? FirstOccurrence(moved) : d;
     case rtYearly1:
     case rtYearly2:
-      return FirstOccurrence(d + 1);
+      return TryEncodeDate(DecodeYmd(d).Year + FNumber, 1, 1, moved) ? FirstOccurrence(moved) : d;
   }
   return d;
 }
@@ -247,7 +282,7 @@ TDateTime TRepeatInfo::NextOccurrence(TDateTime d) const {
 void TRepeatInfo::BuildDates() const {
   FDatesStale = false;
   FDates.clear();
-  TDateTime a = FirstOccurrence(std::max(FStartDate, kFirstGeneratedDate));
+  TDateTime a = FirstDate(std::max(FStartDate, kFirstGeneratedDate));
   TDateTime today = DateOf(NowUTC());
   TDateTime horizon = std::min(HorizonFrom(a), HorizonFrom(std::max(today, kFirstGeneratedDate)));
   if (FRepeatEndType == retOccurrence && FOccurCount < 0) FOccurCount = 0;

@@ -4,7 +4,8 @@
 // field regenerates the occurrence dates, which completes the end: for an end at a date the
 // number of occurrences, for an end after a count or no end the date of the last occurrence.
 //
-// Weekdays are numbered as in ISO 8601 (Monday 1 ... Sunday 7); weeks start on Monday.
+// Weekdays are numbered as in ISO 8601 (Monday 1 ... Sunday 7). Weeks start on WeekStart,
+// Monday unless set; it tells which weekdays of a weekly pattern with an interval share a week.
 // The rule texts live in caldav/recurrence_rule.h, the binary pattern in
 // caldav/recurrence_pattern.h.
 
@@ -58,12 +59,14 @@ class TRepeatInfo : public TObject {
   TRepeatEndType RepeatEndType() const { return FRepeatEndType; }
   int OccurCount() const;
   TDateTime EndDate() const;
+  // The interval: days, weeks, months or years between occurrences.
   uint8_t Number() const { return FNumber; }
   uint8_t Day() const { return FDay; }
   uint8_t WeekMask() const { return FWeekMask; }  // bit 0 Monday ... bit 6 Sunday
   uint8_t WeekNumber() const { return FWeekNumber; }  // 1-4, 5 the last
   uint8_t WeekDay() const { return FWeekDay; }
   uint8_t Month() const { return FMonth; }
+  uint8_t WeekStart() const { return FWeekStart; }  // 1 Monday ... 7 Sunday
 
   // Dates are cut to whole days; a date outside the years 1 to 9999 raises ERecurrenceError.
   // The first start date (the old one being 0) runs Reset, a later one only regenerates.
@@ -80,9 +83,11 @@ class TRepeatInfo : public TObject {
   void SetWeekNumber(uint8_t value);
   void SetWeekDay(uint8_t value);
   void SetMonth(uint8_t value);
+  // A weekday outside 1-7 raises ERecurrenceError.
+  void SetWeekStart(uint8_t value);
 
   // Interval 1 and day, weekday, week of the month and month taken from the start date; the end
-  // stays as it is.
+  // and the week start stay as they are.
   void Reset();
   void Assign(const TRepeatInfo& other);
 
@@ -98,7 +103,10 @@ class TRepeatInfo : public TObject {
   // The days a weekly pattern falls on: the mask's, or the start date's weekday when the mask
   // names none (as a rule without BYDAY recurs on its start's weekday).
   uint8_t WeekDays() const;
+  // The days from the start of d's week to d.
+  int DaysIntoWeek(TDateTime d) const;
   TDateTime FirstOccurrence(TDateTime d) const;
+  TDateTime FirstDate(TDateTime start) const;
   TDateTime NextOccurrence(TDateTime d) const;
   // A change marks the dates stale; they, the count and the end date are regenerated when next
   // read, so that a rule setting many fields regenerates about once.
@@ -119,6 +127,7 @@ class TRepeatInfo : public TObject {
   uint8_t FWeekNumber = 0;
   uint8_t FWeekDay = 0;
   uint8_t FMonth = 0;
+  uint8_t FWeekStart = 1;
   mutable std::vector<TDateTime> FDates;
   mutable bool FDatesStale = false;
 };

@@ -113,30 +113,34 @@ uint8_t CheckedByte(uint32_t value, uint32_t low, uint32_t high, const char* wha
   return static_cast<uint8_t>(value);
 }
 
-// Outlook finds the valid days, weeks or months of a series by FirstDateTime: the start of the
-// first period of the series counted from 1601-01-01 in steps of the period.
+// The years of a yearly pattern's period, which counts months.
+uint32_t PeriodYears(uint32_t months) {
+  if (months % 12 != 0) throw ERecurrenceError(Format("Yearly recurrence period of %u months", {months}));
+  return months / 12;
+}
+
+// Outlook finds the valid days, weeks, months or years of a series by FirstDateTime: the start
+// of the first period of the series counted from 1601-01-01 in steps of the period.
 //   daily    the start day's minutes modulo the period in minutes
-//   weekly   the minutes of the Sunday that begins the start's week, modulo period * 10080
+//   weekly   the minutes of the first day (FirstDOW) of the start's week, modulo period * 10080
 //   monthly  the first day of the month that lies (months since January 1601 modulo period)
-//            months after 1601-01-01
-//   yearly   the first day of Month in 1601, the start's month being Month
+//            months after 1601-01-01; the month is the start's, for the yearly kinds Month of
+//            the start's year
 int64_t FirstDateTime(const TRecurrenceData& data, int64_t startDayMinutes) {
   TDateTimeParts start = DecodeDateTime(data.StartDate);
   switch (data.Kind) {
     case 0:
       return startDayMinutes % (int64_t{data.Period} * kMinutesPerDay);
     case 1: {
-      int64_t sunday = startDayMinutes - (DayOfTheWeek(data.StartDate) % 7) * kMinutesPerDay;
-      return FloorMod(sunday, int64_t{data.Period} * kMinutesPerWeek);
+      int64_t daysIntoWeek = (DayOfTheWeek(data.StartDate) % 7 + 7 - data.FirstDOW) % 7;
+      return FloorMod(startDayMinutes - daysIntoWeek * kMinutesPerDay, int64_t{data.Period} * kMinutesPerWeek);
     }
-    case 2:
-    case 3: {
-      int64_t months = int64_t{start.Year - 1601} * 12 + (start.Month - 1);
+    default: {
+      int month = data.Kind >= 4 ? CheckedByte(data.Month, 1, 12, "month") : start.Month;
+      int64_t months = int64_t{start.Year - 1601} * 12 + (month - 1);
       int64_t offset = months % data.Period;
       return DateTimeToMinutes(EncodeDate(1601 + static_cast<int>(offset / 12), static_cast<int>(offset % 12) + 1, 1));
     }
-    default:
-      return DateTimeToMinutes(EncodeDate(1601, CheckedByte(data.Month, 1, 12, "month"), 1));
   }
 }
 
@@ -177,8 +181,9 @@ TRecurrenceData SaveToRecurrenceData(const TRepeatInfo& info, TDateTime start, T
     case retNoEnd: data.EndKind = 2; break;
   }
   data.Kind = static_cast<uint8_t>(info.RepeatType());
+  data.FirstDOW = info.WeekStart() % 7u;
   if (info.RepeatType() == rtYearly1 || info.RepeatType() == rtYearly2) {
-    data.Period = 12;
+    data.Period = 12u * info.Number();
     data.Month = info.Month();
   } else {
     data.Period = info.Number();
@@ -207,6 +212,8 @@ TRecurrenceBlob WriteRecurrenceBlob(const TRecurrenceData& data) {
   if (data.Kind > 5) throw ERecurrenceError(Format("Invalid recurrence kind %u", {unsigned{data.Kind}}));
   if (data.Period == 0) throw ERecurrenceError("Recurrence period 0");
   if (data.EndKind > 2) throw ERecurrenceError(Format("Invalid recurrence end %u", {unsigned{data.EndKind}}));
+  if (data.EndKind == 1 && data.Count == 0) throw ERecurrenceError("A recurrence cannot end after 0 occurrences");
+  if (data.FirstDOW > 6) throw ERecurrenceError(Format("Invalid first day of the week %u", {data.FirstDOW}));
   CheckCalendarDate(data.StartDate, "Start date");
   CheckCalendarDate(data.EndDate, "End date");
   CheckCalendarDate(data.Duration, "Duration");
@@ -214,7 +221,8 @@ TRecurrenceBlob WriteRecurrenceBlob(const TRecurrenceData& data) {
   int64_t startDay = DateTimeToMinutes(DateOf(data.StartDate));
   uint32_t startDayField = CheckedU32(startDay, "Start date");
   uint32_t endDayField = CheckedU32(DateTimeToMinutes(DateOf(data.EndDate)), "End date");
-  int64_t period = data.Kind == 0 ? int64_t{data.Period} * kMinutesPerDay : data.Kind >= 4 ? 12 : data.Period;
+  int64_t period = data.Kind == 0 ? int64_t{data.Period} * kMinutesPerDay : data.Period;
+  if (data.Kind >= 4) PeriodYears(data.Period);
   uint32_t startOffset = static_cast<uint32_t>(TimeOfDayMinutes(data.StartDate));
   int64_t durationMinutes = static_cast<int64_t>(DateOf(data.Duration)) * kMinutesPerDay + TimeOfDayMinutes(data.Duration);
 
@@ -232,7 +240,7 @@ TRecurrenceBlob WriteRecurrenceBlob(const TRecurrenceData& data) {
   if (data.Kind == 3 || data.Kind == 5) w.U32(data.WeekNumber);
   w.U32(kEndTypeBase + data.EndKind);
   w.U32(data.EndKind == 1 ? data.Count : 0);
-  w.U32(0);  // FirstDOW: Sunday
+  w.U32(data.FirstDOW);
   w.U32(0);  // DeletedInstanceCount
   w.U32(0);  // ModifiedInstanceCount
   w.U32(startDayField);
@@ -298,7 +306,7 @@ TRecurrenceData ReadRecurrenceBlob(std::span<const uint8_t> blob) {
   data.EndKind = static_cast<uint8_t>((endType & 3) - 1);
   data.EndTypeWord = endType;
   data.Count = r.U32();
-  r.U32();  // FirstDOW
+  data.FirstDOW = r.U32();
   r.Skip(uint64_t{r.U32()} * 4);  // deleted occurrences
   r.Skip(uint64_t{r.U32()} * 4);  // changed occurrences
   data.StartDate = MinutesToDateTime(r.U32());
@@ -310,7 +318,8 @@ void LoadFromRecurrenceData(const TRecurrenceData& data, TRepeatInfo& info) {
   if (data.Kind > 5) throw ERecurrenceError(Format("Invalid recurrence kind %u", {unsigned{data.Kind}}));
   switch (data.EndKind) {
     case 0: info.SetEndDate(data.EndDate); break;
-    case 1: info.SetOccurCount(static_cast<int>(std::min<uint32_t>(data.Count, INT_MAX))); break;
+    // A series holds at least the occurrence at its start; 0 must not become an end never met.
+    case 1: info.SetOccurCount(static_cast<int>(std::clamp<uint32_t>(data.Count, 1, INT_MAX))); break;
     case 2: info.SetRepeatEndType(retNoEnd); break;
     default: break;
   }
@@ -320,7 +329,13 @@ void LoadFromRecurrenceData(const TRecurrenceData& data, TRepeatInfo& info) {
     // Sunday-first to Monday-first: Sunday (bit 0) becomes bit 6, the others move down one bit.
     info.SetWeekMask(static_cast<uint8_t>(((data.PatternValue >> 1) & 0x3Fu) | ((data.PatternValue & 1u) << 6)));
   }
-  if (data.Kind <= 3) info.SetNumber(CheckedByte(data.Period, 1, 255, "interval"));
+  if (data.Kind <= 3) {
+    info.SetNumber(CheckedByte(data.Period, 1, 255, "interval"));
+  } else {
+    info.SetNumber(CheckedByte(PeriodYears(data.Period), 1, 255, "interval in years"));
+  }
+  uint8_t firstDOW = CheckedByte(data.FirstDOW, 0, 6, "first day of the week");
+  info.SetWeekStart(firstDOW == 0 ? 7 : firstDOW);  // Sunday 0 is ISO weekday 7
   if (type == rtMonthly1 || type == rtYearly1) info.SetDay(CheckedByte(data.PatternValue, 1, 31, "day"));
   if (type == rtMonthly2 || type == rtYearly2) {
     int bit = LowestBitNumber(data.PatternValue & 0x7Fu);

@@ -14,7 +14,7 @@ namespace qb {
 
 struct TRecurrenceData {
   uint8_t Kind = 0;           // the TRepeatType order: 0 daily ... 5 yearly on the n-th weekday
-  uint32_t Period = 0;        // days, weeks or months; 12 for the yearly kinds
+  uint32_t Period = 0;        // days, weeks or months; 12 times the years for the yearly kinds
   uint8_t EndKind = 0;        // 0 end at a date, 1 after Count occurrences, 2 no end
   uint32_t Count = 0;         // occurrences, for EndKind 1
   uint32_t PatternValue = 0;  // weekly: day mask (bit 0 Sunday); on a day: the day; n-th: weekday mask
@@ -24,6 +24,7 @@ struct TRecurrenceData {
   TDateTime EndDate = 0;      // last day of the series
   TDateTime Duration = 0;     // length of one occurrence, in days
   uint32_t EndTypeWord = 0;   // EndType as read
+  uint32_t FirstDOW = 0;      // the first day of the week, 0 Sunday ... 6 Saturday
 };
 
 // The size in which the pattern is stored in the item's property.
@@ -43,13 +44,14 @@ int LowestBitNumber(uint32_t mask);
 TRecurrenceData SaveToRecurrenceData(const TRepeatInfo& repeatInfo, TDateTime start, TDateTime end,
                                      TDateTime duration);
 // ERecurrenceError for a record that the pattern cannot hold (a kind, period, weekday, date or
-// duration outside the format).
+// duration outside the format, an end after no occurrence).
 TRecurrenceBlob WriteRecurrenceBlob(const TRecurrenceData& data);
 // ERecurrenceError for a pattern that is short, of an unknown version, frequency or pattern
 // type, or whose counts run past its end.
 TRecurrenceData ReadRecurrenceBlob(std::span<const uint8_t> blob);
 // Into a TRepeatInfo whose StartDate is already the item's start; ERecurrenceError for a record
-// whose interval, day, weekday or week the model cannot hold.
+// whose interval, day, weekday, week or first day of the week the model cannot hold. An end
+// after no occurrence reads as an end after one.
 void LoadFromRecurrenceData(const TRecurrenceData& data, TRepeatInfo& repeatInfo);
 
 }  // namespace qb

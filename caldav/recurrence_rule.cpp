@@ -1,6 +1,7 @@
 #include "caldav/recurrence_rule.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/rtl/format.h"
 #include "platform/rtl/string_list.h"
@@ -67,6 +68,7 @@ int64_t TimeOfDayMilliSeconds(const TRuleStart& start) {
 // A date-time ends the series after the last occurrence that starts at or before it, so the last
 // day is the day of (end - the start's time of day).
 TDateTime ParseRuleEnd(std::string_view value, const TRuleStart& start) {
+  if (value.empty()) throw EConvertError("A recurrence rule ends in an empty date");
   TDateTime date = ParseRuleDate(value, 0);
   std::string_view rest = value.substr(8);
   if (rest.empty()) return date;
@@ -110,6 +112,80 @@ void ChangePatternKeepingFields(TRepeatInfo& info, TRepeatType type) {
   info.SetMonth(month);
   info.SetWeekNumber(weekNumber);
   info.SetWeekDay(weekDay);
+}
+
+// One weekday with its place in the month (1-4, 5 or -1 the last; others are not read); turns
+// a pattern on a day of the month (of the year's month) into one on that weekday. The values
+// already read from the rule stay as read.
+void ReadNthWeekday(TRepeatInfo& info, std::string_view code, int ordinal) {
+  info.SetWeekDay(static_cast<uint8_t>(WeekdayFromCode(code)));
+  if (ordinal < -1) return;
+  info.SetWeekNumber(ordinal == -1 ? 5 : CheckedField(ordinal, 1, 5, "the BYDAY ordinal"));
+  if (info.RepeatType() == rtYearly1) ChangePatternKeepingFields(info, rtYearly2);
+  if (info.RepeatType() == rtMonthly1) ChangePatternKeepingFields(info, rtMonthly2);
+}
+
+// The model's day of the month moves to the month's last day in a shorter month, where a
+// BYMONTHDAY skips that month. So a day that some months lack is written as the last of the days
+// from the 28th up to it that the month has, and the last day as -1:
+//   day 29    BYMONTHDAY=28,29;BYSETPOS=-1        day 31    BYMONTHDAY=-1
+//   day 30    BYMONTHDAY=28,29,30;BYSETPOS=-1
+// A yearly rule needs that only for a day its month lacks in some year (29 February) or always.
+void AppendMonthDay(const TRepeatInfo& info, std::vector<std::string>& parts) {
+  int day = info.Day();
+  if (day < 1) throw ERecurrenceError(Format("Invalid day %d in a recurrence", {day}));
+  bool yearly = info.RepeatType() == rtYearly1;
+  int longest = yearly ? DaysInMonth(2000, info.Month()) : 31;  // 2000: a leap year
+  if (longest == 0) throw ERecurrenceError(Format("Invalid month %d in a recurrence", {info.Month()}));
+  int always = yearly && info.Month() == 2 ? 28 : yearly ? longest : 28;
+  if (day <= always) {
+    parts.push_back("BYMONTHDAY=" + IntToStr(day));
+  } else if (day >= longest) {
+    parts.push_back("BYMONTHDAY=-1");
+  } else {
+    std::vector<std::string> days;
+    for (int d = 28; d <= day; ++d) days.push_back(IntToStr(d));
+    parts.push_back("BYMONTHDAY=" + JoinStrings(days, ","));
+    parts.push_back("BYSETPOS=-1");
+  }
+}
+
+// The day of the month of a BYMONTHDAY list as the model holds it: its first day, lastDay for -1
+// (the last day), and for the last of the days from the 28th on (the form AppendMonthDay writes)
+// the highest of them; 0 for a day the model does not read.
+int ReadMonthDay(std::string_view list, std::string_view setPos, int lastDay) {
+  std::vector<std::string> days = SplitString(list, ',');
+  int first = StrToIntDef(days.front(), 0);
+  if (first == -1) return lastDay;
+  if (setPos != "-1" || days.size() < 2) return std::max(first, 0);
+  for (size_t i = 0; i < days.size(); ++i) {
+    if (StrToIntDef(days[i], 0) != 28 + static_cast<int>(i)) return std::max(first, 0);
+  }
+  return 27 + static_cast<int>(days.size());
+}
+
+// A count of occurrences as the rule gives it: a number below 1 reads as 1, since a series holds
+// at least the occurrence at its start (and 0 must not read, nor be written back, as "no end").
+int ReadCount(std::string_view text, std::string_view name) {
+  int64_t value;
+  if (!TryStrToInt64(text, value))
+    throw EConvertError(Format("'%s' is not a valid integer value for %s", {text, name}));
+  return static_cast<int>(std::clamp<int64_t>(value, 1, INT_MAX));
+}
+
+// Counts below 1 are never written: "COUNT=0" and "#0" would read back as a series without end.
+std::string WrittenCount(const TRepeatInfo& info) {
+  if (info.OccurCount() < 1)
+    throw ERecurrenceError(Format("A recurrence cannot end after %d occurrences", {info.OccurCount()}));
+  return IntToStr(info.OccurCount());
+}
+
+// A frequency the model has no pattern for (HOURLY, an unknown vCalendar letter): the series is
+// taken as the occurrence at its start alone, which is all of it that the model can be sure of.
+void ReadFirstOccurrenceOnly(TRepeatInfo& info) {
+  info.SetRepeatType(rtDaily);
+  info.SetNumber(1);
+  info.SetOccurCount(1);
 }
 
 // vCalendar 1.0 rule: a frequency with its interval, the pattern's items, and the end:
@@ -177,16 +253,17 @@ void ParseVCalRule(std::string_view text, TRepeatInfo& info, const TRuleStart& s
       break;
     }
     default:
-      info.SetNumber(number);
+      ReadFirstOccurrenceOnly(info);
       return;
   }
   info.SetNumber(number);
   if (StartsWith(last, "#")) {
-    int count = StrToIntDef(std::string_view(last).substr(1), -1);
-    if (count == 0)
+    // "#0" is the vCalendar form of a series without end.
+    std::string_view count = std::string_view(last).substr(1);
+    if (StrToInt64Def(count, -1) == 0)
       info.SetRepeatEndType(retNoEnd);
-    else if (count > 0)
-      info.SetOccurCount(count);
+    else
+      info.SetOccurCount(ReadCount(count, "the count"));
   } else {
     info.SetEndDate(ParseRuleEnd(last, start));
   }
@@ -225,7 +302,7 @@ std::string FormatVCalRule(const TRepeatInfo& info, const TRuleStart& start) {
   switch (info.RepeatEndType()) {
     case retNoEnd: return out + " #0";
     case retDate: return out + " " + FormatRuleEnd(info.EndDate(), start);
-    case retOccurrence: return out + " #" + IntToStr(info.OccurCount());
+    case retOccurrence: return out + " #" + WrittenCount(info);
   }
   return out;
 }
@@ -255,11 +332,13 @@ TDateTime ParseRuleDate(std::string_view value, TDateTime defaultValue) {
 }
 
 // RRULE (RFC 5545), NAME=VALUE parts joined by ";":
-//   FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE,FR;COUNT=10
-//   FREQ=MONTHLY;BYDAY=-1FR;UNTIL=20241231T225959Z
-//   FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=15
-// Names are matched without regard to case, values exactly. BYSETPOS, WKST, BYWEEKNO, BYYEARDAY,
-// BYHOUR and the like are not read.
+//   FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE,FR;COUNT=10;WKST=SU
+//   FREQ=MONTHLY;BYDAY=-1FR;UNTIL=20241231T225959Z      FREQ=MONTHLY;BYDAY=FR;BYSETPOS=-1
+//   FREQ=YEARLY;INTERVAL=2;BYMONTH=3;BYMONTHDAY=15      FREQ=MONTHLY;BYMONTHDAY=-1
+// Names are matched without regard to case, values exactly. The model holds a part of what a
+// rule can say; of a rule beyond it (BYDAY=1MO,3MO, BYMONTHDAY=1,15, BYWEEKNO, BYHOUR and the
+// like) it reads the nearest series it holds, and the item keeps the server's line unless the
+// recurrence is edited (TCDItem::SetRepeatRule).
 void ParseRRule(std::string_view text, TRepeatInfo& info, const TRuleStart& start) {
   TStringList parts = SplitRule(text, ';');
   std::string frequency = parts.Values("FREQ");
@@ -273,32 +352,36 @@ void ParseRRule(std::string_view text, TRepeatInfo& info, const TRuleStart& star
   else if (frequency == "DAILY")
     type = rtDaily;
   else
-    return;
+    return ReadFirstOccurrenceOnly(info);
   info.SetRepeatType(type);
   info.SetNumber(ReadInterval(parts.Values("INTERVAL"), "INTERVAL"));
 
   info.SetRepeatEndType(retNoEnd);
-  int count = StrToIntDef(parts.Values("COUNT"), 0);
-  if (count > 0) info.SetOccurCount(count);
+  std::string count = parts.Values("COUNT");
+  if (!count.empty()) info.SetOccurCount(ReadCount(count, "COUNT"));
   std::string until = parts.Values("UNTIL");
   if (!until.empty()) info.SetEndDate(ParseRuleEnd(until, start));
 
+  std::string weekStart = parts.Values("WKST");
+  if (!weekStart.empty()) info.SetWeekStart(static_cast<uint8_t>(WeekdayFromCode(weekStart)));
   int month = StrToIntDef(FirstListItem(parts.Values("BYMONTH")), 0);
   if (month > 0) info.SetMonth(CheckedField(month, 1, 12, "BYMONTH"));
-  int day = StrToIntDef(FirstListItem(parts.Values("BYMONTHDAY")), 0);
+  const std::string setPos = parts.Values("BYSETPOS");
+  // The last day of a yearly rule's month is its longest: 29 February, 30 April.
+  int lastDay = type == rtYearly1 ? DaysInMonth(2000, info.Month()) : 31;
+  int day = ReadMonthDay(parts.Values("BYMONTHDAY"), setPos, lastDay);
   if (day > 0) info.SetDay(CheckedField(day, 1, 31, "BYMONTHDAY"));
 
   std::string byDay = parts.Values("BYDAY");
-  if (byDay.size() == 3 || byDay.size() == 4) {
-    // One weekday with an ordinal: "2TU", "-1FR", "+1MO".
-    std::string_view view(byDay);
-    info.SetWeekDay(static_cast<uint8_t>(WeekdayFromCode(view.substr(view.size() - 2))));
-    int ordinal = StrToIntDef(view.substr(0, view.size() - 2), -2);
-    if (ordinal >= -1) {
-      info.SetWeekNumber(ordinal == -1 ? 5 : CheckedField(ordinal, 1, 5, "the BYDAY ordinal"));
-      if (info.RepeatType() == rtYearly1) ChangePatternKeepingFields(info, rtYearly2);
-      if (info.RepeatType() == rtMonthly1) ChangePatternKeepingFields(info, rtMonthly2);
-    }
+  std::string firstDay = FirstListItem(byDay);
+  bool monthOrYear = type == rtMonthly1 || type == rtYearly1;
+  if (firstDay.size() == 3 || firstDay.size() == 4) {
+    // A weekday with an ordinal: "2TU", "-1FR", "+1MO"; of a list of them the first.
+    std::string_view view(firstDay);
+    ReadNthWeekday(info, view.substr(view.size() - 2), StrToIntDef(view.substr(0, view.size() - 2), -2));
+  } else if (monthOrYear && byDay.size() == 2 && !setPos.empty()) {
+    // One weekday picked by its place among the month's: "BYDAY=FR;BYSETPOS=-1", the last Friday.
+    ReadNthWeekday(info, byDay, StrToIntDef(setPos, -2));
   } else if (!byDay.empty()) {
     uint8_t mask = 0;
     for (size_t i = 0; i + 2 <= byDay.size(); i += 3) {
@@ -317,14 +400,32 @@ std::string FormatRRule(const TRepeatInfo& info, const TRuleStart& start) {
   parts.push_back(std::string("FREQ=") + kFrequencies[type]);
   if (type == rtWeekly && (info.WeekMask() & 0x7F)) parts.push_back("BYDAY=" + WeekMaskCodes(info.WeekMask(), ","));
   if (yearly) parts.push_back("BYMONTH=" + IntToStr(info.Month()));
-  if (info.RepeatEndType() == retOccurrence) parts.push_back("COUNT=" + IntToStr(info.OccurCount()));
+  if (info.RepeatEndType() == retOccurrence) parts.push_back("COUNT=" + WrittenCount(info));
   if (info.RepeatEndType() == retDate) parts.push_back("UNTIL=" + FormatRuleEnd(info.EndDate(), start));
-  if (!yearly) parts.push_back("INTERVAL=" + IntToStr(info.Number()));
-  if (type == rtMonthly1 || type == rtYearly1) parts.push_back("BYMONTHDAY=" + IntToStr(info.Day()));
+  // A yearly rule every year leaves the interval out.
+  if (!yearly || info.Number() > 1) parts.push_back("INTERVAL=" + IntToStr(info.Number()));
+  if (type == rtMonthly1 || type == rtYearly1) AppendMonthDay(info, parts);
   if (type == rtMonthly2 || type == rtYearly2)
     parts.push_back("BYDAY=" + (info.WeekNumber() == 5 ? std::string("-1") : IntToStr(info.WeekNumber())) +
                     WeekdayCode(info.WeekDay()));
+  // The week start tells which weekdays share a week only when weeks are skipped.
+  if (type == rtWeekly && info.Number() > 1 && info.WeekStart() != 1)
+    parts.push_back("WKST=" + WeekdayCode(info.WeekStart()));
   return JoinStrings(parts, ";");
+}
+
+bool SameRecurrence(std::string_view a, std::string_view b, const TRuleStart& start) {
+  auto modelText = [&](std::string_view text) {
+    TRepeatInfo info;
+    info.SetStartDate(start.Time);
+    ParseRepeatRule(text, info, start);
+    return FormatRRule(info, start);
+  };
+  try {
+    return modelText(a) == modelText(b);
+  } catch (const Exception&) {
+    return false;
+  }
 }
 
 void ParseRepeatRule(std::string_view text, TRepeatInfo& repeatInfo, const TRuleStart& start) {

@@ -36,12 +36,18 @@ struct TRuleStart {
 
 // RRULE text when the text contains "FREQ", else vCalendar 1.0 text; an empty text changes
 // nothing. Bad numbers and dates raise EConvertError, a vCalendar rule with too few items
-// EListError.
+// EListError. A count below 1 reads as 1; a frequency the model has no pattern for (HOURLY) as
+// the occurrence at the start alone.
 void ParseRepeatRule(std::string_view text, TRepeatInfo& repeatInfo, const TRuleStart& start);
+// A count below 1 raises ERecurrenceError: no text can say it.
 std::string FormatRepeatRule(const TRepeatInfo& repeatInfo, bool vcal10, const TRuleStart& start);
 
 void ParseRRule(std::string_view text, TRepeatInfo& repeatInfo, const TRuleStart& start);
 std::string FormatRRule(const TRepeatInfo& repeatInfo, const TRuleStart& start);
+
+// Whether two rule texts read into the same recurrence from that start, so that the text the
+// model writes for the one is no edit of the other; false when either cannot be read.
+bool SameRecurrence(std::string_view a, std::string_view b, const TRuleStart& start);
 
 // 1-7 for "MO" ... "SU" (exact case, exactly two characters), -1 otherwise.
 int RRuleWeekdayIndex(std::string_view code);

@@ -65,8 +65,8 @@ class RecurrencePatternTest : public ::testing::Test {
   }
 };
 
-// The pattern's examples; FirstDateTime follows the published rule, so it depends on the start
-// where the interval is more than one day, week or month.
+// The pattern's examples, whose weeks start on Sunday; FirstDateTime follows the published rule,
+// so it depends on the start where the interval is more than one day, week, month or year.
 TEST_F(RecurrencePatternTest, WritesTheWorkedExamples) {
   struct Case {
     const char* name;
@@ -75,29 +75,39 @@ TEST_F(RecurrencePatternTest, WritesTheWorkedExamples) {
     uint16_t frequency, patternType;
     uint32_t firstDateTime, period;
     std::vector<uint32_t> specific;
-    uint32_t endType, count;
+    uint32_t endType, count, firstDOW;
     TDateTime lastDay;
     uint32_t startOffset, endOffset;
   } cases[] = {
       {"every 2 weeks on Monday and Wednesday, 10 times",
-       [](TRepeatInfo& r) { r.SetRepeatType(rtWeekly), r.SetNumber(2), r.SetWeekMask(1 | 4), r.SetOccurCount(10); },
-       DT(2024, 1, 8, 10, 0), Minutes(30), 0x200B, 1, 18720, 2, {0x0A}, 0x2022, 10, D(2024, 3, 6), 600, 630},
+       [](TRepeatInfo& r) {
+         r.SetRepeatType(rtWeekly), r.SetNumber(2), r.SetWeekMask(1 | 4), r.SetWeekStart(7), r.SetOccurCount(10);
+       },
+       DT(2024, 1, 8, 10, 0), Minutes(30), 0x200B, 1, 18720, 2, {0x0A}, 0x2022, 10, 0, D(2024, 3, 6), 600, 630},
       {"the same a week later: the other week of the pair",
+       [](TRepeatInfo& r) {
+         r.SetRepeatType(rtWeekly), r.SetNumber(2), r.SetWeekMask(1 | 4), r.SetWeekStart(7), r.SetOccurCount(10);
+       },
+       DT(2024, 1, 15, 10, 0), Minutes(30), 0x200B, 1, 8640, 2, {0x0A}, 0x2022, 10, 0, D(2024, 3, 13), 600, 630},
+      {"the same with weeks from Monday, as a rule without week start has them",
        [](TRepeatInfo& r) { r.SetRepeatType(rtWeekly), r.SetNumber(2), r.SetWeekMask(1 | 4), r.SetOccurCount(10); },
-       DT(2024, 1, 15, 10, 0), Minutes(30), 0x200B, 1, 8640, 2, {0x0A}, 0x2022, 10, D(2024, 3, 13), 600, 630},
+       DT(2024, 1, 15, 10, 0), Minutes(30), 0x200B, 1, 10080, 2, {0x0A}, 0x2022, 10, 1, D(2024, 3, 13), 600, 630},
       {"yearly on 15 March, no end", [](TRepeatInfo& r) { r.SetRepeatType(rtYearly1), r.SetRepeatEndType(retNoEnd); },
-       DT(2024, 3, 15, 9, 0), Minutes(60), 0x200D, 2, 84960, 12, {15}, 0x2023, 0, D(2154, 3, 15), 540, 600},
+       DT(2024, 3, 15, 9, 0), Minutes(60), 0x200D, 2, 84960, 12, {15}, 0x2023, 0, 1, D(2154, 3, 15), 540, 600},
+      {"every 2 years on 15 March, 3 times: 2024 is an even year after 1601",
+       [](TRepeatInfo& r) { r.SetRepeatType(rtYearly1), r.SetNumber(2), r.SetOccurCount(3); },
+       DT(2024, 3, 15, 9, 0), Minutes(60), 0x200D, 2, 610560, 24, {15}, 0x2022, 3, 1, D(2028, 3, 15), 540, 600},
       {"monthly on the last Friday until a date",
        [](TRepeatInfo& r) { r.SetRepeatType(rtMonthly2), r.SetWeekNumber(5), r.SetEndDate(D(2024, 6, 30)); },
-       DT(2024, 1, 26, 14, 0), Minutes(90), 0x200C, 3, 0, 1, {0x20, 5}, 0x2021, 0, D(2024, 6, 30), 840, 930},
+       DT(2024, 1, 26, 14, 0), Minutes(90), 0x200C, 3, 0, 1, {0x20, 5}, 0x2021, 0, 1, D(2024, 6, 30), 840, 930},
       {"every 2 months on the 23rd, from February",
        [](TRepeatInfo& r) { r.SetRepeatType(rtMonthly1), r.SetNumber(2), r.SetOccurCount(3); },
-       DT(2024, 2, 23, 8, 0), Minutes(15), 0x200C, 2, 44640, 2, {23}, 0x2022, 3, D(2024, 6, 23), 480, 495},
+       DT(2024, 2, 23, 8, 0), Minutes(15), 0x200C, 2, 44640, 2, {23}, 0x2022, 3, 1, D(2024, 6, 23), 480, 495},
       {"every 3 days from 2024-01-10 09:30 for an hour",
        [](TRepeatInfo& r) { r.SetNumber(3), r.SetOccurCount(4); },
-       DT(2024, 1, 10, 9, 30), Minutes(60), 0x200A, 0, 0, 4320, {}, 0x2022, 4, D(2024, 1, 19), 570, 630},
+       DT(2024, 1, 10, 9, 30), Minutes(60), 0x200A, 0, 0, 4320, {}, 0x2022, 4, 1, D(2024, 1, 19), 570, 630},
       {"daily, an occurrence over two days", [](TRepeatInfo& r) { r.SetOccurCount(2); },
-       DT(2024, 1, 10, 22, 0), 1 + Minutes(120), 0x200A, 0, 0, 1440, {}, 0x2022, 2, D(2024, 1, 11), 1320, 2880},
+       DT(2024, 1, 10, 22, 0), 1 + Minutes(120), 0x200A, 0, 0, 1440, {}, 0x2022, 2, 1, D(2024, 1, 11), 1320, 2880},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,7 +124,8 @@ TEST_F(RecurrencePatternTest, WritesTheWorkedExamples) {
     for (size_t i = 0; i < c.specific.size(); ++i) EXPECT_EQ(U32At(blob, 22 + 4 * i), c.specific[i]);
     EXPECT_EQ(U32At(blob, e), c.endType);
     EXPECT_EQ(U32At(blob, e + 4), c.count);
-    for (size_t offset : {e + 8, e + 12, e + 16}) EXPECT_EQ(U32At(blob, offset), 0u);
+    EXPECT_EQ(U32At(blob, e + 8), c.firstDOW);
+    for (size_t offset : {e + 12, e + 16}) EXPECT_EQ(U32At(blob, offset), 0u);
     EXPECT_EQ(U32At(blob, e + 20), DateTimeToMinutes(DateOf(c.start)));
     EXPECT_EQ(U32At(blob, e + 24), DateTimeToMinutes(c.lastDay));
     EXPECT_EQ(U32At(blob, e + 28), 0x3005u);
@@ -131,6 +142,7 @@ TEST_F(RecurrencePatternTest, FirstDateTimeCountsPeriodsFrom1601) {
     int number;
     TDateTime start;
     uint32_t expected;
+    uint8_t weekStart = 7;  // Sunday
   } cases[] = {
       {rtDaily, 1, D(2024, 1, 10), 0},
       {rtDaily, 3, D(2011, 4, 7), 1440},  // the published daily example
@@ -139,17 +151,26 @@ TEST_F(RecurrencePatternTest, FirstDateTimeCountsPeriodsFrom1601) {
       {rtWeekly, 2, D(2024, 1, 7), 18720},  // a Sunday begins its own week
       {rtWeekly, 2, D(2024, 1, 14), 8640},
       {rtWeekly, 2, D(2024, 1, 20), 8640},  // Saturday: still the week from the 14th
+      {rtWeekly, 1, D(2024, 1, 10), 0, 1},  // weeks from Monday: 1601-01-01 was one
+      {rtWeekly, 2, D(2024, 1, 7), 10080, 1},  // Sunday ends the week from Monday the 1st
+      {rtWeekly, 2, D(2024, 1, 8), 0, 1},
+      {rtWeekly, 3, D(2024, 1, 13), 17280, 6},  // weeks from Saturday
       {rtMonthly1, 1, D(2024, 5, 3), 0},
       {rtMonthly2, 2, D(2024, 3, 1), 0},
       {rtMonthly2, 3, D(2024, 2, 10), 44640},
       {rtMonthly1, 3, D(2024, 3, 10), 84960},
       {rtYearly1, 1, D(2024, 12, 25), 480960},
       {rtYearly2, 1, D(2025, 1, 20), 0},
+      {rtYearly1, 2, D(2026, 12, 25), 1006560},  // every 2 years: December 1602
+      {rtYearly2, 4, D(2024, 5, 13), 1751040},  // every 4 years: May 1604
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(FormatDateTime("yyyy-mm-dd", c.start));
-    TRecurrenceBlob blob = Write([&](TRepeatInfo& r) { r.SetRepeatType(c.type), r.SetNumber(c.number), r.SetOccurCount(2); },
-                                c.start, 0);
+    SCOPED_TRACE(FormatDateTime("yyyy-mm-dd", c.start) + " every " + std::to_string(c.number));
+    TRecurrenceBlob blob = Write(
+        [&](TRepeatInfo& r) {
+          r.SetRepeatType(c.type), r.SetNumber(c.number), r.SetWeekStart(c.weekStart), r.SetOccurCount(2);
+        },
+        c.start, 0);
     EXPECT_EQ(U32At(blob, 10), c.expected);
   }
 }
@@ -158,7 +179,7 @@ TEST_F(RecurrencePatternTest, MatchesOutlooksWeeklyPatternByteForByte) {
   // Every Monday, Thursday and Friday from Monday 2007-03-26, 10:00 to 10:30, 12 times.
   Bytes outlook = Fixture("weekly_without_exceptions.hex");
   TRecurrenceBlob blob = Write(
-      [](TRepeatInfo& r) { r.SetRepeatType(rtWeekly), r.SetWeekMask(1 | 8 | 16), r.SetOccurCount(12); },
+      [](TRepeatInfo& r) { r.SetRepeatType(rtWeekly), r.SetWeekMask(1 | 8 | 16), r.SetWeekStart(7), r.SetOccurCount(12); },
       DT(2007, 3, 26, 10, 0), Minutes(30));
   ASSERT_EQ(outlook.size(), 80u);
   for (size_t i = 0; i < outlook.size(); ++i) {

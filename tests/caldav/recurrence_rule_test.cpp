@@ -44,9 +44,10 @@ class RepeatRuleTest : public ::testing::Test {
     std::string end = r.RepeatEndType() == retNoEnd       ? "no end"
                       : r.RepeatEndType() == retOccurrence ? Format("count %d", {r.OccurCount()})
                                                            : "until " + FormatDateTime("yyyy-mm-dd", r.EndDate());
-    return Format("%s every %d, mask %d, week %d, weekday %d, month %d, day %d, %s",
+    std::string weekStart = r.WeekStart() == 1 ? "" : Format(", weeks from %d", {r.WeekStart()});
+    return Format("%s every %d, mask %d, week %d, weekday %d, month %d, day %d, %s%s",
                   {kTypes[r.RepeatType()], r.Number(), r.WeekMask(), r.WeekNumber(), r.WeekDay(), r.Month(), r.Day(),
-                   end});
+                   end, weekStart});
   }
 
   static TRepeatInfo Read(std::string_view text, const TRuleStart& start) {
@@ -72,13 +73,31 @@ TEST_F(RepeatRuleTest, ReadsRRuleAndVCalendarText) {
       {"FREQ=DAILY", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, no end"},
       {"FREQ=DAILY;count=3;Interval=2", "daily every 2, mask 1, week 1, weekday 1, month 1, day 1, count 3"},
       {"FREQ=DAILY;COUNT=5;UNTIL=20240103", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, until 2024-01-03"},
-      {"FREQ=DAILY;INTERVAL=x;COUNT=-2", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, no end"},
-      {"FREQ=MONTHLY;BYMONTHDAY=-1,15;BYSETPOS=1;WKST=SU", "monthly1 every 1, mask 1, week 1, weekday 1, month 1, day 1, no end"},
+      // A count below 1 reads as the occurrence at the start alone, never as "no end".
+      {"FREQ=DAILY;INTERVAL=x;COUNT=-2", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1"},
+      {"FREQ=DAILY;COUNT=0", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1"},
+      {"FREQ=MONTHLY;BYMONTHDAY=-1,15;BYSETPOS=1;WKST=SU",
+       "monthly1 every 1, mask 1, week 1, weekday 1, month 1, day 31, no end, weeks from 7"},
+      // The parts the model holds beside the ones above.
+      {"FREQ=MONTHLY;BYDAY=FR;BYSETPOS=-1", "monthly2 every 1, mask 1, week 5, weekday 5, month 1, day 1, no end"},
+      {"FREQ=MONTHLY;INTERVAL=2;BYSETPOS=2;BYDAY=TU", "monthly2 every 2, mask 1, week 2, weekday 2, month 1, day 1, no end"},
+      {"FREQ=YEARLY;BYMONTH=10;BYDAY=SU;BYSETPOS=-1", "yearly2 every 1, mask 1, week 5, weekday 7, month 10, day 1, no end"},
+      {"FREQ=YEARLY;INTERVAL=2;COUNT=5", "yearly1 every 2, mask 1, week 1, weekday 1, month 1, day 1, count 5"},
+      {"FREQ=MONTHLY;BYMONTHDAY=-1", "monthly1 every 1, mask 1, week 1, weekday 1, month 1, day 31, no end"},
+      {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1", "yearly1 every 1, mask 1, week 1, weekday 1, month 2, day 29, no end"},
+      {"FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=4", "yearly1 every 1, mask 1, week 1, weekday 1, month 4, day 30, no end"},
+      {"FREQ=MONTHLY;BYMONTHDAY=28,29,30;BYSETPOS=-1", "monthly1 every 1, mask 1, week 1, weekday 1, month 1, day 30, no end"},
+      {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=SU", "weekly every 2, mask 65, week 1, weekday 1, month 1, day 1, no end, weeks from 7"},
+      // Beyond the model: the nearest series it holds.
+      {"FREQ=MONTHLY;BYDAY=1MO,3MO", "monthly2 every 1, mask 1, week 1, weekday 1, month 1, day 1, no end"},
+      {"FREQ=MONTHLY;BYMONTHDAY=29,30;BYSETPOS=-1", "monthly1 every 1, mask 1, week 1, weekday 1, month 1, day 29, no end"},
+      {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", "monthly1 every 1, mask 31, week 1, weekday 1, month 1, day 1, no end"},
       {"FREQ=MONTHLY;BYMONTHDAY=20,5", "monthly1 every 1, mask 1, week 1, weekday 1, month 1, day 20, no end"},
       {"FREQ=WEEKLY;BYDAY=SU,XX,SA", "weekly every 1, mask 96, week 1, weekday 1, month 1, day 1, no end"},
-      // Left as they were: the state of a new object with its start date.
-      {"FREQ=HOURLY;COUNT=3", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 0"},
-      {"FREQ=daily;COUNT=3", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 0"},
+      // A frequency without a pattern here: the occurrence at the start alone.
+      {"FREQ=HOURLY;COUNT=3", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1"},
+      {"FREQ=daily;INTERVAL=3", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1"},
+      // Left as it was: the state of a new object with its start date.
       {"", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 0"},
       {"W2 MO TH #10", "weekly every 2, mask 9, week 1, weekday 1, month 1, day 1, count 10"},
       {"MD1 1- #0", "monthly1 every 1, mask 1, week 1, weekday 1, month 1, day 31, no end"},
@@ -89,8 +108,9 @@ TEST_F(RepeatRuleTest, ReadsRRuleAndVCalendarText) {
       {"YM1 6 #3", "yearly1 every 1, mask 1, week 1, weekday 1, month 6, day 1, count 3"},
       {"YD1 74 #3", "yearly1 every 1, mask 1, week 1, weekday 1, month 3, day 14, count 3"},  // 2024 is a leap year
       {"  D3   #5 ", "daily every 3, mask 1, week 1, weekday 1, month 1, day 1, count 5"},
-      {"D1 #-4", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 0"},
-      {"X7 #5", "daily every 7, mask 1, week 1, weekday 1, month 1, day 1, count 0"},
+      {"D1 #-4", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1"},
+      {"D2 #00", "daily every 2, mask 1, week 1, weekday 1, month 1, day 1, no end"},
+      {"X7 #5", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -117,8 +137,20 @@ TEST_F(RepeatRuleTest, WritesRRuleAndVCalendarText) {
       {"FREQ=YEARLY;BYMONTH=3;BYDAY=2TU;COUNT=3", false, "FREQ=YEARLY;BYMONTH=3;COUNT=3;BYDAY=2TU",
        "YD1 72 #3"},  // 12 March 2024
       {"FREQ=DAILY", false, "FREQ=DAILY;INTERVAL=1", "D1 #0"},
-      {"FREQ=MONTHLY;INTERVAL=4;BYMONTHDAY=31;COUNT=2", false, "FREQ=MONTHLY;COUNT=2;INTERVAL=4;BYMONTHDAY=31",
+      // The model's day of the month is the last day in a shorter month, where BYMONTHDAY skips it.
+      {"FREQ=MONTHLY;INTERVAL=4;BYMONTHDAY=31;COUNT=2", false, "FREQ=MONTHLY;COUNT=2;INTERVAL=4;BYMONTHDAY=-1",
        "MD4 31 #2"},
+      {"FREQ=MONTHLY;BYMONTHDAY=30;COUNT=3", false,
+       "FREQ=MONTHLY;COUNT=3;INTERVAL=1;BYMONTHDAY=28,29,30;BYSETPOS=-1", "MD1 30 #3"},
+      {"FREQ=MONTHLY;BYMONTHDAY=29", false, "FREQ=MONTHLY;INTERVAL=1;BYMONTHDAY=28,29;BYSETPOS=-1", "MD1 29 #0"},
+      {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", false, "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1", "YM1 2 #0"},
+      {"FREQ=YEARLY;BYMONTH=4;BYMONTHDAY=30", false, "FREQ=YEARLY;BYMONTH=4;BYMONTHDAY=30", "YM1 4 #0"},
+      {"FREQ=YEARLY;INTERVAL=3;BYMONTH=3;BYMONTHDAY=15", false, "FREQ=YEARLY;BYMONTH=3;INTERVAL=3;BYMONTHDAY=15",
+       "YM3 3 #0"},
+      {"FREQ=MONTHLY;BYDAY=FR;BYSETPOS=-1", false, "FREQ=MONTHLY;INTERVAL=1;BYDAY=-1FR", "MP1 1- FR #0"},
+      // The week start is written where it tells which days share a week.
+      {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=SU", false, "FREQ=WEEKLY;BYDAY=MO,SU;INTERVAL=2;WKST=SU",
+       "W2 MO SU #0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -130,6 +162,8 @@ TEST_F(RepeatRuleTest, WritesRRuleAndVCalendarText) {
     // The vCalendar text of a yearly rule holds the month ("YM") or the day of the year ("YD"),
     // not the day of the month.
     if (info.RepeatType() == rtYearly1 || info.RepeatType() == rtYearly2) continue;
+    // Nor does it hold a week start.
+    if (info.WeekStart() != 1) continue;
     EXPECT_EQ(Describe(Read(c.vcal, start)), Describe(info));
   }
 }
@@ -215,6 +249,14 @@ TEST_F(RepeatRuleTest, RefusesTextItCannotRead) {
     bool listError;  // else a conversion error
   } cases[] = {
       {"D1", false},  // the end is neither "#n" nor a date
+      {"D1 \"\"", false},  // an empty or unterminated quoted end
+      {"D1 \"", false},
+      {"W1 MO \"\"", false},
+      {"D1 #x", false},
+      {"D1 #", false},
+      {"FREQ=DAILY;COUNT=x", false},
+      {"FREQ=WEEKLY;WKST=XX", false},
+      {"FREQ=MONTHLY;BYDAY=FR;BYSETPOS=0", false},
       {"MD1", true},
       {"MP1 1+", true},
       {"MP1 1+ XX #2", false},

@@ -43,6 +43,9 @@ TEST_F(RepeatInfoTest, FirstStartDateFillsThePatternFieldsAndALaterOneKeepsThem)
   EXPECT_EQ(info.WeekDay(), 3);
   EXPECT_EQ(info.Month(), 1);
   EXPECT_EQ(info.RepeatEndType(), retOccurrence);
+  EXPECT_EQ(info.WeekStart(), 1);  // Monday
+  EXPECT_THROW(info.SetWeekStart(0), ERecurrenceError);
+  EXPECT_THROW(info.SetWeekStart(8), ERecurrenceError);
 
   info.SetStartDate(D(2024, 3, 4));
   EXPECT_EQ(info.Day(), 31);
@@ -93,6 +96,42 @@ TEST_F(RepeatInfoTest, GeneratesTheDatesOfEachPattern) {
       {"yearly in another month than the start's", D(2024, 1, 10),
        [](TRepeatInfo& r) { r.SetRepeatType(rtYearly1), r.SetMonth(3), r.SetOccurCount(2); },
        {D(2024, 3, 10), D(2025, 3, 10)}},
+      {"every 2 years on 15 March", D(2024, 3, 15),
+       [](TRepeatInfo& r) { r.SetRepeatType(rtYearly1), r.SetNumber(2), r.SetOccurCount(3); },
+       {D(2024, 3, 15), D(2026, 3, 15), D(2028, 3, 15)}},
+      {"every 3 years on the last Sunday of October", D(2024, 10, 27),
+       [](TRepeatInfo& r) { r.SetRepeatType(rtYearly2), r.SetWeekNumber(5), r.SetNumber(3), r.SetOccurCount(3); },
+       {D(2024, 10, 27), D(2027, 10, 31), D(2030, 10, 27)}},
+      // An interval counts its periods from the start's: a start past its period's occurrence
+      // waits for the period Number on.
+      {"every 2 years from after this year's date", D(2024, 3, 20),
+       [](TRepeatInfo& r) { r.SetRepeatType(rtYearly1), r.SetDay(15), r.SetNumber(2), r.SetOccurCount(2); },
+       {D(2026, 3, 15), D(2028, 3, 15)}},
+      {"every 3 months from after this month's date", D(2024, 1, 20),
+       [](TRepeatInfo& r) { r.SetRepeatType(rtMonthly1), r.SetDay(15), r.SetNumber(3), r.SetOccurCount(2); },
+       {D(2024, 4, 15), D(2024, 7, 15)}},
+      {"every 3 months on the second Tuesday from after this month's", D(2024, 1, 20),
+       [](TRepeatInfo& r) {
+         r.SetRepeatType(rtMonthly2), r.SetWeekNumber(2), r.SetWeekDay(2), r.SetNumber(3), r.SetOccurCount(2);
+       },
+       {D(2024, 4, 9), D(2024, 7, 9)}},
+      {"every other week on Monday from a Saturday", D(2024, 1, 6),
+       [](TRepeatInfo& r) { r.SetRepeatType(rtWeekly), r.SetWeekMask(1), r.SetNumber(2), r.SetOccurCount(2); },
+       {D(2024, 1, 15), D(2024, 1, 29)}},
+      // Which weekdays share a week decides which pairs an interval keeps.
+      {"every other week on Sunday and Monday, weeks from Monday", D(2024, 1, 7),
+       [](TRepeatInfo& r) { r.SetRepeatType(rtWeekly), r.SetWeekMask(1 | 64), r.SetNumber(2), r.SetOccurCount(4); },
+       {D(2024, 1, 7), D(2024, 1, 15), D(2024, 1, 21), D(2024, 1, 29)}},
+      {"every other week on Sunday and Monday, weeks from Sunday", D(2024, 1, 7),
+       [](TRepeatInfo& r) {
+         r.SetRepeatType(rtWeekly), r.SetWeekMask(1 | 64), r.SetNumber(2), r.SetWeekStart(7), r.SetOccurCount(4);
+       },
+       {D(2024, 1, 7), D(2024, 1, 8), D(2024, 1, 21), D(2024, 1, 22)}},
+      {"every other week on Monday from a Sunday, weeks from Sunday", D(2024, 1, 7),
+       [](TRepeatInfo& r) {
+         r.SetRepeatType(rtWeekly), r.SetWeekMask(1), r.SetNumber(2), r.SetWeekStart(7), r.SetOccurCount(2);
+       },
+       {D(2024, 1, 8), D(2024, 1, 22)}},
       {"end at the start date gives one occurrence", D(2024, 5, 1),
        [](TRepeatInfo& r) { r.SetEndDate(D(2024, 5, 1)); },
        {D(2024, 5, 1)}},
@@ -201,12 +240,14 @@ TEST_F(RepeatInfoTest, AssignCopiesEverythingAndGetDateIsZeroOutsideTheList) {
   source.SetNumber(2);
   source.SetOccurCount(3);
   source.Regenerate = 7;
+  source.SetWeekStart(6);
   TRepeatInfo copy;
   copy.Assign(source);
   EXPECT_EQ(DatesOf(copy), DatesOf(source));
   EXPECT_EQ(copy.WeekNumber(), 1);
   EXPECT_EQ(copy.WeekDay(), 2);
   EXPECT_EQ(copy.Regenerate, 7);
+  EXPECT_EQ(copy.WeekStart(), 6);
   EXPECT_EQ(copy.GetDate(-1), 0);
   EXPECT_EQ(copy.GetDate(3), 0);
   EXPECT_EQ(copy.GetDate(2), D(2024, 6, 4));
@@ -229,12 +270,13 @@ TEST_F(RepeatInfoTest, DeferredRegenerationEndsWhereRegeneratingOnEveryChangeEnd
       [](TRepeatInfo& r, int v) { r.SetWeekNumber(static_cast<uint8_t>(v % 6)); },
       [](TRepeatInfo& r, int v) { r.SetWeekDay(static_cast<uint8_t>(v % 7 + 1)); },
       [](TRepeatInfo& r, int v) { r.SetMonth(static_cast<uint8_t>(v % 12 + 1)); },
+      [](TRepeatInfo& r, int v) { r.SetWeekStart(static_cast<uint8_t>(v % 7 + 1)); },
   };
   for (int run = 0; run < 300; ++run) {
     TRepeatInfo deferred, everyTime;
     std::string steps;
     for (int step = 0; step < 12; ++step) {
-      int change = pick(0, 10), value = pick(0, 100000);
+      int change = pick(0, 11), value = pick(0, 100000);
       steps += std::to_string(change) + ":" + std::to_string(value) + " ";
       changes[change](deferred, value);
       changes[change](everyTime, value);
