@@ -180,8 +180,9 @@ std::string WrittenCount(const TRepeatInfo& info) {
   return IntToStr(info.OccurCount());
 }
 
-// A frequency the model has no pattern for (HOURLY, an unknown vCalendar letter): the series is
-// taken as the occurrence at its start alone, which is all of it that the model can be sure of.
+// A frequency the model has no pattern for (HOURLY, an unknown vCalendar letter, none): the
+// series is taken as the occurrence at its start alone, which is all of it that the model can be
+// sure of.
 void ReadFirstOccurrenceOnly(TRepeatInfo& info) {
   info.SetRepeatType(rtDaily);
   info.SetNumber(1);
@@ -196,7 +197,7 @@ void ReadFirstOccurrenceOnly(TRepeatInfo& info) {
 //   YM1 3 #5          every year in March;  YD1 74 #5  every year on day 74 of the year
 void ParseVCalRule(std::string_view text, TRepeatInfo& info, const TRuleStart& start) {
   TStringList items = SplitRule(Trim(text), ' ');
-  if (items.Empty() || items.Strings(0).size() < 2) return;
+  if (items.Empty() || items.Strings(0).size() < 2) return ReadFirstOccurrenceOnly(info);
   const std::string first = items.Strings(0);
   size_t frequencyLength = (first[1] == 'D' || first[1] == 'M' || first[1] == 'P') ? 2 : 1;
   std::string frequency = first.substr(0, frequencyLength);

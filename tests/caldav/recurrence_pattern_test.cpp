@@ -237,6 +237,16 @@ TEST_F(RecurrencePatternTest, WrittenPatternsReadBackIntoTheSameRecurrence) {
       {"yearly on the first Sunday of November until 2030",
        [](TRepeatInfo& r) { r.SetRepeatType(rtYearly2), r.SetEndDate(D(2030, 12, 31)); }, D(2024, 11, 3)},
       {"every 255 days", [](TRepeatInfo& r) { r.SetNumber(255), r.SetOccurCount(3); }, D(2024, 1, 1)},
+      {"every 3 years on the last Sunday of October",
+       [](TRepeatInfo& r) { r.SetRepeatType(rtYearly2), r.SetWeekNumber(5), r.SetNumber(3), r.SetOccurCount(4); },
+       D(2024, 10, 27)},
+      {"every other week on Sunday and Monday, weeks from Sunday",
+       [](TRepeatInfo& r) {
+         r.SetRepeatType(rtWeekly), r.SetNumber(2), r.SetWeekMask(1 | 64), r.SetWeekStart(7), r.SetOccurCount(6);
+       },
+       D(2024, 1, 7)},
+      {"weeks from Wednesday", [](TRepeatInfo& r) { r.SetRepeatType(rtWeekly), r.SetWeekStart(3), r.SetOccurCount(2); },
+       D(2024, 1, 7)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -255,6 +265,8 @@ TEST_F(RecurrencePatternTest, WrittenPatternsReadBackIntoTheSameRecurrence) {
     EXPECT_EQ(back.WeekNumber(), original.WeekNumber());
     EXPECT_EQ(back.WeekDay(), original.WeekDay());
     EXPECT_EQ(back.Month(), original.Month());
+    EXPECT_EQ(back.WeekStart(), original.WeekStart());
+    EXPECT_EQ(back.GetDate(back.DateCount() - 1), original.GetDate(original.DateCount() - 1));
   }
 }
 
@@ -278,13 +290,13 @@ TEST_F(RecurrencePatternTest, EveryWeekdayMaskSurvivesTheMoveBetweenWeekNumberin
 // Builds a pattern by fields, for the reader's odd and broken cases; a count of deleted
 // occurrences comes without their dates.
 Bytes Pattern(uint16_t frequency, uint16_t patternType, uint32_t period, std::vector<uint32_t> specific,
-              uint32_t endType = 0x2023, uint32_t deleted = 0) {
+              uint32_t endType = 0x2023, uint32_t deleted = 0, uint32_t count = 7, uint32_t firstDOW = 0) {
   Bytes b;
   auto u16 = [&](uint16_t v) { b.push_back(v & 0xFF), b.push_back(v >> 8); };
   auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
   u16(0x3004), u16(0x3004), u16(frequency), u16(patternType), u16(0), u32(0), u32(period), u32(0);
   for (uint32_t v : specific) u32(v);
-  u32(endType), u32(7), u32(0), u32(deleted);
+  u32(endType), u32(count), u32(firstDOW), u32(deleted);
   u32(0), u32(DateTimeToMinutes(D(2024, 1, 1))), u32(DateTimeToMinutes(D(2024, 12, 31)));
   return b;
 }
@@ -355,6 +367,33 @@ TEST_F(RecurrencePatternTest, ShortOrMalformedPatternsAreRefused) {
   for (const auto& c : cases) EXPECT_THROW(ReadRecurrenceBlob(c.blob), ERecurrenceError) << c.name;
 }
 
+// What the model takes from Outlook's pattern beyond the published reading: the week start, the
+// years of a yearly period, and at least one occurrence.
+TEST_F(RecurrencePatternTest, WeekStartYearsAndCountReadIntoTheModel) {
+  struct Case {
+    const char* name;
+    Bytes blob;
+    uint8_t weekStart, number;
+    int count;
+  } cases[] = {
+      {"weeks from Sunday", Pattern(0x200B, 1, 2, {0x03}, 0x2022, 0, 4, 0), 7, 2, 4},
+      {"weeks from Monday", Pattern(0x200B, 1, 2, {0x03}, 0x2022, 0, 4, 1), 1, 2, 4},
+      {"weeks from Saturday", Pattern(0x200B, 1, 2, {0x03}, 0x2022, 0, 4, 6), 6, 2, 4},
+      {"every 2 years", Pattern(0x200D, 2, 24, {15}, 0x2022, 0, 3), 7, 2, 3},
+      {"every year on the n-th weekday", Pattern(0x200D, 3, 12, {0x04, 2}, 0x2022, 0, 3), 7, 1, 3},
+      {"an end after 0 occurrences: the first alone", Pattern(0x200A, 0, 1440, {}, 0x2022, 0, 0), 7, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRepeatInfo info = ReadBack(c.blob, D(2024, 1, 1));
+    EXPECT_EQ(info.WeekStart(), c.weekStart);
+    EXPECT_EQ(info.Number(), c.number);
+    EXPECT_EQ(info.RepeatEndType(), retOccurrence);
+    EXPECT_EQ(info.OccurCount(), c.count);
+    EXPECT_EQ(info.DateCount(), c.count);
+  }
+}
+
 TEST_F(RecurrencePatternTest, RecordsTheModelCannotHoldAreRefused) {
   struct Case {
     const char* name;
@@ -367,6 +406,9 @@ TEST_F(RecurrencePatternTest, RecordsTheModelCannotHoldAreRefused) {
       {"a monthly period over 255", Pattern(0x200C, 2, 300, {5})},
       {"day 0", Pattern(0x200C, 2, 1, {0})},
       {"day 32", Pattern(0x200D, 2, 12, {32})},
+      {"a yearly period of 18 months", Pattern(0x200D, 2, 18, {5})},
+      {"a yearly period of 0", Pattern(0x200D, 2, 0, {5})},
+      {"a first day of the week after Saturday", Pattern(0x200B, 1, 1, {0x02}, 0x2023, 0, 0, 7)},
   };
   for (const auto& c : cases) {
     TRepeatInfo info;
@@ -400,6 +442,9 @@ TEST_F(RecurrencePatternTest, RecordsThePatternCannotHoldAreRefused) {
       {"a start before 1601", [](TRecurrenceData& d) { d.StartDate = D(1600, 12, 31); }},
       {"an end beyond the calendar", [](TRecurrenceData& d) { d.EndDate = 1e12; }},
       {"a yearly pattern without a month", [](TRecurrenceData& d) { d.Kind = 4, d.Month = 0; }},
+      {"a yearly period of 18 months", [](TRecurrenceData& d) { d.Kind = 4, d.Month = 3, d.Period = 18; }},
+      {"an end after 0 occurrences", [](TRecurrenceData& d) { d.EndKind = 1, d.Count = 0; }},
+      {"a first day of the week after Saturday", [](TRecurrenceData& d) { d.FirstDOW = 7; }},
   };
   ASSERT_NO_THROW(WriteRecurrenceBlob(daily()));
   for (const auto& c : cases) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/format.h"
+#include "platform/rtl/text.h"
 #include "platform/win/clock.h"
 
 namespace qb {
@@ -111,6 +114,8 @@ TEST_F(RepeatRuleTest, ReadsRRuleAndVCalendarText) {
       {"D1 #-4", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1"},
       {"D2 #00", "daily every 2, mask 1, week 1, weekday 1, month 1, day 1, no end"},
       {"X7 #5", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1"},
+      {"D #5", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1"},
+      {"  ", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -287,6 +292,108 @@ TEST_F(RepeatRuleTest, RefusesTextItCannotRead) {
       EXPECT_THROW(ParseRepeatRule(c.text, info, UTCStart(D(2024, 1, 1))), EListError);
     else
       EXPECT_THROW(ParseRepeatRule(c.text, info, UTCStart(D(2024, 1, 1))), EConvertError);
+  }
+}
+
+// A series ends after at least one occurrence, whichever text or pattern it came from: no reader
+// takes a count below 1 for "no end", and no writer writes one.
+TEST_F(RepeatRuleTest, NoCountBelowOneIsReadOrWritten) {
+  const TRuleStart start = DateStart(D(2024, 1, 1));
+  for (const char* text : {"FREQ=DAILY;COUNT=0", "FREQ=WEEKLY;COUNT=-3", "FREQ=HOURLY;COUNT=3", "D1 #-4", "X1 #3"}) {
+    SCOPED_TRACE(text);
+    TRepeatInfo info = Read(text, start);
+    ASSERT_EQ(info.RepeatEndType(), retOccurrence);
+    ASSERT_EQ(info.DateCount(), 1);
+    for (bool vcal : {false, true}) {
+      std::string written = FormatRepeatRule(info, vcal, start);
+      SCOPED_TRACE(written);
+      EXPECT_EQ(written.find("COUNT=0"), std::string::npos);
+      EXPECT_EQ(written.find("#0"), std::string::npos);
+      TRepeatInfo back = Read(written, start);
+      EXPECT_EQ(back.DateCount(), 1);
+      EXPECT_EQ(back.GetDate(0), D(2024, 1, 1));
+    }
+  }
+  TRepeatInfo none;  // a model that was never given an end
+  none.SetStartDate(D(2024, 1, 1));
+  EXPECT_THROW(FormatRRule(none, start), ERecurrenceError);
+  EXPECT_THROW(FormatRepeatRule(none, true, start), ERecurrenceError);
+}
+
+// Rule texts built from parts at random, well-formed or not: reading either fails with the rule
+// reader's own errors or gives a recurrence whose written rule reads back into the same dates.
+TEST_F(RepeatRuleTest, AnyRuleReadsIntoWhatItsWrittenTextReadsBackAs) {
+  const std::vector<std::vector<std::string>> rruleParts = {
+      {"FREQ=DAILY", "FREQ=WEEKLY", "FREQ=MONTHLY", "FREQ=YEARLY", "FREQ=HOURLY", "FREQ="},
+      {"", "INTERVAL=1", "INTERVAL=2", "INTERVAL=3", "INTERVAL=0", "INTERVAL=x"},
+      {"", "COUNT=0", "COUNT=-1", "COUNT=1", "COUNT=6", "COUNT=x"},
+      {"", "UNTIL=20250301", "UNTIL=20250301T120000Z", "UNTIL=2025"},
+      {"", "BYDAY=MO", "BYDAY=MO,WE,SU", "BYDAY=1MO", "BYDAY=-1FR", "BYDAY=1MO,3MO", "BYDAY=5SU", "BYDAY=XX"},
+      {"", "BYSETPOS=1", "BYSETPOS=-1", "BYSETPOS=3", "BYSETPOS=0"},
+      {"", "BYMONTHDAY=1", "BYMONTHDAY=29", "BYMONTHDAY=31", "BYMONTHDAY=-1", "BYMONTHDAY=28,29,30", "BYMONTHDAY=1,15"},
+      {"", "BYMONTH=2", "BYMONTH=4", "BYMONTH=10"},
+      {"", "WKST=MO", "WKST=SU", "WKST=SA"},
+  };
+  const std::vector<std::vector<std::string>> vcalItems = {
+      {"D1", "W2", "MD1", "MP2", "YM1", "YD1", "X7", "D", "\"D1"},
+      {"", "MO", "TU", "1+", "1-", "LD", "15", "3", "74", "\"\""},
+      {"", "SU", "2+"},
+      {"#0", "#5", "#-4", "#", "\"\"", "\"", "20241231", "D1", "20240101T080000Z"},
+  };
+  std::mt19937 random(20240101);
+  auto pick = [&](const std::vector<std::string>& choices) {
+    return choices[std::uniform_int_distribution<size_t>(0, choices.size() - 1)(random)];
+  };
+  for (int run = 0; run < 2000; ++run) {
+    std::vector<std::string> parts;
+    for (const auto& choices : run % 2 ? vcalItems : rruleParts) {
+      std::string part = pick(choices);
+      if (!part.empty()) parts.push_back(part);
+    }
+    const std::string text = JoinStrings(parts, run % 2 ? " " : ";");
+    const TRuleStart start = DateStart(D(2024, 1, 1) + std::uniform_int_distribution<int>(0, 365)(random));
+    SCOPED_TRACE(text + " from " + FormatDateTime("yyyy-mm-dd", start.Time));
+    TRepeatInfo info;
+    info.SetStartDate(start.Time);
+    try {
+      ParseRepeatRule(text, info, start);
+    } catch (const EConvertError&) {
+      continue;
+    } catch (const EListError&) {
+      continue;
+    }
+    std::string written;
+    ASSERT_NO_THROW(written = FormatRRule(info, start));
+    SCOPED_TRACE(written);
+    TRepeatInfo back = Read(written, start);
+    ASSERT_EQ(back.DateCount(), info.DateCount());
+    for (int i = 0; i < info.DateCount(); i += 97) ASSERT_EQ(back.GetDate(i), info.GetDate(i)) << i;
+    EXPECT_EQ(back.EndDate(), info.EndDate());
+  }
+}
+
+TEST_F(RepeatRuleTest, SameRecurrenceComparesTheModelsReadings) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"FREQ=MONTHLY;BYDAY=FR;BYSETPOS=-1", "FREQ=MONTHLY;INTERVAL=1;BYDAY=-1FR", true},
+      {"FREQ=YEARLY;INTERVAL=2", "FREQ=YEARLY;BYMONTH=1;INTERVAL=2;BYMONTHDAY=1", true},
+      {"FREQ=YEARLY;INTERVAL=2", "FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=1", false},
+      {"FREQ=WEEKLY", "FREQ=WEEKLY;BYDAY=MO;INTERVAL=1", true},  // the start is a Monday
+      {"FREQ=WEEKLY", "FREQ=WEEKLY;BYDAY=TU;INTERVAL=1", false},
+      {"FREQ=DAILY;UNTIL=20240110T235959Z", "FREQ=DAILY;UNTIL=20240110T093000Z;INTERVAL=1", true},
+      {"FREQ=DAILY;UNTIL=20240110T235959Z", "FREQ=DAILY;UNTIL=20240111T093000Z;INTERVAL=1", false},
+      // A rule beyond the model is the same as the model's nearest series, and no other.
+      {"FREQ=MONTHLY;BYDAY=1MO,3MO", "FREQ=MONTHLY;INTERVAL=1;BYDAY=1MO", true},
+      {"FREQ=MONTHLY;BYDAY=1MO,3MO", "FREQ=MONTHLY;INTERVAL=1;BYDAY=3MO", false},
+      {"FREQ=HOURLY;COUNT=3", "FREQ=DAILY;COUNT=1;INTERVAL=1", true},
+      {"FREQ=DAILY;INTERVAL=0", "FREQ=DAILY;INTERVAL=0", false},  // not readable
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(SameRecurrence(c.a, c.b, UTCStart(DT(2024, 1, 1, 9, 30))), c.same);
   }
 }
 
