@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,12 @@
 #include "caldav/calendar_event.h"
 #include "caldav/calendar_task.h"
 #include "caldav/ical_text.h"
+#include "caldav/recurrence_zone.h"
 #include "platform/rtl/text.h"
 #include "platform/http/web_dav.h"
 #include "tests/caldav/item_round_trips.h"
 #include "tests/caldav/item_test_support.h"
+#include "tests/caldav/recurrence_test_support.h"
 #include "tests/support/real_server.h"
 
 namespace qb {
@@ -205,6 +208,52 @@ TEST_P(ItemRealServerTest, ANewResourceDoesNotReplaceOneOfTheSameName) {
   first.Delete(false);
   std::string text;
   EXPECT_THROW(calendar_.HTTP().DoRequest("GET", first.HRef(), nullptr, &text), http::EIdHTTPProtocolException);
+}
+
+std::set<std::string> RuleParts(const std::string& rule) {
+  std::vector<std::string> parts = SplitString(rule, ';');
+  return {parts.begin(), parts.end()};
+}
+
+// A recurring event as another client wrote it, with rules of several clients, some beyond what
+// the recurrence model holds: an edit of its title that passes the rule through Outlook's
+// pattern leaves the server's RRULE line as it was; an edited recurrence is stored as written.
+TEST_P(ItemRealServerTest, RuleLinesOfOtherClientsSurviveAnEditElsewhere) {
+  const std::string fixture = test::ReadFixture("thunderbird_monthly_series.ics");
+  const TBundledRuleZone berlin(*Zone("Europe/Berlin"));
+  int n = 0;
+  for (const char* rule : {"FREQ=MONTHLY;UNTIL=20241227T170000Z;INTERVAL=1;BYDAY=FR;BYSETPOS=-1;WKST=SU",
+                           "FREQ=WEEKLY;INTERVAL=2;BYDAY=FR,MO;WKST=SU;COUNT=12", "FREQ=YEARLY;INTERVAL=2",
+                           "FREQ=MONTHLY;BYMONTHDAY=-1", "FREQ=MONTHLY;BYDAY=2FR,4FR", "FREQ=HOURLY;INTERVAL=8;COUNT=4"}) {
+    SCOPED_TRACE(rule);
+    const std::string href = calendar_.BaseURL() + "series-" + std::to_string(++n) + ".ics";
+    std::string text = StringReplace(fixture, "RRULE:FREQ=MONTHLY;BYDAY=-1FR", std::string("RRULE:") + rule);
+    text = StringReplace(text, "UID:6a0c9e1e", "UID:" + std::to_string(n));
+    calendar_.HTTP().Request.ContentType = TCDItem::kContentType;
+    calendar_.HTTP().DoRequest("PUT", href, &text, nullptr);
+
+    TCDEvent listed(&calendar_);
+    listed.SetHRef(href);
+    std::unique_ptr<TCDEvent> event = Fetch<TCDEvent>(listed);
+    // Xandikos writes the rule's parts in an order of its own.
+    const std::string serverRule = event->RepeatRule();
+    ASSERT_EQ(RuleParts(serverRule), RuleParts(rule));
+    const TRuleStart start{event->StartTime(), false, &berlin};
+    event->SetTitle("Monatsabschluss (verschoben)");
+    event->SetRepeatRule(test::RuleThroughOutlook(event->RepeatRule(), start));
+    ASSERT_NO_THROW(event->Store(false));
+    std::unique_ptr<TCDEvent> stored = Fetch<TCDEvent>(*event);
+    EXPECT_EQ(stored->Title(), "Monatsabschluss (verschoben)");
+    EXPECT_EQ(stored->RepeatRule(), serverRule);
+
+    TRepeatInfo edited;
+    edited.SetStartDate(start.Time);
+    ParseRepeatRule(rule, edited, start);
+    edited.SetOccurCount(edited.RepeatEndType() == retOccurrence ? edited.OccurCount() + 1 : 10);
+    stored->SetRepeatRule(FormatRRule(edited, start));
+    ASSERT_NO_THROW(stored->Store(false));
+    EXPECT_EQ(RuleParts(Fetch<TCDEvent>(*stored)->RepeatRule()), RuleParts(FormatRRule(edited, start)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, ItemRealServerTest, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),

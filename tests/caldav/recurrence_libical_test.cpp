@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "caldav/recurrence_zone.h"
 #include "platform/win/clock.h"
+#include "tests/caldav/recurrence_test_support.h"
 
 namespace qb {
 namespace {
@@ -52,8 +54,7 @@ class RecurrenceLibicalTest : public ::testing::Test {
   void TearDown() override { win::SetSystemClockForTesting(nullptr); }
 };
 
-// Starts on an occurrence; month days and n-th weekdays that every month has (the model moves a
-// 31st to the month's last day and reads a fifth weekday as the last, where RFC 5545 skips).
+// Rules the model holds exactly: read, then written, they give libical's dates.
 TEST_F(RecurrenceLibicalTest, RuleDatesMatchLibicalBothWays) {
   struct Case {
     const char* start;
@@ -74,6 +75,25 @@ TEST_F(RecurrenceLibicalTest, RuleDatesMatchLibicalBothWays) {
       {"20240315", "FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=15;COUNT=20"},
       {"20241128", "FREQ=YEARLY;BYMONTH=11;BYDAY=4TH"},
       {"20240527", "FREQ=YEARLY;BYMONTH=5;BYDAY=-1MO;UNTIL=20400101"},
+      // The last or n-th weekday picked by BYSETPOS, the last day, intervals of years, weeks from
+      // another day than Monday.
+      {"20240126", "FREQ=MONTHLY;BYDAY=FR;BYSETPOS=-1;COUNT=30"},
+      {"20240109", "FREQ=MONTHLY;INTERVAL=2;BYSETPOS=2;BYDAY=TU"},
+      {"20241027", "FREQ=YEARLY;BYMONTH=10;BYDAY=SU;BYSETPOS=-1;COUNT=20"},
+      {"20240131", "FREQ=MONTHLY;BYMONTHDAY=-1;COUNT=40"},
+      {"20240229", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1;COUNT=12"},
+      {"20240130", "FREQ=MONTHLY;BYMONTHDAY=28,29,30;BYSETPOS=-1;COUNT=30"},
+      {"20240315", "FREQ=YEARLY;INTERVAL=2;COUNT=10"},
+      {"20241128", "FREQ=YEARLY;INTERVAL=3;BYMONTH=11;BYDAY=4TH"},
+      {"20240107", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=SU;COUNT=40"},
+      {"20240107", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;COUNT=40"},
+      {"20240103", "FREQ=WEEKLY;INTERVAL=3;BYDAY=SA,SU,TU;WKST=SA;UNTIL=20260101"},
+      // Starts that are no occurrence, with intervals: the next one lies an interval on.
+      {"20240106", "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO;COUNT=20"},
+      {"20240107", "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO;WKST=SU;COUNT=20"},
+      {"20240120", "FREQ=MONTHLY;INTERVAL=3;BYMONTHDAY=15;COUNT=20"},
+      {"20240120", "FREQ=MONTHLY;INTERVAL=3;BYDAY=2TU;COUNT=20"},
+      {"20240320", "FREQ=YEARLY;INTERVAL=2;BYMONTH=3;BYMONTHDAY=15;COUNT=10"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " " + c.rule);
@@ -89,6 +109,83 @@ TEST_F(RecurrenceLibicalTest, RuleDatesMatchLibicalBothWays) {
     EXPECT_EQ(ours, LibicalDates(c.rule, c.start, limit));
     std::string written = FormatRRule(info, ruleStart);
     EXPECT_EQ(ours, LibicalDates(written, c.start, limit)) << written;
+  }
+}
+
+// Rules beyond the model, chosen to disagree: the model reads the nearest series it holds, which
+// differs from libical's, and writes for it a rule that libical reads into exactly the model's
+// dates. The server's line itself stays: the text the model writes after the series went through
+// Outlook reads into the same recurrence as the server's rule, so no edit is seen.
+TEST_F(RecurrenceLibicalTest, RulesBeyondTheModelDisagreeButKeepTheirLine) {
+  struct Case {
+    const char* start;
+    const char* rule;
+  } cases[] = {
+      {"20240131", "FREQ=MONTHLY;BYMONTHDAY=31"},  // RFC 5545 skips the months without a 31st
+      {"20240130", "FREQ=MONTHLY;BYMONTHDAY=30;COUNT=24"},
+      {"20240229", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29"},  // leap years only
+      {"20240329", "FREQ=MONTHLY;BYDAY=5FR"},               // months with five Fridays only
+      {"20240101", "FREQ=MONTHLY;BYDAY=1MO,3MO"},
+      {"20240131", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1"},
+      {"20240101", "FREQ=MONTHLY;BYMONTHDAY=1,15;COUNT=30"},
+      {"20240119", "FREQ=MONTHLY;BYDAY=-2FR"},
+      {"20240101", "FREQ=DAILY;BYDAY=MO,WE;COUNT=50"},
+      {"20240513", "FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO"},
+      {"20240409", "FREQ=YEARLY;BYYEARDAY=100"},
+      {"20240101", "FREQ=WEEKLY;BYMONTH=1,7;BYDAY=TU"},
+      {"20240110T080000", "FREQ=HOURLY;INTERVAL=5;COUNT=10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " " + c.rule);
+    TDateTime start = ParseRuleDate(c.start, 0);
+    TRuleStart ruleStart{start, true, nullptr};
+    TRepeatInfo info;
+    info.SetStartDate(start);
+    ParseRRule(c.rule, info, ruleStart);
+    std::vector<TDateTime> ours = OurDates(info, kCompared);
+    size_t limit = info.RepeatEndType() == retNoEnd ? ours.size() : kCompared + 1;
+    EXPECT_NE(ours, LibicalDates(c.rule, c.start, limit));
+    std::string written = FormatRRule(info, ruleStart);
+    EXPECT_EQ(ours, LibicalDates(written, c.start, limit)) << written;
+    EXPECT_TRUE(SameRecurrence(c.rule, test::RuleThroughOutlook(c.rule, ruleStart), ruleStart));
+  }
+}
+
+// Series as Outlook holds them, written as rules: where a plain RRULE part means something else
+// (a day some months lack, the fifth weekday, weeks from Sunday) the rule says what the model
+// means.
+TEST_F(RecurrenceLibicalTest, OutlookSeriesWrittenAsRulesMatchLibical) {
+  struct Case {
+    const char* name;
+    const char* start;
+    std::function<void(TRepeatInfo&)> setup;
+  } cases[] = {
+      {"day 31 of every 2 months", "20240131", [](TRepeatInfo& r) { r.SetRepeatType(rtMonthly1), r.SetNumber(2); }},
+      {"day 30 of every month", "20240130", [](TRepeatInfo& r) { r.SetRepeatType(rtMonthly1); }},
+      {"day 29 of every month", "20240129", [](TRepeatInfo& r) { r.SetRepeatType(rtMonthly1); }},
+      {"29 February every year", "20240229", [](TRepeatInfo& r) { r.SetRepeatType(rtYearly1); }},
+      {"31 April, that is 30 April, every 2 years", "20240430",
+       [](TRepeatInfo& r) { r.SetRepeatType(rtYearly1), r.SetDay(31), r.SetNumber(2); }},
+      {"the last Friday, fifth in some months", "20240329", [](TRepeatInfo& r) { r.SetRepeatType(rtMonthly2); }},
+      {"every 4 years on the first Tuesday of November", "20241105",
+       [](TRepeatInfo& r) { r.SetRepeatType(rtYearly2), r.SetNumber(4); }},
+      {"every other week on Sunday and Monday, weeks from Sunday", "20240107",
+       [](TRepeatInfo& r) { r.SetRepeatType(rtWeekly), r.SetNumber(2), r.SetWeekMask(1 | 64), r.SetWeekStart(7); }},
+      {"every 3 weeks on Friday to Monday, weeks from Saturday", "20240105",
+       [](TRepeatInfo& r) {
+         r.SetRepeatType(rtWeekly), r.SetNumber(3), r.SetWeekMask(1 | 16 | 32 | 64), r.SetWeekStart(6);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDateTime start = ParseRuleDate(c.start, 0);
+    TRuleStart ruleStart{start, true, nullptr};
+    TRepeatInfo info;
+    info.SetStartDate(start);
+    c.setup(info);
+    info.SetOccurCount(25);  // within the 130 years the model lists
+    std::string written = FormatRRule(info, ruleStart);
+    EXPECT_EQ(OurDates(info, kCompared), LibicalDates(written, c.start, kCompared)) << written;
   }
 }
 
