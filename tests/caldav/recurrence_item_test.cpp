@@ -10,7 +10,6 @@
 #include "caldav/calendar_event.h"
 #include "caldav/calendar_task.h"
 #include "caldav/recurrence_zone.h"
-#include "platform/win/clock.h"
 #include "tests/caldav/item_test_support.h"
 #include "tests/caldav/recurrence_test_support.h"
 
@@ -24,12 +23,6 @@ using test::RuleThroughOutlook;
 
 class RecurrenceItemTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto now = TimePointFromDateTime(EncodeDate(2024, 6, 15));
-    win::SetSystemClockForTesting([now] { return now; });
-  }
-  void TearDown() override { win::SetSystemClockForTesting(nullptr); }
-
   // The event's start as its rule counts from it.
   TRuleStart StartOf(const TCDEvent& event) {
     zone_.reset();

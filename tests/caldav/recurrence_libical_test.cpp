@@ -45,6 +45,28 @@ std::vector<TDateTime> OurDates(const TRepeatInfo& info, size_t limit) {
   return dates;
 }
 
+// A rule read from a DATE start ("20240110"; a time after it is passed over): the model's dates,
+// libical's, and libical's of the rule the model writes.
+struct TReadings {
+  std::vector<TDateTime> Ours, Libical, LibicalOfWritten;
+  std::string Written;
+};
+
+TReadings ReadBothWays(const std::string& rule, const std::string& dtstart) {
+  const TRuleStart start{ParseRuleDate(dtstart, 0), true, nullptr};
+  TRepeatInfo info;
+  info.SetStartDate(start.Time);
+  ParseRRule(rule, info, start);
+  TReadings r;
+  r.Ours = OurDates(info, kCompared);
+  // Without an end the model lists 130 years; libical goes on.
+  size_t limit = info.RepeatEndType() == retNoEnd ? r.Ours.size() : kCompared + 1;
+  r.Libical = LibicalDates(rule, dtstart, limit);
+  r.Written = FormatRRule(info, start);
+  r.LibicalOfWritten = LibicalDates(r.Written, dtstart, limit);
+  return r;
+}
+
 class RecurrenceLibicalTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -97,18 +119,10 @@ TEST_F(RecurrenceLibicalTest, RuleDatesMatchLibicalBothWays) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " " + c.rule);
-    TDateTime start = ParseRuleDate(c.start, 0);
-    TRuleStart ruleStart{start, true, nullptr};
-    TRepeatInfo info;
-    info.SetStartDate(start);
-    ParseRRule(c.rule, info, ruleStart);
-    ASSERT_GT(info.DateCount(), 1);
-    std::vector<TDateTime> ours = OurDates(info, kCompared);
-    // Without an end the model lists 130 years; libical goes on.
-    size_t limit = info.RepeatEndType() == retNoEnd ? ours.size() : kCompared + 1;
-    EXPECT_EQ(ours, LibicalDates(c.rule, c.start, limit));
-    std::string written = FormatRRule(info, ruleStart);
-    EXPECT_EQ(ours, LibicalDates(written, c.start, limit)) << written;
+    TReadings r = ReadBothWays(c.rule, c.start);
+    ASSERT_GT(r.Ours.size(), 1u);
+    EXPECT_EQ(r.Ours, r.Libical);
+    EXPECT_EQ(r.Ours, r.LibicalOfWritten) << r.Written;
   }
 }
 
@@ -137,17 +151,11 @@ TEST_F(RecurrenceLibicalTest, RulesBeyondTheModelDisagreeButKeepTheirLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " " + c.rule);
-    TDateTime start = ParseRuleDate(c.start, 0);
-    TRuleStart ruleStart{start, true, nullptr};
-    TRepeatInfo info;
-    info.SetStartDate(start);
-    ParseRRule(c.rule, info, ruleStart);
-    std::vector<TDateTime> ours = OurDates(info, kCompared);
-    size_t limit = info.RepeatEndType() == retNoEnd ? ours.size() : kCompared + 1;
-    EXPECT_NE(ours, LibicalDates(c.rule, c.start, limit));
-    std::string written = FormatRRule(info, ruleStart);
-    EXPECT_EQ(ours, LibicalDates(written, c.start, limit)) << written;
-    EXPECT_TRUE(SameRecurrence(c.rule, test::RuleThroughOutlook(c.rule, ruleStart), ruleStart));
+    TReadings r = ReadBothWays(c.rule, c.start);
+    EXPECT_NE(r.Ours, r.Libical);
+    EXPECT_EQ(r.Ours, r.LibicalOfWritten) << r.Written;
+    const TRuleStart start{ParseRuleDate(c.start, 0), true, nullptr};
+    EXPECT_TRUE(SameRecurrence(c.rule, test::RuleThroughOutlook(c.rule, start), start));
   }
 }
 
