@@ -10,6 +10,7 @@
 #include "caldav/calendar_event.h"
 #include "caldav/calendar_task.h"
 #include "caldav/recurrence_zone.h"
+#include "platform/rtl/text.h"
 #include "tests/caldav/item_test_support.h"
 #include "tests/caldav/recurrence_test_support.h"
 
@@ -66,6 +67,17 @@ TEST_F(RecurrenceItemTest, AnEditElsewhereLeavesTheServersRuleLine) {
     EXPECT_EQ(event.RepeatRule(), c.rule);
     EXPECT_EQ(RuleLines(event), std::vector<std::string>{std::string("RRULE:") + c.rule});
   }
+}
+
+// A rule whose end is read in a zone that only the item's own VTIMEZONE block defines.
+TEST_F(RecurrenceItemTest, ARuleInTheItemsOwnZoneIsKept) {
+  const std::string rule = "FREQ=WEEKLY;UNTIL=20240404T120000Z;INTERVAL=2;BYDAY=TH;WKST=SU";
+  TCDEvent event(nullptr);
+  event.SetiCal(StringReplace(test::ReadFixture("outlook_export.ics"), "LAST-MODIFIED:", "RRULE:" + rule + "\r\nLAST-MODIFIED:"));
+  ASSERT_NE(event.StartTimeTZ(), nullptr);
+  event.SetTitle("edited in Outlook");
+  event.SetRepeatRule(RuleThroughOutlook(event.RepeatRule(), StartOf(event)));
+  EXPECT_EQ(RuleLines(event), std::vector<std::string>{"RRULE:" + rule});
 }
 
 TEST_F(RecurrenceItemTest, AnEditedRecurrenceReplacesTheLine) {
