@@ -8,6 +8,8 @@ packages=(
   # libraries
   libcurl4-openssl-dev libssl-dev zlib1g-dev libsqlite3-dev libhowardhinnant-date-dev tzdata
   unicode-cldr-core qt6-base-dev libc-ares-dev ca-certificates
+  # the windows' font where the one their layouts were drawn for is missing (DejaVu Sans Condensed)
+  fonts-dejavu-extra
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev radicale xandikos libcpp-httplib-dev
   libexpat1-dev libical-dev vdirsyncer python3 openssl curl

@@ -31,6 +31,9 @@ class TBackend {
   // Text sizes in pixels; a backend without fonts estimates them (text_metrics.h).
   virtual int TextWidth(const TFont& font, const std::string& text) const;
   virtual int TextHeight(const TFont& font) const;
+  // The width of a vertical scroll bar, in pixels.
+  static constexpr int DefaultScrollBarWidth = 17;
+  virtual int ScrollBarWidth() const { return DefaultScrollBarWidth; }
 };
 
 }  // namespace qb::ui

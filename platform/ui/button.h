@@ -8,7 +8,7 @@ namespace qb::ui {
 
 class TButton : public TWinControl {
  public:
-  explicit TButton(TComponent* owner) : TWinControl(owner) {}
+  explicit TButton(TComponent* owner) : TWinControl(owner, true) {}
 
   bool Default() const { return default_; }
   void SetDefault(bool value);

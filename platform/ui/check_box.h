@@ -8,7 +8,7 @@ namespace qb::ui {
 
 class TCheckBox : public TWinControl {
  public:
-  explicit TCheckBox(TComponent* owner) : TWinControl(owner) {}
+  explicit TCheckBox(TComponent* owner) : TWinControl(owner, true) {}
 
   bool Checked() const { return checked_; }
   void SetChecked(bool checked);

@@ -22,16 +22,20 @@ void TControl::SetParent(TWinControl* parent) {
   for (TControl* p = parent; p; p = p->parent_)
     if (p == this) throw EInvalidOperation("A control cannot be placed inside itself");
   DestroyPeers();
+  auto* self = dynamic_cast<TWinControl*>(this);
   if (TWinControl* old = parent_) {
-    old->controls_.erase(std::remove(old->controls_.begin(), old->controls_.end(), this), old->controls_.end());
+    std::erase(old->controls_, this);
+    if (self) std::erase(old->tabList_, self);
     parent_ = nullptr;
     if (align_ != TAlign::alNone) old->AlignControls();
   }
   parent_ = parent;
   if (parent_) {
     parent_->controls_.push_back(this);
+    if (self) parent_->tabList_.push_back(self);
     if (align_ != TAlign::alNone) parent_->AlignControls();
   }
+  if (parentFont_) FontChanged();  // the new parent's font
   CreatePeers();
 }
 

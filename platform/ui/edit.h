@@ -7,7 +7,7 @@ namespace qb::ui {
 
 class TEdit : public TWinControl {
  public:
-  explicit TEdit(TComponent* owner) : TWinControl(owner) {}
+  explicit TEdit(TComponent* owner) : TWinControl(owner, true) {}
 
   void SetText(const std::string& text) override;
 

@@ -1,5 +1,7 @@
 #include "platform/ui/form.h"
 
+#include <algorithm>
+
 #include "platform/ui/application.h"
 
 namespace qb::ui {
@@ -31,6 +33,7 @@ void TForm::SetVisible(bool visible) {
     CreatePeers();
     if (Peer()) Peer()->Changed();
     Application().SetActiveForm(this);
+    if (!activeControl_ || !activeControl_->CanFocus()) SelectNext(nullptr);
   } else {
     TControl::SetVisible(false);
     if (Application().ActiveForm() == this) Application().SetActiveForm(nullptr);
@@ -44,21 +47,27 @@ TModalResult TForm::ShowModal() {
   if (!backend) throw EInvalidOperation("There is no user interface to show the window \"" + Caption() + "\"");
   modalResult_ = mrNone;
   modal_ = true;
+  TTaskWindowList disabled = Application().DisableTaskWindows(this);
   try {
     SetVisible(true);
     backend->RunModal(*this);
   } catch (...) {
     modal_ = false;
+    Application().EnableTaskWindows(disabled);
     SetVisible(false);
     throw;
   }
   modal_ = false;
   if (modalResult_ == mrNone) modalResult_ = mrCancel;
+  Application().EnableTaskWindows(disabled);
   SetVisible(false);
   return modalResult_;
 }
 
 void TForm::Close() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  if (!canClose) return;
   if (modal_) modalResult_ = mrCancel;
   else SetVisible(false);
 }
@@ -82,7 +91,7 @@ void TForm::SetActiveControl(TWinControl* control) { MoveFocus(control, true); }
 void TForm::FocusMovedTo(TWinControl* control) { MoveFocus(control, false); }
 
 void TForm::MoveFocus(TWinControl* control, bool tellPeer) {
-  if (control && control->ParentForm() != this) return;
+  if (control && (control == this || control->ParentForm() != this)) return;
   if (control != activeControl_) {
     TWinControl* left = activeControl_;
     activeControl_ = control;
@@ -90,6 +99,21 @@ void TForm::MoveFocus(TWinControl* control, bool tellPeer) {
     if (left && left->OnExit) left->OnExit(left);
   }
   if (tellPeer && control && control->Peer()) control->Peer()->SetFocus();
+}
+
+bool TForm::SelectNext(TWinControl* current, bool forward) {
+  std::vector<TWinControl*> list = TabOrderList();
+  int n = static_cast<int>(list.size());
+  auto at = std::find(list.begin(), list.end(), current);
+  int start = at != list.end() ? static_cast<int>(at - list.begin()) : forward ? -1 : n;
+  for (int step = 1; step <= n; ++step) {
+    TWinControl* c = list[static_cast<size_t>(((start + (forward ? step : -step)) % n + n) % n)];
+    if (c != current && c->TabStop() && c->CanFocus()) {
+      SetActiveControl(c);
+      return true;
+    }
+  }
+  return false;
 }
 
 void TForm::Notification(TComponent* component, TOperation operation) {

@@ -39,22 +39,28 @@ class TForm : public TWinControl {
 
   TBorderStyle BorderStyle = TBorderStyle::bsDialog;
   TPosition Position = TPosition::poScreenCenter;
+  // Shown over the program's other windows, which take no input while it shows, as under a modal
+  // form, though the code that showed it goes on running (a progress window). Set before showing.
+  bool ApplicationModal = false;
 
-  // Showing fires OnShow (the form counts as visible in it) and draws the form; hiding fires
-  // OnHide. Only on the user-interface thread (else EInvalidOperation).
+  // Showing fires OnShow (the form counts as visible in it), draws the form and focuses its
+  // first control in tab order unless OnShow focused one; hiding fires OnHide. Only on the
+  // user-interface thread (else EInvalidOperation).
   void SetVisible(bool visible) override;
   bool Showing() const override { return Visible(); }
 
   // Shows the form and runs the user interface until a modal result is set (a button with a
   // modal result, Close, the window's close box) or the form is hidden, which counts as Cancel;
-  // then hides it and returns the result. EInvalidOperation for a visible form or when no
-  // backend draws forms.
+  // then hides it and returns the result. Meanwhile the program's other windows are disabled.
+  // EInvalidOperation for a visible form or when no backend draws forms.
   TModalResult ShowModal();
   bool Modal() const { return modal_; }
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult result) { modalResult_ = result; }
-  // Ends a modal form with Cancel; hides a modeless one.
+  // What Close and the window's close box do: ends a modal form with Cancel, hides a modeless
+  // one; nothing when OnCloseQuery says the form cannot close.
   void Close();
+  std::function<void(qb::TObject* sender, bool& canClose)> OnCloseQuery;
 
   // Brings the form to the front as the active window.
   void Activate();
@@ -68,6 +74,9 @@ class TForm : public TWinControl {
   void SetActiveControl(TWinControl* control);
   // The backend reports that the user moved the focus: OnExit of the control left.
   void FocusMovedTo(TWinControl* control);
+  // The Tab key (Shift+Tab backwards): the focus moves from the control to the next tab stop in
+  // tab order that can take it, around the end of the list. Returns whether it moved.
+  bool SelectNext(TWinControl* current, bool forward = true);
 
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;

@@ -86,6 +86,11 @@ std::string Describe(const TControl& c) {
   } else if (dynamic_cast<const TPanel*>(&c) || dynamic_cast<const TPageControl*>(&c) ||
              dynamic_cast<const TTabSheet*>(&c)) {
     line += " " + std::string(dynamic_cast<const TTabSheet*>(&c) ? "page " + Quoted(c.Caption()) : "area");
+  } else if (auto* label = dynamic_cast<const TLabel*>(&c)) {
+    std::vector<std::string> lines = label->Lines();
+    std::string shown = lines[0];
+    for (size_t i = 1; i < lines.size(); ++i) shown += "\r" + lines[i];
+    line += " label " + Quoted(shown);
   } else {
     line += " label " + Quoted(c.Caption());
   }
@@ -140,6 +145,12 @@ void ClickLabel(TLabel& label) {
 void Focus(TWinControl& control) {
   CheckUsable(control);
   control.SetFocus();
+}
+
+void Tab(TForm& form, bool backwards) {
+  if (!form.Visible()) throw EInvalidOperation("The window is not shown");
+  if (!form.Enabled()) throw EInvalidOperation((form.Name.empty() ? "The window" : form.Name) + " is disabled");
+  form.SelectNext(form.ActiveControl(), !backwards);
 }
 
 void Leave(TWinControl& control) {

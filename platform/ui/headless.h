@@ -73,6 +73,9 @@ void ClickLabel(TLabel& label);
 void Type(TEdit& edit, const std::string& text);
 // Moves the focus into the control (OnExit of the control that had it).
 void Focus(TWinControl& control);
+// The Tab key, or Shift+Tab with backwards: the focus moves to the form's next control in tab
+// order (OnExit of the control that had it).
+void Tab(TForm& form, bool backwards = false);
 // The focus leaves the control for none (OnExit).
 void Leave(TWinControl& control);
 void Toggle(TCheckBox& checkBox);

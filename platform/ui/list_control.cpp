@@ -5,7 +5,7 @@
 
 namespace qb::ui {
 
-TCustomListControl::TCustomListControl(TComponent* owner) : TWinControl(owner) {
+TCustomListControl::TCustomListControl(TComponent* owner) : TWinControl(owner, true) {
   items_.OnChange = [this] { ItemsChanged(); };
 }
 

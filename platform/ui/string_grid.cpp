@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "platform/rtl/format.h"
+#include "platform/ui/application.h"
 #include "platform/ui/image_list.h"
 
 namespace qb::ui {
 
-TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner) { Resize(); }
+TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner, true) { Resize(); }
 
 void TStringGrid::CheckCell(int col, int row) const {
   if (col < 0 || col >= colCount_ || row < 0 || row >= rowCount_)
@@ -115,16 +116,29 @@ void TStringGrid::SelectCell(int col, int row) {
   Changed();
 }
 
+int TStringGrid::RowsThatFit() const {
+  int space = ClientHeight() - fixedRows_ * (rowHeight_ + GridLineWidth);
+  return std::max(std::max(space, 0) / (rowHeight_ + GridLineWidth), 1);
+}
+
 int TStringGrid::VisibleRowCount() const {
-  int space = Height() - 2 * BorderWidth - fixedRows_ * (rowHeight_ + GridLineWidth);
+  int space = ClientHeight() - fixedRows_ * (rowHeight_ + GridLineWidth);
   int fit = std::max(space, 0) / (rowHeight_ + GridLineWidth);
   return std::min(fit, rowCount_ - topRow_);
 }
 
+bool TStringGrid::ScrollBarShown() const { return rowCount_ - fixedRows_ > RowsThatFit(); }
+
+int TStringGrid::ClientWidth() const {
+  TBackend* backend = Application().Backend();
+  int scrollBar = !ScrollBarShown() ? 0 : backend ? backend->ScrollBarWidth() : TBackend::DefaultScrollBarWidth;
+  return std::max(Width() - 2 * BorderWidth - scrollBar, 0);
+}
+
+int TStringGrid::ClientHeight() const { return std::max(Height() - 2 * BorderWidth, 0); }
+
 void TStringGrid::SetTopRow(int row) {
-  int space = Height() - 2 * BorderWidth - fixedRows_ * (rowHeight_ + GridLineWidth);
-  int fit = std::max(space, 0) / (rowHeight_ + GridLineWidth);
-  int last = std::max(fixedRows_, rowCount_ - std::max(fit, 1));
+  int last = std::max(fixedRows_, rowCount_ - RowsThatFit());
   row = std::clamp(row, fixedRows_, last);
   if (row == topRow_) return;
   topRow_ = row;
@@ -153,6 +167,11 @@ void TStringGrid::PlaceCellControls() {
       continue;
     }
     TRect r = CellRect(cell.first, cell.second);
+    r.Right = std::min(r.Right, ClientWidth());
+    if (r.Right <= r.Left) {
+      control->SetVisible(false);
+      continue;
+    }
     control->SetBounds(Left() + BorderWidth + r.Left, Top() + BorderWidth + r.Top, r.Width(), r.Height());
     control->SetVisible(Visible());
   }

@@ -5,7 +5,9 @@
 // parent as its own parent; the grid does not own it.
 //
 // Geometry: a 2-pixel border, then the columns (each followed by a 1-pixel grid line) from the
-// left and the rows from the top: the fixed rows, then the scrolling rows from TopRow on.
+// left and the rows from the top: the fixed rows, then the scrolling rows from TopRow on. A
+// vertical scroll bar shows along the right edge when the scrolling rows do not all fit; the
+// cells show in the client area left of it, and an attached control never reaches past that.
 
 #include <functional>
 #include <map>
@@ -62,6 +64,10 @@ class TStringGrid : public TWinControl {
   void SetTopRow(int row);
   // Scrolling rows that fit wholly into the grid.
   int VisibleRowCount() const;
+  bool ScrollBarShown() const;
+  // Where the cells show: inside the border, left of the scroll bar.
+  int ClientWidth() const override;
+  int ClientHeight() const override;
   bool RowVisible(int row) const;
   // The cell's place inside the grid's border; empty when its row is scrolled out of sight.
   TRect CellRect(int col, int row) const;
@@ -78,6 +84,8 @@ class TStringGrid : public TWinControl {
 
  private:
   void CheckCell(int col, int row) const;
+  // Scrolling rows that fit into the grid's height, at least one.
+  int RowsThatFit() const;
   void Resize();
   // Lays the attached controls over their cells; hides those of rows out of sight.
   void PlaceCellControls();

@@ -7,8 +7,6 @@
 namespace qb::ui {
 namespace {
 
-double PixelsPerEm(const TFont& font) { return font.Size * 96.0 / 72.0; }
-
 // Code points: UTF-8 bytes that do not continue a sequence.
 int Characters(const std::string& text) {
   int n = 0;
@@ -19,11 +17,16 @@ int Characters(const std::string& text) {
 
 }  // namespace
 
+int FontPixelSize(const TFont& font) { return static_cast<int>(std::lround(font.Size * 96.0 / 72.0)); }
+
 int EstimateTextWidth(const TFont& font, const std::string& text) {
-  return static_cast<int>(std::ceil(Characters(text) * 0.55 * PixelsPerEm(font)));
+  int characters = Characters(text);
+  if (characters == 0) return 0;
+  double em = characters * (font.Bold ? 0.62 : 0.55) + 0.3;
+  return static_cast<int>(std::ceil(em * FontPixelSize(font)));
 }
 
-int EstimateTextHeight(const TFont& font) { return static_cast<int>(std::ceil(1.2 * PixelsPerEm(font))); }
+int EstimateTextHeight(const TFont& font) { return static_cast<int>(std::lround(1.2 * FontPixelSize(font))); }
 
 int TBackend::TextWidth(const TFont& font, const std::string& text) const { return EstimateTextWidth(font, text); }
 

@@ -19,7 +19,7 @@ int TVirtualNode::Index() const {
   return -1;
 }
 
-TVirtualStringTree::TVirtualStringTree(TComponent* owner) : TWinControl(owner) { root_.expanded_ = true; }
+TVirtualStringTree::TVirtualStringTree(TComponent* owner) : TWinControl(owner, true) { root_.expanded_ = true; }
 
 bool TVirtualStringTree::Below(const TVirtualNode* node, const TVirtualNode* ancestor) const {
   for (; node; node = node->parent_)

@@ -10,6 +10,7 @@ namespace qb::ui {
 TWinControl::~TWinControl() {
   // Children first: their peers go before this control's peer, which holds them.
   while (!controls_.empty()) delete controls_.back();
+  if (TWinControl* parent = Parent()) std::erase(parent->tabList_, this);
 }
 
 TControl* TWinControl::Controls(int index) const {
@@ -55,6 +56,35 @@ void TWinControl::SetFocus() {
   TForm* form = ParentForm();
   if (!form || !CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
   form->SetActiveControl(this);
+}
+
+int TWinControl::TabOrder() const {
+  if (!Parent()) return -1;
+  const auto& list = Parent()->tabList_;
+  return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void TWinControl::SetTabOrder(int order) {
+  if (!Parent()) return;
+  auto& list = Parent()->tabList_;
+  std::erase(list, this);
+  order = std::clamp(order, 0, static_cast<int>(list.size()));
+  list.insert(list.begin() + order, this);
+}
+
+void TWinControl::SetTabStop(bool tabStop) { Assign(tabStop_, tabStop); }
+
+std::vector<TWinControl*> TWinControl::TabOrderList() const {
+  std::vector<TWinControl*> list;
+  AddTabOrderList(list);
+  return list;
+}
+
+void TWinControl::AddTabOrderList(std::vector<TWinControl*>& list) const {
+  for (TWinControl* c : tabList_) {
+    list.push_back(c);
+    c->AddTabOrderList(list);
+  }
 }
 
 void TWinControl::CreatePeers() {

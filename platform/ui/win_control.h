@@ -10,7 +10,7 @@ namespace qb::ui {
 
 class TWinControl : public TControl {
  public:
-  explicit TWinControl(TComponent* owner) : TControl(owner) {}
+  explicit TWinControl(TComponent* owner, bool tabStop = false) : TControl(owner), tabStop_(tabStop) {}
   // Frees every control inside, whoever owns it.
   ~TWinControl() override;
 
@@ -33,6 +33,17 @@ class TWinControl : public TControl {
   // The focus leaves this control for another of its form (or for none).
   TNotifyEvent OnExit;
 
+  // The Tab key moves the focus to the next control in tab order that is a tab stop and can take
+  // the focus. The tab order is the place among the parent's controls, counted from 0 in the
+  // order they were placed; setting it moves the control there and the others along (-1 without
+  // a parent). Controls the user types into or presses are tab stops; containers are not.
+  int TabOrder() const;
+  void SetTabOrder(int order);
+  bool TabStop() const { return tabStop_; }
+  void SetTabStop(bool tabStop);
+  // Every control inside, in tab order: each control followed by those inside it.
+  std::vector<TWinControl*> TabOrderList() const;
+
   void CreatePeers() override;
   void DestroyPeers() override;
 
@@ -42,7 +53,11 @@ class TWinControl : public TControl {
 
  private:
   friend class TControl;
+  void AddTabOrderList(std::vector<TWinControl*>& list) const;
+
   std::vector<TControl*> controls_;
+  std::vector<TWinControl*> tabList_;
+  bool tabStop_;
 };
 
 }  // namespace qb::ui

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/headless.h"
@@ -132,6 +133,95 @@ TEST_F(Form, AFailingOnShowLeavesTheFormHidden) {
   EXPECT_THROW(d.ShowModal(), qb::Exception);
   EXPECT_FALSE(d.Visible());
   EXPECT_FALSE(d.Modal());
+}
+
+TEST_F(Form, AModalFormDisablesTheOtherWindowsWhileItRuns) {
+  Dialog main;
+  main.Show();
+  Dialog d;
+  backend.WhenModal([&](TForm&) {
+    EXPECT_FALSE(main.Enabled());
+    EXPECT_TRUE(d.Enabled());
+    EXPECT_THROW(user::Press(*main.OK), EInvalidOperation);  // out of the user's reach
+    EXPECT_EQ(main.ModalResult(), mrNone);
+    user::Press(*d.OK);
+  });
+  EXPECT_EQ(d.ShowModal(), mrOk);
+  EXPECT_TRUE(main.Enabled());
+  EXPECT_EQ(Application().ActiveForm(), &main);
+
+  d.OnShow = [](TObject*) { throw qb::Exception("no store"); };  // also when showing fails
+  EXPECT_THROW(d.ShowModal(), qb::Exception);
+  EXPECT_TRUE(main.Enabled());
+}
+
+TEST_F(Form, CloseQueryCanKeepTheWindowOpen) {
+  Dialog d;
+  bool allow = false;
+  int asked = 0;
+  d.OnCloseQuery = [&](TObject* sender, bool& canClose) {
+    EXPECT_EQ(sender, &d);
+    ++asked;
+    canClose = allow;
+  };
+  backend.WhenModal([&](TForm&) {
+    user::CloseWindow(d);
+    EXPECT_EQ(d.ModalResult(), mrNone);
+    allow = true;
+    user::CloseWindow(d);
+  });
+  EXPECT_EQ(d.ShowModal(), mrCancel);
+  EXPECT_EQ(asked, 2);
+  allow = false;
+  d.Show();
+  user::CloseWindow(d);
+  EXPECT_TRUE(d.Visible());
+}
+
+// Placed in one order, tabbed through in another: the tab order, depth first into containers,
+// past what cannot take the focus, around the end.
+TEST_F(Form, TheTabKeyFollowsTheTabOrder) {
+  TForm form;
+  std::vector<std::string> exits;
+  auto edit = [&](const char* name, TWinControl* parent) {
+    auto* e = new TEdit(&form);
+    e->Name = name;
+    e->SetParent(parent);
+    e->OnExit = [&exits, e](TObject*) { exits.push_back(e->Name); };
+    return e;
+  };
+  TEdit* login = edit("LoginEd", &form);
+  TEdit* password = edit("PasswordEd", &form);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  TEdit* url = edit("URLEd", panel);
+  TEdit* store = edit("StoreEd", panel);
+  edit("DisabledEd", &form)->SetEnabled(false);
+  edit("HiddenEd", &form)->SetVisible(false);
+  edit("NoStopEd", &form)->SetTabStop(false);
+  auto* label = new TLabel(&form);
+  label->SetParent(&form);
+  panel->SetTabOrder(0);
+  password->SetTabOrder(1);
+  EXPECT_EQ(panel->TabOrder(), 0);
+  EXPECT_EQ(password->TabOrder(), 1);
+  EXPECT_EQ(login->TabOrder(), 2);
+  EXPECT_EQ(store->TabOrder(), 1);
+  EXPECT_FALSE(panel->TabStop());
+
+  form.Show();
+  EXPECT_EQ(form.ActiveControl(), url);  // the first tab stop takes the focus
+  std::vector<TWinControl*> visited;
+  for (int i = 0; i < 4; ++i) {
+    user::Tab(form);
+    visited.push_back(form.ActiveControl());
+  }
+  EXPECT_EQ(visited, (std::vector<TWinControl*>{store, password, login, url}));
+  EXPECT_EQ(exits, (std::vector<std::string>{"URLEd", "StoreEd", "PasswordEd", "LoginEd"}));
+  user::Tab(form, true);
+  EXPECT_EQ(form.ActiveControl(), login);
+  form.SetEnabled(false);
+  EXPECT_THROW(user::Tab(form), EInvalidOperation);
 }
 
 TEST_F(Form, LeavingAControlFiresItsOnExit) {

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +15,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
+#include <QtTest/QTest>
 #include <filesystem>
 #include <thread>
 
@@ -37,22 +37,6 @@
 
 namespace qb::ui {
 namespace {
-
-template <typename W>
-W* WidgetOf(const TControl* control) {
-  auto* peer = dynamic_cast<TQtPeer*>(control->Peer());
-  return peer ? dynamic_cast<W*>(peer->Widget()) : nullptr;
-}
-
-std::string Png16() {
-  QImage image(16, 16, QImage::Format_ARGB32);
-  image.fill(Qt::blue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
 
 // Presses a button of the message box that comes up next.
 void AnswerNextBox(QMessageBox::StandardButton button, std::string* text = nullptr) {
@@ -88,6 +72,10 @@ class QtBackend : public ::testing::Test {
     cancel->SetCaption("Cancel");
     cancel->ModalResult = mrCancel;
     cancel->SetCancel(true);
+  }
+  QWindow* Window() const { return WidgetOf<QWidget>(form.get())->windowHandle(); }
+  void Click(const TControl* control) const {
+    QTest::mouseClick(Window(), Qt::LeftButton, {}, CentreInWindow(control));
   }
   template <typename T>
   T* Add(TWinControl* parent, int l, int t, int w, int h) {
@@ -148,6 +136,7 @@ TEST_F(QtBackend, TheUsersActionsReachTheModel) {
   MakeForm();
   std::vector<std::string> events;
   edit->OnChange = [&](TObject*) { events.push_back("change " + edit->Text()); };
+  check->SetCaption("Synchronise now");
   check->OnClick = [&](TObject*) { events.push_back(check->Checked() ? "ticked" : "unticked"); };
   combo->Items().Add("stale");
   combo->OnDropDown = [&](TObject*) {
@@ -159,14 +148,16 @@ TEST_F(QtBackend, TheUsersActionsReachTheModel) {
   combo->OnChange = [&](TObject*) { events.push_back("chose " + combo->Items().Strings(combo->ItemIndex())); };
   form->Show();
 
-  QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-  QApplication::sendEvent(WidgetOf<QLineEdit>(edit), &key);
-  WidgetOf<QCheckBox>(check)->click();
+  Click(edit);
+  QTest::keyClick(Window(), Qt::Key_A);
+  Click(check);
+  Click(combo);
   QComboBox* box = WidgetOf<QComboBox>(combo);
-  box->showPopup();
   EXPECT_EQ(box->count(), 2);  // rebuilt before it opened
-  box->hidePopup();
-  emit box->activated(1);
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  QRect entry = box->view()->visualRect(box->model()->index(1, 0));
+  QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, box->view()->viewport()->mapTo(popup, entry.center()));
   EXPECT_EQ(events, (std::vector<std::string>{"change a", "ticked", "dropdown", "chose Calendar"}));
   EXPECT_EQ(edit->Text(), "a");
 }
@@ -177,13 +168,9 @@ TEST_F(QtBackend, ModalFormsRunUntilAButtonOrTheWindowEndsThem) {
     std::function<void()> Act;
     TModalResult Result;
   } cases[] = {
-      {[&] { WidgetOf<QPushButton>(ok)->click(); }, mrOk},
-      {[&] { WidgetOf<QWidget>(form.get())->close(); }, mrCancel},
-      {[&] {
-         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-         QApplication::sendEvent(WidgetOf<QWidget>(form.get()), &escape);
-       },
-       mrCancel},
+      {[&] { Click(ok); }, mrOk},
+      {[&] { Window()->close(); }, mrCancel},  // the close box
+      {[&] { QTest::keyClick(Window(), Qt::Key_Escape); }, mrCancel},
   };
   for (auto& c : cases) {
     QTimer::singleShot(0, c.Act);
@@ -208,7 +195,7 @@ TEST_F(QtBackend, FailuresInHandlersAreShownAndMessageBoxesAnswer) {
   form->Show();
   std::string shown;
   AnswerNextBox(QMessageBox::Ok, &shown);
-  WidgetOf<QPushButton>(ok)->click();  // no exception leaves Qt's event handling
+  Click(ok);  // no exception leaves Qt's event handling
   EXPECT_EQ(shown, "The server cannot be reached");
   EXPECT_EQ(form->ModalResult(), mrNone);
 
@@ -227,7 +214,7 @@ TEST_F(QtBackend, PagesGridsAndTrees) {
     page->SetCaption("page");
   }
   auto* images = new TImageList(form.get(), 16, 16);
-  images->Add("icon", Png16());
+  images->Add("icon", PngIcon(16, Qt::blue));
   auto* grid = Add<TStringGrid>(pages[0], 0, 0, 361, 110);
   grid->SetColCount(2);
   grid->SetFixedCols(0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/backend.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/form.h"
 #include "platform/ui/headless.h"
@@ -39,7 +40,11 @@ class StringGrid : public ::testing::Test {
 TEST_F(StringGrid, ChoiceCellsLieOverTheirCellsAndHideWhenScrolledAway) {
   EXPECT_EQ(grid->VisibleRowCount(), 10);
   EXPECT_EQ(grid->CellRect(1, 1), (TRect{179, 22, 357, 43}));
-  EXPECT_EQ(combos[0]->BoundsRect(), (TRect{8 + 2 + 179, 40 + 2 + 22, 8 + 2 + 357, 40 + 2 + 43}));
+  // Twelve rows need the scroll bar: the choice cells end where it begins.
+  ASSERT_TRUE(grid->ScrollBarShown());
+  EXPECT_EQ(grid->ClientWidth(), 357 - TBackend::DefaultScrollBarWidth);
+  EXPECT_EQ(combos[0]->BoundsRect(),
+            (TRect{8 + 2 + 179, 40 + 2 + 22, 8 + 2 + 357 - TBackend::DefaultScrollBarWidth, 40 + 2 + 43}));
   EXPECT_TRUE(combos[9]->Visible());
   EXPECT_FALSE(combos[10]->Visible());  // row 11 lies below the grid's edge
   grid->SetTopRow(3);
@@ -51,6 +56,20 @@ TEST_F(StringGrid, ChoiceCellsLieOverTheirCellsAndHideWhenScrolledAway) {
   EXPECT_EQ(grid->TopRow(), 3);
   grid->SetTopRow(0);  // never into the fixed rows
   EXPECT_EQ(grid->TopRow(), 1);
+}
+
+TEST_F(StringGrid, WithoutTheScrollBarChoiceCellsTakeTheWholeColumn) {
+  grid->SetRowCount(11);  // ten scrolling rows: all fit
+  EXPECT_FALSE(grid->ScrollBarShown());
+  EXPECT_EQ(grid->ClientWidth(), 357);
+  EXPECT_EQ(combos[0]->Width(), 178);
+  grid->SetColWidths(0, 360);  // the column of choices lies outside the client area
+  EXPECT_FALSE(combos[0]->Visible());
+  grid->SetColWidths(0, 178);
+  EXPECT_TRUE(combos[0]->Visible());
+  grid->SetDefaultRowHeight(30);  // taller rows: no longer all fit
+  EXPECT_TRUE(grid->ScrollBarShown());
+  EXPECT_EQ(combos[0]->BoundsRect().Right, 8 + 2 + 357 - TBackend::DefaultScrollBarWidth);
 }
 
 TEST_F(StringGrid, RowsThatGoTakeTheirCellsAlongButNotTheControls) {

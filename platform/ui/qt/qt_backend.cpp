@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
+#include <QStyle>
 #include <vector>
 
 #include "platform/ui/application.h"
@@ -88,6 +89,8 @@ int TQtBackend::TextWidth(const TFont& font, const std::string& text) const {
 }
 
 int TQtBackend::TextHeight(const TFont& font) const { return QFontMetrics(QtFont(font)).height(); }
+
+int TQtBackend::ScrollBarWidth() const { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 
 std::function<void()> TQtBackend::DisableForeignWindows() {
   auto disabled = std::make_shared<std::vector<QPointer<QWidget>>>();

@@ -32,6 +32,7 @@ class TQtBackend : public TBackend {
   std::function<void()> DisableForeignWindows() override;
   int TextWidth(const TFont& font, const std::string& text) const override;
   int TextHeight(const TFont& font) const override;
+  int ScrollBarWidth() const override;
 
  private:
   // Tells the model which control the user moved the focus into.

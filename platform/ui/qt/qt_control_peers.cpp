@@ -38,22 +38,20 @@ class TClickLabel : public QLabel {
   TLabel& label_;
 };
 
+// Draws the lines the model laid out, so that the label shows what the model says it shows.
 class TLabelPeer : public TQtPeer {
  public:
-  explicit TLabelPeer(TLabel& label) : TQtPeer(label, new TClickLabel(label)), label_(label) {}
+  explicit TLabelPeer(TLabel& label) : TQtPeer(label, new TClickLabel(label)), label_(label) {
+    static_cast<QLabel*>(widget_.data())->setTextFormat(Qt::PlainText);
+  }
 
  protected:
-  void SyncPlace() override {
-    TQtPeer::SyncPlace();
+  void Sync() override {
     auto* w = static_cast<QLabel*>(widget_.data());
-    w->setTextFormat(Qt::PlainText);
-    w->setText(DisplayText(label_.Caption()));
-    w->setWordWrap(label_.WordWrap());
+    QStringList lines;
+    for (const std::string& line : label_.Lines()) lines << QString::fromStdString(line);
+    w->setText(lines.join(QLatin1Char('\n')));
     w->setAlignment(Qt::AlignLeft | (label_.Layout() == TTextLayout::tlCenter ? Qt::AlignVCenter : Qt::AlignTop));
-    if (!label_.AutoSize()) return;
-    // Sized to the caption: wrapped labels keep their width.
-    if (label_.WordWrap()) w->resize(label_.Width(), w->heightForWidth(label_.Width()));
-    else w->resize(w->sizeHint());
   }
 
  private:

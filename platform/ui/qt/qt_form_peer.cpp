@@ -11,7 +11,7 @@
 namespace qb::ui {
 namespace {
 
-// The form's window. Closing it and the Escape key go to the model, which decides.
+// The form's window. Closing it, the Escape key and the Tab key go to the model, which decides.
 class TFormWidget : public QDialog {
  public:
   explicit TFormWidget(TForm& form) : form_(form) {}
@@ -20,6 +20,12 @@ class TFormWidget : public QDialog {
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
     TQtPeer::Act([this] { form_.Close(); });
+  }
+
+  // Tab and Shift+Tab in any control of the window follow the model's tab order.
+  bool focusNextPrevChild(bool next) override {
+    TQtPeer::Act([&] { form_.SelectNext(form_.ActiveControl(), next); });
+    return true;
   }
 
   // Escape presses the form's cancel button; without one it closes a modal form.
@@ -75,7 +81,7 @@ class TFormPeer : public TQtPeer {
       return;
     }
     if (widget_->isVisible()) return;
-    widget_->setWindowModality(form_.Modal() ? Qt::ApplicationModal : Qt::NonModal);
+    widget_->setWindowModality(form_.Modal() || form_.ApplicationModal ? Qt::ApplicationModal : Qt::NonModal);
     if (form_.Position == TPosition::poScreenCenter && QGuiApplication::primaryScreen()) {
       QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
       widget_->move(screen.center() - QPoint(size.width() / 2, size.height() / 2));

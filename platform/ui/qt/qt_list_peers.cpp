@@ -4,8 +4,9 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMetaObject>
+#include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <map>
@@ -66,10 +67,38 @@ class TComboBoxPeer : public TQtPeer {
   TComboBox& combo_;
 };
 
+// Rows of the model's height (an item's own size hint would need a width too, which a list of
+// rows has none of), and in a list with icons room for one in every row, so that the texts of
+// rows without an icon line up with the others.
+class TRowDelegate : public QStyledItemDelegate {
+ public:
+  explicit TRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+  int RowHeight = 16;
+  QSize IconRoom;  // none when empty
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), RowHeight};
+  }
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (IconRoom.isEmpty()) return;
+    option->features |= QStyleOptionViewItem::HasDecoration;
+    option->decorationSize = IconRoom;
+  }
+};
+
 class TListBoxPeer : public TQtPeer {
  public:
-  explicit TListBoxPeer(TListBox& list) : TQtPeer(list, new QListWidget()), list_(list) {
-    QObject::connect(List(), &QListWidget::currentRowChanged, [this](int row) {
+  explicit TListBoxPeer(TListBox& list)
+      : TQtPeer(list, new QListWidget()), list_(list), rows_(new TRowDelegate(widget_.data())) {
+    List()->setItemDelegate(rows_);
+    // The user's choice selects a row; merely taking the focus makes the first row current
+    // without choosing it.
+    QObject::connect(List(), &QListWidget::itemSelectionChanged, [this] {
+      int row = List()->selectedItems().isEmpty() ? -1 : List()->row(List()->selectedItems().first());
       if (row >= 0 && row != list_.ItemIndex()) Act([&] { list_.Select(row); });
     });
   }
@@ -78,10 +107,11 @@ class TListBoxPeer : public TQtPeer {
   void Sync() override {
     QListWidget* w = List();
     w->setIconSize(IconSize(list_.Images()));
+    rows_->RowHeight = list_.ItemHeight();
+    rows_->IconRoom = list_.Images() ? IconSize(list_.Images()) : QSize();
     w->clear();
     for (int i = 0; i < list_.Items().Count(); ++i) {
       auto* item = new QListWidgetItem(ImageIcon(list_.Images(), list_.ItemIcon(i)), DisplayText(list_.ItemText(i)));
-      item->setSizeHint(QSize(-1, list_.ItemHeight()));
       // Greyed, or in the normal text colour even while the list itself is disabled.
       item->setForeground(list_.ItemGreyed(i) ? GreyBrush() : QPalette().brush(QPalette::Active, QPalette::Text));
       w->addItem(item);
@@ -92,15 +122,42 @@ class TListBoxPeer : public TQtPeer {
  private:
   QListWidget* List() const { return static_cast<QListWidget*>(widget_.data()); }
   TListBox& list_;
+  TRowDelegate* rows_;
 };
 
-// The fixed top row shows as the header; the border and the grid lines have the widths the
-// model places the attached controls by.
+// Rows and columns where the model places the choice cells over them. Scrolled to its end, a
+// table would show its last row flush with the bottom edge, a few pixels below the model's rows:
+// it keeps the top row flush with the header instead, as on every other page. And it never
+// scrolls sideways, not even to show the whole of a column chosen from the keyboard.
+class TGridTable : public QTableWidget {
+ protected:
+  void scrollContentsBy(int dx, int dy) override {
+    QTableWidget::scrollContentsBy(dx, dy);
+    AlignTopRow();
+  }
+  void updateGeometries() override {
+    QTableWidget::updateGeometries();
+    horizontalScrollBar()->setRange(0, 0);
+    AlignTopRow();
+  }
+
+ private:
+  void AlignTopRow() {
+    int top = verticalHeader()->sectionPosition(verticalScrollBar()->value());
+    if (top < 0 || verticalHeader()->offset() == top) return;
+    verticalHeader()->setOffset(top);
+    viewport()->update();
+  }
+};
+
+// The fixed top row shows as the header; the border, the grid lines and the scroll bar are where
+// the model places the attached controls by.
 class TStringGridPeer : public TQtPeer {
  public:
-  explicit TStringGridPeer(TStringGrid& grid) : TQtPeer(grid, new QTableWidget()), grid_(grid) {
+  explicit TStringGridPeer(TStringGrid& grid) : TQtPeer(grid, new TGridTable()), grid_(grid) {
     QTableWidget* t = Table();
     t->verticalHeader()->hide();
+    t->setTabKeyNavigation(false);  // Tab leaves the grid for the next control
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -114,14 +171,18 @@ class TStringGridPeer : public TQtPeer {
     QObject::connect(t, &QTableWidget::currentCellChanged, [this](int row, int col, int, int) {
       if (row >= 0 && col >= 0) Act([&] { grid_.SelectCell(col, row + grid_.FixedRows()); });
     });
-    QObject::connect(t->verticalScrollBar(), &QScrollBar::valueChanged,
-                     [this](int value) { Act([&] { grid_.SetTopRow(value + grid_.FixedRows()); }); });
+    QObject::connect(t->verticalScrollBar(), &QScrollBar::valueChanged, [this](int value) {
+      if (!syncing_) Act([&] { grid_.SetTopRow(value + grid_.FixedRows()); });
+    });
   }
 
  protected:
   void Sync() override {
+    // What the table does to its scroll bar while it is rebuilt is not the user's scrolling; the
+    // scroll bar still moves the rows to the model's top row at the end.
+    QScopedValueRollback<bool> syncing(syncing_, true);
     QTableWidget* t = Table();
-    QSignalBlocker blockScroll(t->verticalScrollBar());
+    t->setVerticalScrollBarPolicy(grid_.ScrollBarShown() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     int fixed = grid_.FixedRows();
     int pitch = grid_.DefaultRowHeight() + TStringGrid::GridLineWidth;
     t->setColumnCount(grid_.ColCount());
@@ -146,21 +207,25 @@ class TStringGridPeer : public TQtPeer {
  private:
   QTableWidget* Table() const { return static_cast<QTableWidget*>(widget_.data()); }
   TStringGrid& grid_;
+  bool syncing_ = false;
 };
 
 // Rebuilt from the model on every change. A change the tree refuses while Qt is still handling
 // the user's action is shown once that handling is over.
 class TTreePeer : public TQtPeer {
  public:
-  explicit TTreePeer(TVirtualStringTree& tree) : TQtPeer(tree, new QTreeWidget()), tree_(tree) {
+  explicit TTreePeer(TVirtualStringTree& tree)
+      : TQtPeer(tree, new QTreeWidget()), tree_(tree), rows_(new TRowDelegate(widget_.data())) {
     QTreeWidget* w = Tree();
+    w->setItemDelegate(rows_);
     w->setHeaderHidden(true);
     w->setColumnCount(1);
     w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QObject::connect(w, &QTreeWidget::currentItemChanged, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+    // As in lists: a node the user chooses is selected, not only made current by the focus.
+    QObject::connect(w, &QTreeWidget::itemSelectionChanged, [this] {
       UserAction([&] {
-        TVirtualNode* node = NodeOf(item);
+        TVirtualNode* node = Tree()->selectedItems().isEmpty() ? nullptr : NodeOf(Tree()->selectedItems().first());
         if (node && tree_.SetFocusedNode(node)) tree_.SetSelected(node, true);
       });
     });
@@ -180,13 +245,13 @@ class TTreePeer : public TQtPeer {
     }
     QTreeWidget* w = Tree();
     w->setIndentation(tree_.Indent());
+    rows_->RowHeight = tree_.DefaultNodeHeight();
     w->clear();
     items_.clear();
     for (TVirtualNode* node = tree_.GetFirst(); node; node = tree_.GetNext(node)) {
       TVirtualNode* parent = tree_.NodeParent(node);
       QTreeWidgetItem* item = parent ? new QTreeWidgetItem(Find(parent)) : new QTreeWidgetItem(w);
       item->setText(0, DisplayText(tree_.Text(node)));
-      item->setSizeHint(0, QSize(-1, tree_.DefaultNodeHeight()));
       items_[item] = node;
     }
     for (auto& [item, node] : items_) {
@@ -214,6 +279,7 @@ class TTreePeer : public TQtPeer {
   QTreeWidget* Tree() const { return static_cast<QTreeWidget*>(widget_.data()); }
 
   TVirtualStringTree& tree_;
+  TRowDelegate* rows_;
   std::map<QTreeWidgetItem*, TVirtualNode*> items_;
   bool inAction_ = false;
 };

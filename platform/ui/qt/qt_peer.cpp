@@ -18,6 +18,7 @@
 #include "platform/ui/progress_bar.h"
 #include "platform/ui/qt/qt_peers.h"
 #include "platform/ui/string_grid.h"
+#include "platform/ui/text_metrics.h"
 #include "platform/ui/virtual_tree.h"
 
 namespace qb::ui {
@@ -44,8 +45,12 @@ QString DisplayText(const std::string& text) {
 }
 
 QFont QtFont(const TFont& f) {
-  QFont font(QString::fromStdString(f.Name));
-  font.setPointSize(f.Size);
+  QFont font;
+  // Where the layouts' font is not installed, the fallback that keeps their proportions: it draws
+  // the product's texts within a few per cent of the width they were laid out for, in lines as
+  // high; the system's usual fallback is a seventh wider and cuts texts off at the controls' edges.
+  font.setFamilies({QString::fromStdString(f.Name), QStringLiteral("DejaVu Sans Condensed")});
+  font.setPixelSize(FontPixelSize(f));
   font.setBold(f.Bold);
   font.setUnderline(f.Underline);
   return font;
@@ -93,14 +98,15 @@ void TQtPeer::SyncPlace() {
 void TQtPeer::Changed() {
   if (!widget_) return;
   QSignalBlocker block(widget_);
-  SyncPlace();
-  widget_->setEnabled(control_.Enabled());
-  if (!dynamic_cast<TForm*>(&control_)) widget_->setToolTip(QString::fromStdString(control_.Hint()));
+  // The font first: what the kind shows may depend on it.
   const TFont& f = control_.Font();
   widget_->setFont(QtFont(f));
   QPalette palette = widget_->palette();
   palette.setColor(QPalette::WindowText, ColorOf(f.Color, QPalette()));
   widget_->setPalette(palette);
+  SyncPlace();
+  widget_->setEnabled(control_.Enabled());
+  if (!dynamic_cast<TForm*>(&control_)) widget_->setToolTip(QString::fromStdString(control_.Hint()));
   if (control_.Cursor() == TCursor::crHandPoint) widget_->setCursor(Qt::PointingHandCursor);
   else widget_->unsetCursor();
   Sync();
