@@ -7,6 +7,7 @@
 
 #include "foundation/lang.h"
 #include "platform/ui/application.h"
+#include "platform/ui/text_metrics.h"
 
 namespace qb {
 
@@ -48,8 +49,21 @@ TStatusForm::TStatusForm() {
   SetClientSize(233, 148);
   BorderStyle = ui::TBorderStyle::bsDialog;
   Position = ui::TPosition::poScreenCenter;
+  // Over a modal dialog that started the operation too, its Cancel button must take the click.
+  ApplicationModal = true;
+  // The close box would leave the other windows disabled and no way to stop: it cancels instead.
+  OnCloseQuery = [this](TObject* sender, bool& canClose) {
+    CancelBtnClick(sender);
+    canClose = false;
+  };
 
-  StatusLab = Place<ui::TLabel>(this, this, "StatusLab", 16, 16, 201, 13);
+  // The text may run half a margin past the bar, as the font drawn here is a little wider than
+  // the one the window was laid out for; a text longer still ("Sync " and a collection key such
+  // as a UUID) ends in "…" rather than at the window's edge.
+  StatusLab = Place<ui::TLabel>(this, this, "StatusLab", 16, 16, ClientWidth() - 16 - 8, 13);
+  StatusLab->SetAutoSize(false);
+  StatusLab->SetEllipsisPosition(ui::TEllipsisPosition::epEndEllipsis);
+  StatusLab->SetHeight(ui::TextHeight(StatusLab->Font()));
   ProgressBar1 = Place<ui::TProgressBar>(this, this, "ProgressBar1", 16, 40, 201, 16);
   DetailLab = Place<ui::TLabel>(this, this, "DetailLab", 16, 60, 201, 29);
   DetailLab->SetAutoSize(false);

@@ -1,5 +1,7 @@
-// The status window and a translated form drawn by Qt (offscreen without a display); their
-// pictures go beside the test program, so the look can be checked.
+// The status window and a translated form drawn by Qt (offscreen without a display) and driven
+// as a user drives them: clicks and the close box reach the windows through the window system's
+// path, where Qt's modality applies. Pictures of what they show go to the build tree's
+// artifacts folder.
 
 #include <gtest/gtest.h>
 
@@ -9,96 +11,31 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <filesystem>
 
 #include "addin/status.h"
 #include "platform/ui/application.h"
-#include "platform/ui/check_box.h"
-#include "platform/ui/combo_box.h"
-#include "platform/ui/edit.h"
 #include "platform/ui/qt/qt_backend.h"
-#include "platform/ui/qt/qt_peer.h"
-#include "platform/ui/string_grid.h"
 #include "tests/addin/language_fixture.h"
+#include "tests/addin/sample_form.h"
+#include "tests/ui/fitting_labels.h"
 #include "tests/ui/qt_test_app.h"
 
 namespace qb {
 namespace {
 
-template <typename W>
-W* WidgetOf(const ui::TControl* control) {
-  auto* peer = dynamic_cast<ui::TQtPeer*>(control->Peer());
-  return peer ? dynamic_cast<W*>(peer->Widget()) : nullptr;
-}
+using ui::WidgetOf;
 
-// A form laid out like the wizard's first page, its texts from the language file by tag.
-struct SampleForm : ui::TForm {
-  SampleForm() {
-    Tag = -400;
-    SetClientSize(362, 260);
-    int top = 12;
-    for (int tag : {-404, -405, -406}) {
-      Label(tag, 12, top + 3);
-      auto* edit = new ui::TEdit(this);
-      edit->SetParent(this);
-      edit->SetBounds(120, top, 230, 21);
-      if (tag == -405) edit->SetPasswordChar('*');
-      if (tag == -406) edit->SetText("https://dav.example.org/");
-      top += 28;
-    }
-    Label(-418, 12, top + 3);
-    auto* interval = new ui::TComboBox(this);
-    interval->Tag = -419;
-    interval->SetParent(this);
-    interval->SetBounds(120, top, 230, 21);
-    top += 28;
-    auto* now = new ui::TCheckBox(this);
-    now->Tag = -420;
-    now->SetParent(this);
-    now->SetBounds(120, top, 230, 17);
-    now->SetChecked(true);
-    top += 26;
-    Grid = new ui::TStringGrid(this);
-    Grid->SetParent(this);
-    Grid->SetBounds(12, top, 338, 70);
-    Grid->SetColCount(2);
-    Grid->SetFixedCols(0);
-    Grid->SetRowCount(3);
-    Grid->SetDefaultRowHeight(21);
-    Grid->SetColWidths(0, 166);
-    Grid->SetColWidths(1, 166);
-    Choice = new ui::TComboBox(this);
-    Choice->SetParent(this);
-    Grid->SetCellControl(1, 1, Choice);
-    Button(-10, 190)->SetDefault(true);
-    Button(-11, 275);
-    OnShow = [this](TObject*) {
-      TranslateForm(*this);
-      Grid->SetCells(0, 0, GetLangStr(413));
-      Grid->SetCells(1, 0, GetLangStr(414));
-      Grid->SetCells(0, 1, "Calendar");
-      Grid->SetCells(0, 2, "Contacts");
-      Choice->Items().SetText(GetLangStr(415));
-      Choice->SetItemIndex(0);
-      for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* combo = dynamic_cast<ui::TComboBox*>(Components(i)); combo && combo->Tag == -419) combo->SetItemIndex(4);
-    };
-  }
-  void Label(int tag, int left, int top) {
-    auto* label = new ui::TLabel(this);
-    label->Tag = tag;
-    label->SetParent(this);
-    label->SetBounds(left, top, 100, 13);
-  }
-  ui::TButton* Button(int tag, int left) {
-    auto* button = new ui::TButton(this);
-    button->Tag = tag;
-    button->SetParent(this);
-    button->SetBounds(left, ClientHeight() - 29, 75, 21);
-    return button;
-  }
-  ui::TStringGrid* Grid;
-  ui::TComboBox* Choice;
-};
+// "Sync " and a collection key as Radicale makes them.
+const std::string kLongCollection = "Sync 6f1c2d3e-4a5b-46c7-8d9e-0f1a2b3c4d5e";
+
+QWindow* WindowOf(const ui::TForm* form) { return WidgetOf<QWidget>(form)->windowHandle(); }
+
+void Click(const ui::TControl* control) {
+  QTest::mouseClick(WindowOf(control->ParentForm()), Qt::LeftButton, {}, ui::CentreInWindow(control));
+}
 
 class StatusQt : public ProductLanguage {
  protected:
@@ -110,52 +47,98 @@ class StatusQt : public ProductLanguage {
     while (StatusForm()) HideStatus();
     ProductLanguage::TearDown();
   }
-  static std::string PicturePath(const std::string& name) { return win::ModuleDir() + name; }
+  static std::string PicturePath(const std::string& name) {
+    std::filesystem::create_directories(QB_ARTIFACT_DIR);
+    return std::string(QB_ARTIFACT_DIR) + "/" + name;
+  }
+  static void Save(const ui::TForm& form, const std::string& name) {
+    ASSERT_TRUE(const_cast<ui::TForm&>(form).SaveImage(PicturePath(name)));
+    EXPECT_EQ(QImage(QString::fromStdString(PicturePath(name))).size(), WidgetOf<QWidget>(&form)->size());
+  }
 
   ui::TQtBackend backend;
 };
 
-TEST_F(StatusQt, TheStatusWindowShowsProgressAndItsCancelButtonWorks) {
-  ShowStatusSteps("Sync", 5, false);
-  SetStatusText("Sync calendar");
-  SetStatusText("Sync tasks");
-  SetStatusProgress(5, 10);
-  TStatusForm* w = StatusForm();
-  auto* window = WidgetOf<QWidget>(w);
-  ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(window->windowTitle(), "Sync");
-  EXPECT_EQ(window->size(), QSize(233, 128 - ui::TForm::NonClientHeight));
-  EXPECT_EQ(WidgetOf<QLabel>(w->StatusLab)->text(), "Sync tasks");
-  EXPECT_EQ(WidgetOf<QProgressBar>(w->ProgressBar1)->value(), 150);
-  EXPECT_EQ(WidgetOf<QProgressBar>(w->ProgressBar1)->maximum(), 500);
-  EXPECT_EQ(WidgetOf<QPushButton>(w->CancelBtn)->text(), "Cancel");
-  ASSERT_TRUE(w->SaveImage(PicturePath("status_window.png")));
-  EXPECT_EQ(QImage(QString::fromStdString(PicturePath("status_window.png"))).size(), window->size());
-
-  // The click arrives while the operation reports its progress.
-  QTimer::singleShot(0, [w] { WidgetOf<QPushButton>(w->CancelBtn)->click(); });
-  EXPECT_FALSE(StatusCancelled);
-  SetStatusProgress(6, 10);
-  EXPECT_TRUE(StatusCancelled);
-  HideStatus();
-  EXPECT_EQ(StatusForm(), nullptr);
+// A run in each language, halfway through its third step, on a collection with a long key.
+TEST_F(StatusQt, TheStatusWindowMidwayThroughARun) {
+  for (auto [language, picture] : {std::pair{9, "status_en.png"}, std::pair{7, "status_de.png"}}) {
+    SetLanguage(FindLanguageByID(language));
+    SCOPED_TRACE(picture);
+    ShowStatusSteps("Sync", 4, false);
+    SetStatusText(GetLangStr(204));
+    SetStatusText("Sync Calendar");
+    SetStatusText(kLongCollection);
+    SetStatusProgress(1, 2);
+    TStatusForm* w = StatusForm();
+    auto* window = WidgetOf<QWidget>(w);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Sync");
+    EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(window->size(), QSize(233, 128 - ui::TForm::NonClientHeight));
+    QString shown = WidgetOf<QLabel>(w->StatusLab)->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(QString::fromStdString(kLongCollection).startsWith(shown.chopped(1)));
+    EXPECT_EQ(WidgetOf<QProgressBar>(w->ProgressBar1)->value(), 250);
+    EXPECT_EQ(WidgetOf<QProgressBar>(w->ProgressBar1)->maximum(), 400);
+    EXPECT_EQ(WidgetOf<QPushButton>(w->CancelBtn)->text().toStdString(), GetLangStr(11));
+    ui::ExpectLabelsDrawnWithin(*window);
+    Save(*w, picture);
+    HideStatus();
+  }
 }
 
-TEST_F(StatusQt, ATranslatedFormOverWhichTheStatusWindowRuns) {
+// The text shown while the wizard or the options window contacts the server fits whole in the
+// font drawn here, in both languages; every label of a translated form too.
+TEST_F(StatusQt, TranslatedTextsAreDrawnWhole) {
+  for (auto [language, picture] : {std::pair{9, "sample_form_en.png"}, std::pair{7, "sample_form_de.png"}}) {
+    SetLanguage(FindLanguageByID(language));
+    SCOPED_TRACE(picture);
+    ShowStatusText("", GetLangStr(421));
+    EXPECT_EQ(WidgetOf<QLabel>(StatusForm()->StatusLab)->text().toStdString(), GetLangStr(421));
+    ui::ExpectLabelsDrawnWithin(*WidgetOf<QWidget>(StatusForm()));
+    ui::ExpectLabelsFit(*StatusForm());
+    HideStatus();
+
+    SampleForm form;
+    form.Show();
+    EXPECT_EQ(WidgetOf<QLabel>(form.Explanation)->text().count('\n'), 1);
+    ui::ExpectLabelsDrawnWithin(*WidgetOf<QWidget>(&form));
+    ui::ExpectLabelsFit(form);
+    Save(form, picture);
+  }
+}
+
+// The wizard runs a synchronisation over itself: the status window opens over the modal
+// wizard, and the user can still cancel, with the button or with the close box.
+TEST_F(StatusQt, CancelWorksOverAModalForm) {
   QWidget host;  // a window of the host program, not a form
   host.show();
-  SampleForm form;
-  form.Show();
-  auto* window = WidgetOf<QWidget>(&form);
-  EXPECT_EQ(window->windowTitle(), QString::fromStdString(GetLangStr(400)));
-  ASSERT_TRUE(form.SaveImage(PicturePath("sample_form.png")));
-  ShowStatusText("", GetLangStr(421));
-  EXPECT_FALSE(window->isEnabled());
-  EXPECT_FALSE(host.isEnabled());
-  ASSERT_TRUE(StatusForm()->SaveImage(PicturePath("status_text.png")));
-  HideStatus();
-  EXPECT_TRUE(window->isEnabled());
+  SampleForm wizard;
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    ran = true;
+    ShowStatusSteps("Sync", 2, false);
+    SetStatusText(kLongCollection);
+    TStatusForm* status = StatusForm();
+    EXPECT_FALSE(WidgetOf<QWidget>(&wizard)->isEnabled());
+    EXPECT_FALSE(host.isEnabled());
+    Click(wizard.OKBtn);  // out of reach behind the status window
+    EXPECT_EQ(wizard.ModalResult(), ui::mrNone);
+
+    Click(status->CancelBtn);
+    EXPECT_TRUE(StatusCancelled);
+    StatusCancelled = false;
+    WindowOf(status)->close();  // the close box
+    EXPECT_TRUE(StatusCancelled);
+    EXPECT_TRUE(WidgetOf<QWidget>(status)->isVisible());
+    HideStatus();  // the run saw the flag and ends
+
+    EXPECT_TRUE(WidgetOf<QWidget>(&wizard)->isEnabled());
+    Click(wizard.OKBtn);
+  });
+  EXPECT_EQ(wizard.ShowModal(), ui::mrOk);
+  EXPECT_TRUE(ran);
   EXPECT_TRUE(host.isEnabled());
 }
 

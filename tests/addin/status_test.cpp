@@ -7,9 +7,14 @@
 #include "platform/ui/application.h"
 #include "platform/ui/headless.h"
 #include "tests/addin/language_fixture.h"
+#include "tests/addin/sample_form.h"
+#include "tests/ui/fitting_labels.h"
 
 namespace qb {
 namespace {
+
+// "Sync " and a collection key as Radicale makes them.
+constexpr char kLongCollection[] = "Sync 6f1c2d3e-4a5b-46c7-8d9e-0f1a2b3c4d5e";
 
 class Status : public ProductLanguage {
  protected:
@@ -190,6 +195,58 @@ TEST_F(Status, OtherThreadsLeaveTheWindowAlone) {
   EXPECT_EQ(Bar(), 50);  // still in step 1
   HideStatus();
   EXPECT_EQ(StatusForm(), nullptr);
+}
+
+// The close box cancels as the button does; the window stays until the operation ends, and so
+// does the disabling of the other windows.
+TEST_F(Status, TheCloseBoxCancels) {
+  ui::TForm main;
+  main.Show();
+  ShowStatusSteps("Sync", 2, false);
+  ui::user::CloseWindow(*StatusForm());
+  EXPECT_TRUE(StatusCancelled);
+  ASSERT_NE(StatusForm(), nullptr);
+  EXPECT_TRUE(StatusForm()->Visible());
+  EXPECT_FALSE(main.Enabled());
+  HideStatus();
+  EXPECT_TRUE(main.Enabled());
+}
+
+// Measured without fonts, which never measures narrower than the screen draws: a text shows
+// whole or ends in "…", and never runs past the window's edge.
+TEST_F(Status, StatusTextsShowWholeOrEndInAnEllipsis) {
+  const std::string ellipsis = "\xE2\x80\xA6";
+  for (int language : {9, 7}) {
+    SetLanguage(FindLanguageByID(language));
+    for (const std::string& text : {GetLangStr(421), std::string("Sync Calendar"), std::string(kLongCollection)}) {
+      SCOPED_TRACE(text);
+      ShowStatusText("", text);
+      ui::ExpectLabelsFit(*StatusForm());
+      std::vector<std::string> shown = StatusForm()->StatusLab->Lines();
+      ASSERT_EQ(shown.size(), 1u);
+      if (shown[0] != text) {
+        ASSERT_TRUE(shown[0].ends_with(ellipsis)) << shown[0];
+        EXPECT_TRUE(text.starts_with(shown[0].substr(0, shown[0].size() - ellipsis.size())));
+      }
+      EXPECT_EQ(StatusForm()->StatusLab->Caption(), text);
+      HideStatus();
+    }
+  }
+  ShowStatusText("", kLongCollection);
+  EXPECT_NE(StatusForm()->StatusLab->Lines()[0], kLongCollection);
+}
+
+// A translated form laid out for the layouts' font shows every label whole, in both languages.
+TEST_F(Status, TranslatedLabelsFitTheirForm) {
+  for (int language : {9, 7}) {
+    SetLanguage(FindLanguageByID(language));
+    SCOPED_TRACE(LanguageList()[CurrentLanguage()].Name);
+    SampleForm form;
+    form.Show();
+    EXPECT_EQ(form.Heading->Caption(), GetLangStr(401));
+    EXPECT_EQ(form.Explanation->Lines().size(), 2u);
+    ui::ExpectLabelsFit(form);
+  }
 }
 
 TEST_F(Status, TheWindowFollowsTheChosenLanguage) {
