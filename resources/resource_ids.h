@@ -4,6 +4,10 @@
 
 namespace qb {
 
+// The Windows zone names: a ";"-separated text table (WinTimeZone, AndroidTimeZone) of Windows
+// zone key names and the zone ids they stand for, plain UTF-8.
+constexpr int kWinZoneNamesResource = 1;
+
 // The VTIMEZONE table: a tab-separated text table (Name, Text) of the zones the item writer
 // knows, zlib-compressed.
 constexpr int kVTimeZoneTableResource = 30;
