@@ -212,13 +212,14 @@ void CopyTaskToCDTask(TMsgStore& MsgStore, const std::shared_ptr<IMAPIFolder>& F
     Task.SetDueTime(wall(Task.DueTimeTZ(), PropValueToUTCTime(values[tcDue])));
     Task.SetTitle(PropValueToWide(values[tcSubject]));
     CopyDescriptionToItem(ReadStringProp(values[tcBody], item, PR_BODY_W), Task);
-    // Priority and completion are written only when they change: the task's own PRIORITY value
-    // and completion time stay while Outlook says the same.
+    // A task the server holds keeps its PRIORITY value and completion time while Outlook says the
+    // same of them.
     const int priority = PriorityOfImportance(values[tcImportance]);
-    if (ImportanceOfPriority(Task.Priority()) != ImportanceOfPriority(priority)) Task.SetPriority(priority);
+    if (!Task.Stored() || ImportanceOfPriority(Task.Priority()) != ImportanceOfPriority(priority))
+      Task.SetPriority(priority);
     const auto* percent = std::get_if<double>(&values[tcPercentComplete].Value);
     const bool completed = percent != nullptr && *percent == 1.0;
-    if (completed != Task.Completed()) Task.SetCompleted(completed);
+    if (!Task.Stored() || completed != Task.Completed()) Task.SetCompleted(completed);
     CopyReminderToItem(values[tcReminderSet], values[tcReminderMinBefore], values[tcReminderTime], Task);
     CopyPrivacyToItem(values[tcPrivate], Task);
     CopyCategoriesToItem(values[tcCategories], Task);
