@@ -1,27 +1,244 @@
 #include "sync/contact_mapping.h"
 
+#include <array>
+
 #include "carddav/contact.h"
-#include "platform/rtl/exception.h"
+#include "outlook_store/msg_store.h"
+#include "sync/categories_text.h"
+#include "sync/contact_fields.h"
+#include "sync/contact_photo.h"
+#include "sync/outlook_item.h"
+#include "sync/sync_log.h"
 
 namespace qb {
 
-// A first cut that lets the passes build; the mapping itself follows.
+using namespace mapi;
 
-mapi::SPropTagArray InitContactPropTags(TMsgStore&) { return {}; }
+namespace {
 
-void CopyContactToCDContact(TMsgStore&, const std::shared_ptr<mapi::IMAPIFolder>&, const TSBinary&, TCDContact&) {
-  throw Exception("CopyContactToCDContact: not built yet");
+// Outlook's phone properties and the numbers they take: a number whose attributes hold every
+// attribute of Include and none of Exclude.
+struct TPhoneType {
+  ULONG Tag;
+  TVCardPhoneAttributes Include;
+  TVCardPhoneAttributes Exclude;
+};
+
+const std::array<TPhoneType, 9> kPhoneTable = {{
+    {PR_HOME_TELEPHONE_NUMBER_W, {tpaHome}, {tpaFax, tpaCellular}},
+    {PR_BUSINESS_TELEPHONE_NUMBER_W, {tpaWork}, {tpaFax, tpaCellular}},
+    {PR_MOBILE_TELEPHONE_NUMBER_W, {tpaCellular}, {tpaWork, tpaiPhone}},
+    {PR_HOME_FAX_NUMBER_W, {tpaHome, tpaFax}, {}},
+    {PR_BUSINESS_FAX_NUMBER_W, {tpaWork, tpaFax}, {}},
+    {PR_PAGER_TELEPHONE_NUMBER_W, {tpaPager}, {}},
+    {PR_CAR_TELEPHONE_NUMBER_W, {tpaCar}, {}},
+    {PR_ISDN_NUMBER_W, {tpaISDN}, {}},
+    {PR_BUSINESS2_TELEPHONE_NUMBER_W, {tpaWork, tpaCellular}, {}},
+}};
+
+// The contact column set, in this order.
+enum TContactColumn {
+  ccGivenName, ccSurname, ccMiddleName, ccPrefix, ccGeneration, ccNickname, ccCompany, ccTitle, ccDepartment,
+  ccBody, ccDisplayName,
+  ccPhones,  // the nine of kPhoneTable
+  ccEMail = ccPhones + kPhoneTable.size(), ccEMail2, ccEMail3,
+  ccHomeAddress,  // street, city, state, postal code, country
+  ccBusinessAddress = ccHomeAddress + 5,
+  ccPersonalHomePage = ccBusinessAddress + 5, ccBusinessHomePage, ccCategories, ccHasAttach
+};
+constexpr int kAddressParts = 5;
+
+const std::array<ULONG, kAddressParts> kHomeAddress = {PR_HOME_ADDRESS_STREET_W, PR_HOME_ADDRESS_CITY_W,
+                                                       PR_HOME_ADDRESS_STATE_OR_PROVINCE_W,
+                                                       PR_HOME_ADDRESS_POSTAL_CODE_W, PR_HOME_ADDRESS_COUNTRY_W};
+const std::array<TNamedProperty, kAddressParts> kBusinessAddress = {
+    npBusinessAddrStreet, npBusinessAddrCity, npBusinessAddrState, npBusinessAddrPostal, npBusinessAddrCountry};
+const std::array<TNamedProperty, 3> kEMails = {npContactEmail, npContactEmail2, npContactEmail3};
+
+std::array<ULONG, kAddressParts> BusinessAddressTags(TMsgStore& Store) {
+  std::array<ULONG, kAddressParts> tags{};
+  for (int i = 0; i < kAddressParts; ++i) tags[i] = Store.GetPropertyID(kBusinessAddress[i]);
+  return tags;
 }
 
-std::string CopyCDContactToContact(TCDContact&, TMsgStore&, const std::shared_ptr<mapi::IMAPIFolder>&,
-                                   const TSBinary*) {
-  throw Exception("CopyCDContactToContact: not built yet");
+void CopyAddressToContact(const std::vector<SPropValue>& Values, int First, TVCardAddressAttribute Kind,
+                          TCDContact& Contact) {
+  std::array<std::string, kAddressParts> parts;
+  for (int i = 0; i < kAddressParts; ++i) parts[i] = PropValueToWide(Values[First + i]);
+  SetAddressOfKind(Contact, Kind, parts[0], parts[1], parts[2], parts[3], parts[4]);
 }
 
-void ReadContactCompareInfo(const std::shared_ptr<mapi::IMAPIFolder>&, const TSBinary&, TCompareInfo&) {
-  throw Exception("ReadContactCompareInfo: not built yet");
+void WriteAddressProps(TMAPIProps& Props, const std::array<ULONG, kAddressParts>& Tags, TVCardAddressAttribute Kind,
+                       const TCDContact& Contact) {
+  const int index = IndexOfAddressOfKind(Contact, Kind);
+  if (index < 0) {
+    for (ULONG tag : Tags) Props.DeleteProp(tag);
+    return;
+  }
+  const TVCardAddress& address = *Contact.Addresses(index);
+  const std::string* parts[] = {&address.StreetAddress, &address.City, &address.Region, &address.PostalCode,
+                                &address.Country};
+  for (int i = 0; i < kAddressParts; ++i) Props.SetProp(Tags[i], *parts[i]);
 }
 
-bool SameContact(const TCompareInfo&, const TCDContact&) { return false; }
+// The bytes of the contact's photo, fetched when the server names it by address; null when the
+// fetch fails, which is logged: what such a photo holds is unknown, so neither side's photo is
+// changed for it, and the rest of the contact is copied.
+const std::string* PhotoBytes(TCDContact& Contact) {
+  try {
+    return &Contact.Photo()->DataStream();
+  } catch (const std::exception& e) {
+    SyncLog("Photo skipped, it could not be fetched: " + std::string(e.what()) + "\r\nContact: " +
+            Contact.FormattedName());
+    return nullptr;
+  }
+}
+
+// Outlook's photo (none when PR_HASATTACH says there is no attachment) onto the contact. A photo
+// that already holds the same bytes stays, so that its line is not rewritten.
+void CopyPhotoToContact(const std::shared_ptr<IMessage>& Item, const SPropValue& HasAttach, TCDContact& Contact) {
+  const std::string* current = Contact.Photo() != nullptr ? PhotoBytes(Contact) : nullptr;
+  if (Contact.Photo() != nullptr && current == nullptr) return;
+  const std::optional<std::string> bytes = PropValueIsTrue(HasAttach) ? ReadOutlookPhoto(Item) : std::nullopt;
+  if (!bytes) {
+    Contact.SetPhoto(nullptr);
+  } else if (current == nullptr || *current != *bytes) {
+    auto object = std::make_unique<TVCardEmbeddedObject>();
+    object->DataStream() = *bytes;
+    Contact.SetPhoto(std::move(object));
+  }
+}
+
+// The contact's photo into the Outlook item's photo attachment and its three photo flags.
+void WritePhoto(TMAPIProps& Props, TMsgStore& Store, const std::shared_ptr<IMessage>& Item, TCDContact& Contact) {
+  const std::string* bytes = Contact.Photo() != nullptr ? PhotoBytes(Contact) : nullptr;
+  if (Contact.Photo() != nullptr && bytes == nullptr) return;
+  const bool hasPhoto = bytes != nullptr;
+  Props.SetProp(PR_HASATTACH, hasPhoto);
+  Props.SetProp(Store.GetPropertyID(npHasPicture), hasPhoto);
+  Props.SetProp(Store.GetPropertyID(npSmartNoAttach), hasPhoto);
+  WriteOutlookPhoto(Item, bytes);
+}
+
+}  // namespace
+
+SPropTagArray InitContactPropTags(TMsgStore& MsgStore) {
+  SPropTagArray tags = {PR_GIVEN_NAME_W,  PR_SURNAME_W,         PR_MIDDLE_NAME_W,
+                        PR_DISPLAY_NAME_PREFIX_W, PR_GENERATION_W, PR_NICKNAME_W,
+                        PR_COMPANY_NAME_W, PR_TITLE_W,          PR_DEPARTMENT_NAME_W,
+                        PR_BODY_W,        PR_DISPLAY_NAME_W};
+  for (const TPhoneType& phone : kPhoneTable) tags.push_back(phone.Tag);
+  for (TNamedProperty email : kEMails) tags.push_back(MsgStore.GetPropertyID(email));
+  tags.insert(tags.end(), kHomeAddress.begin(), kHomeAddress.end());
+  for (ULONG tag : BusinessAddressTags(MsgStore)) tags.push_back(tag);
+  tags.push_back(PR_PERSONAL_HOME_PAGE_W);
+  tags.push_back(PR_BUSINESS_HOME_PAGE_W);
+  tags.push_back(MsgStore.GetPropertyID(npCategories));
+  tags.push_back(PR_HASATTACH);
+  return tags;
+}
+
+void CopyContactToCDContact(TMsgStore& MsgStore, const std::shared_ptr<IMAPIFolder>& Folder, const TSBinary& ItemID,
+                            TCDContact& Contact) {
+  try {
+    const auto item = OpenOutlookItem(Folder, ItemID);
+    const std::vector<SPropValue> values = ReadOutlookProps(item, InitContactPropTags(MsgStore));
+    const auto text = [&](int Column) { return PropValueToWide(values[Column]); };
+    Contact.SetFormattedName(text(ccDisplayName));
+    Contact.SetFirstName(text(ccGivenName));
+    Contact.SetLastName(text(ccSurname));
+    Contact.SetOtherNames(text(ccMiddleName));
+    Contact.SetPrefix(text(ccPrefix));
+    Contact.SetSuffix(text(ccGeneration));
+    Contact.SetNickNames(text(ccNickname));
+    Contact.SetOrganization(text(ccCompany));
+    Contact.SetTitle(text(ccTitle));
+    Contact.SetDivisions(text(ccDepartment));
+    // Outlook drops one line break at the end of a text it returns: notes that differ from
+    // Outlook's only by it stay as the server wrote them.
+    const std::string notes = ReadStringProp(values[ccBody], item, PR_BODY_W);
+    if (Contact.Notes() != notes + "\r\n") Contact.SetNotes(notes);
+    for (size_t i = 0; i < kPhoneTable.size(); ++i)
+      SetPhoneNumberOfType(Contact, kPhoneTable[i].Include, kPhoneTable[i].Exclude, text(ccPhones + i));
+    for (int i = 0; i < static_cast<int>(kEMails.size()); ++i) SetEMailAddressAt(Contact, i, text(ccEMail + i));
+    CopyAddressToContact(values, ccHomeAddress, tatHome, Contact);
+    CopyAddressToContact(values, ccBusinessAddress, tatWork, Contact);
+    SetURLOfType(Contact, utHome, text(ccPersonalHomePage));
+    SetURLOfType(Contact, utWork, text(ccBusinessHomePage));
+    CopyPhotoToContact(item, values[ccHasAttach], Contact);
+    TStringList categories;
+    PropValueToStrings(values[ccCategories], categories);
+    Contact.SetCategories(CategoriesToCommaText(categories));
+    Contact.Store(true);
+  } catch (const std::exception& e) {
+    RaiseCopyError(e.what(), "Contact: " + Contact.FirstName() + " " + Contact.LastName());
+  }
+}
+
+std::string CopyCDContactToContact(TCDContact& Contact, TMsgStore& MsgStore,
+                                   const std::shared_ptr<IMAPIFolder>& Folder, const TSBinary* ItemID) {
+  try {
+    const auto item = OpenOrCreateOutlookItem(Folder, ItemID);
+    TMAPIProps props(item);
+    props.SetProp(PR_MESSAGE_CLASS_W, "IPM.Contact");
+    props.SetProp(MsgStore.GetPropertyID(npContactFileAs), Contact.FormattedName());
+    props.SetProp(PR_SUBJECT_W, Contact.FormattedName());
+    props.SetProp(PR_DISPLAY_NAME_W, Contact.FormattedName());
+    props.SetProp(PR_GIVEN_NAME_W, Contact.FirstName());
+    props.SetProp(PR_SURNAME_W, Contact.LastName());
+    props.SetProp(PR_MIDDLE_NAME_W, Contact.OtherNames());
+    props.SetProp(PR_DISPLAY_NAME_PREFIX_W, Contact.Prefix());
+    props.SetProp(PR_GENERATION_W, Contact.Suffix());
+    props.SetProp(PR_NICKNAME_W, Contact.NickNames());
+    // An organisation of "|" alone stands for none; an empty one is written as it is.
+    props.SetProp(PR_COMPANY_NAME_W, Contact.Organization(), "|");
+    props.SetProp(PR_TITLE_W, Contact.Title());
+    props.SetProp(PR_DEPARTMENT_NAME_W, Contact.Divisions());
+    props.SetProp(PR_BODY_W, Contact.Notes());
+    for (const TPhoneType& phone : kPhoneTable)
+      props.SetProp(phone.Tag, GetPhoneNumberOfType(Contact, phone.Include, phone.Exclude));
+    // Outlook's list of the e-mail slots in use, and the same as a mask (bit i for slot i).
+    std::vector<int> used;
+    int mask = 0;
+    for (int i = 0; i < static_cast<int>(kEMails.size()); ++i) {
+      const std::string address = GetEMailAddressAt(Contact, i);
+      props.SetProp(MsgStore.GetPropertyID(kEMails[i]), address);
+      if (address.empty()) continue;
+      used.push_back(i);
+      mask |= 1 << i;
+    }
+    props.SetProp(MsgStore.GetPropertyID(npAddressBookProviderEmailList), used);
+    props.SetProp(MsgStore.GetPropertyID(npAddressBookProviderArrayType), mask);
+    WriteAddressProps(props, kHomeAddress, tatHome, Contact);
+    WriteAddressProps(props, BusinessAddressTags(MsgStore), tatWork, Contact);
+    props.SetProp(PR_PERSONAL_HOME_PAGE_W, GetURLOfType(Contact, utHome));
+    props.SetProp(PR_BUSINESS_HOME_PAGE_W, GetURLOfType(Contact, utWork));
+    WritePhoto(props, MsgStore, item, Contact);
+    TStringList categories;
+    CommaTextToCategories(Contact.Categories(), categories);
+    props.SetProp(MsgStore.GetPropertyID(npCategories), categories);
+    props.Save();
+    return props.SavedEntryIDStr();
+  } catch (const std::exception& e) {
+    RaiseCopyError(e.what(), "Contact: " + Contact.FormattedName());
+  }
+}
+
+void ReadContactCompareInfo(const std::shared_ptr<IMAPIFolder>& Folder, const TSBinary& ItemID, TCompareInfo& Info) {
+  const std::vector<SPropValue> values =
+      ReadOutlookProps(OpenOutlookItem(Folder, ItemID), {PR_GIVEN_NAME_W, PR_SURNAME_W, PR_COMPANY_NAME_W});
+  Info.ItemType = itContact;
+  Info.FirstName = PropValueToWide(values[0]);
+  Info.LastName = PropValueToWide(values[1]);
+  Info.Company = PropValueToWide(values[2]);
+}
+
+// Contacts without any of the three key fields say nothing about who they are: pairing two of
+// them would let the newer overwrite an unrelated contact.
+bool SameContact(const TCompareInfo& Info, const TCDContact& Contact) {
+  if (Info.FirstName.empty() && Info.LastName.empty() && Info.Company.empty()) return false;
+  return Info.FirstName == Contact.FirstName() && Info.LastName == Contact.LastName() &&
+         Info.Company == Contact.Organization();
+}
 
 }  // namespace qb
