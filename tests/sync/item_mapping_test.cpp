@@ -239,8 +239,11 @@ TEST_F(AppointmentMapping, OutlookReminderBecomesTheFirstAlarm) {
     auto event = ToServer(id);
     ASSERT_EQ(event->ReminderCount(), 1);
     EXPECT_EQ(event->GetReminder(0)->Period(), c.Period);
-    if (c.Period != rpDateTime) EXPECT_EQ(event->GetReminder(0)->PeriodsCount(), c.Count);
-    else EXPECT_EQ(event->GetReminder(0)->DateTime(), At(2024, 1, 15, 8, 30));
+    if (c.Period != rpDateTime) {
+      EXPECT_EQ(event->GetReminder(0)->PeriodsCount(), c.Count);
+    } else {
+      EXPECT_EQ(event->GetReminder(0)->DateTime(), At(2024, 1, 15, 8, 30));
+    }
     EXPECT_TRUE(HasLine(*event, c.Trigger)) << event->iCal();
   }
 }

@@ -152,9 +152,13 @@ TEST_F(TaskMapping, ReminderOfATaskWithAndWithoutStart) {
     const TSBinary id = ToOutlook(*task);
     EXPECT_TRUE(PropValueIsTrue(Get(id, Tag(npReminderSet))));
     EXPECT_EQ(HasProp(Tasks(), id, Tag(npReminderTime)), c.HasTime);
-    if (c.HasTime) EXPECT_EQ(PropValueToUTCTime(Get(id, Tag(npReminderTime))), c.Time);
+    if (c.HasTime) {
+      EXPECT_EQ(PropValueToUTCTime(Get(id, Tag(npReminderTime))), c.Time);
+    }
     EXPECT_EQ(HasProp(Tasks(), id, Tag(npReminderMinBefore)), c.HasMinutes);
-    if (c.HasMinutes) EXPECT_EQ(std::get<int32_t>(Get(id, Tag(npReminderMinBefore)).Value), c.Minutes);
+    if (c.HasMinutes) {
+      EXPECT_EQ(std::get<int32_t>(Get(id, Tag(npReminderMinBefore)).Value), c.Minutes);
+    }
   }
   auto none = ServerTask("SUMMARY:No reminder\r\n");
   const TSBinary id = ToOutlook(*none);
