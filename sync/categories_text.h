@@ -1,22 +1,20 @@
 #pragma once
-// Categories between Outlook's list and the server's comma-separated text:
+// Outlook's categories (npCategories, a list of texts) and the comma text in which the item
+// models hold them: joined by ",", a category that holds a blank, a comma or a double quote
+// enclosed in double quotes, inner ones doubled:
 //
-//   Outlook: [Business Trip] [Home] [A "quoted", one]
-//   server:  Business Trip,Home,"A ""quoted"", one"
-//
-// An item holding a comma or a double quote is enclosed in double quotes, inner ones doubled;
-// blanks inside an item belong to it, so a category with a blank stays one category both ways.
+//   Outlook: [Business Trip] [Home]      model: "Business Trip",Home
 
 #include <string>
-#include <string_view>
 
+#include "platform/mapi/mapi_types.h"
 #include "platform/rtl/string_list.h"
 
 namespace qb {
 
-std::string CategoriesToCommaText(const TStringList& Categories);
-// Appends the items of Text: leading and trailing blanks and control characters of an item are
-// dropped; a comma at the very end adds an empty item.
-void CommaTextToCategories(std::string_view Text, TStringList& Categories);
+std::string CategoriesCommaText(const mapi::SPropValue& Categories);
+// The categories of comma text: an item that is not quoted ends at a comma or a blank, and
+// blanks around items are skipped.
+TStringList CommaTextCategories(const std::string& Text);
 
 }  // namespace qb

@@ -166,9 +166,7 @@ void CopyContactToCDContact(TMsgStore& MsgStore, const std::shared_ptr<IMAPIFold
     SetURLOfType(Contact, utHome, text(ccPersonalHomePage));
     SetURLOfType(Contact, utWork, text(ccBusinessHomePage));
     CopyPhotoToContact(item, values[ccHasAttach], Contact);
-    TStringList categories;
-    PropValueToStrings(values[ccCategories], categories);
-    Contact.SetCategories(CategoriesToCommaText(categories));
+    Contact.SetCategories(CategoriesCommaText(values[ccCategories]));
     Contact.Store(true);
   } catch (const std::exception& e) {
     RaiseCopyError(e.what(), "Contact: " + Contact.FirstName() + " " + Contact.LastName());
@@ -214,9 +212,7 @@ std::string CopyCDContactToContact(TCDContact& Contact, TMsgStore& MsgStore,
     props.SetProp(PR_PERSONAL_HOME_PAGE_W, GetURLOfType(Contact, utHome));
     props.SetProp(PR_BUSINESS_HOME_PAGE_W, GetURLOfType(Contact, utWork));
     WritePhoto(props, MsgStore, item, Contact);
-    TStringList categories;
-    CommaTextToCategories(Contact.Categories(), categories);
-    props.SetProp(MsgStore.GetPropertyID(npCategories), categories);
+    props.SetProp(MsgStore.GetPropertyID(npCategories), CommaTextCategories(Contact.Categories()));
     props.Save();
     return props.SavedEntryIDStr();
   } catch (const std::exception& e) {

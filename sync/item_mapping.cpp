@@ -85,8 +85,8 @@ const TBundledTimeZone* EventZone(const TBundledTimeZone* OutlookZone, const TBu
 }
 
 void CopyPrivacyToItem(const SPropValue& Private, TCDItem& Item) {
-  // Only a change of privacy is written, so that a CLASS Outlook cannot express (CONFIDENTIAL,
-  // or none) stays as the server has it.
+  // Only a change of privacy is written, so that an item without CLASS, or with a CLASS that
+  // reads as private (CONFIDENTIAL), keeps its text while Outlook says the same.
   const bool isPrivate = PropValueIsTrue(Private);
   if (isPrivate != (Item.Privacy() == epPrivate)) Item.SetPrivacy(isPrivate ? epPrivate : epDefault);
 }
@@ -97,19 +97,11 @@ void CopyDescriptionToItem(const std::string& Body, TCDItem& Item) {
   if (Item.Description() != Body + "\r\n") Item.SetDescription(Body);
 }
 
-void CopyCategoriesToItem(const SPropValue& Categories, TCDItem& Item) {
-  TStringList list;
-  PropValueToStrings(Categories, list);
-  Item.SetCategories(CategoriesToCommaText(list));
-}
-
 void WriteCommonProps(TMAPIProps& Props, TMsgStore& Store, const TCDItem& Item) {
   const bool isPrivate = Item.Privacy() == epPrivate;
   Props.SetProp(Store.GetPropertyID(npPrivate), isPrivate);
   Props.SetProp(PR_SENSITIVITY, isPrivate ? 2 : 0);
-  TStringList categories;
-  CommaTextToCategories(Item.Categories(), categories);
-  Props.SetProp(Store.GetPropertyID(npCategories), categories);
+  Props.SetProp(Store.GetPropertyID(npCategories), CommaTextCategories(Item.Categories()));
 }
 
 void WriteRecurrenceProps(TMAPIProps& Props, uint32_t IsRecurringTag, uint32_t PatternTag,
@@ -155,9 +147,10 @@ void CopyAppointmentToEvent(TMsgStore& MsgStore, const std::shared_ptr<IMAPIFold
     Event.SetTitle(PropValueToWide(values[acSubject]));
     CopyDescriptionToItem(ReadStringProp(values[acBody], item, PR_BODY_W), Event);
     Event.SetLocation(PropValueToWide(values[acLocation]));
-    CopyReminderToItem(values[acReminderSet], values[acReminderMinBefore], values[acReminderTime], Event);
+    CopyReminderToItem(values[acReminderSet], values[acReminderMinBefore], values[acReminderTime],
+                       ReminderBaseTimes(Event), Event);
     CopyPrivacyToItem(values[acPrivate], Event);
-    CopyCategoriesToItem(values[acCategories], Event);
+    Event.SetCategories(CategoriesCommaText(values[acCategories]));
     CopyRecurrenceToItem(values[acIsRecurring], values[acRecurrenceState], Event);
     Event.Store(true);
   } catch (const std::exception& e) {
@@ -171,12 +164,10 @@ std::string CopyEventToAppointment(TCDEvent& Event, TMsgStore& MsgStore, const s
     TMAPIProps props(OpenOrCreateOutlookItem(Folder, ItemID));
     props.SetProp(PR_MESSAGE_CLASS_W, "IPM.Appointment");
     const TOutlookTimes times = EventTimesForOutlook(Event);
-    TDateTime reminderBase = times.Start;
     if (Event.AllDay()) {
       // Local dates: the setter moves them to UTC.
       props.SetProp(MsgStore.GetPropertyID(npAppointmentStart), double{times.Start});
       props.SetProp(MsgStore.GetPropertyID(npAppointmentEnd), double{times.End});
-      reminderBase = times.Start != 0 ? LocalToUTCDateTime(times.Start) : 0;
     } else {
       props.SetDateTimeProp(MsgStore.GetPropertyID(npAppointmentStart), times.Start);
       props.SetDateTimeProp(MsgStore.GetPropertyID(npAppointmentEnd), times.End);
@@ -188,7 +179,7 @@ std::string CopyEventToAppointment(TCDEvent& Event, TMsgStore& MsgStore, const s
     props.SetProp(MsgStore.GetPropertyID(npAppBusyStatus), 2);
     props.SetProp(MsgStore.GetPropertyID(npReminderSet), Event.ReminderCount() > 0);
     WriteReminderProps(props, MsgStore.GetPropertyID(npReminderTime), MsgStore.GetPropertyID(npReminderMinBefore),
-                       Event, reminderBase);
+                       Event, ReminderBaseTimes(Event));
     WriteCommonProps(props, MsgStore, Event);
     WriteRecurrenceProps(props, MsgStore.GetPropertyID(npAppIsRecurring),
                          MsgStore.GetPropertyID(npAppRecurrenceState), AppointmentRecurrenceBlob(Event));
@@ -220,9 +211,10 @@ void CopyTaskToCDTask(TMsgStore& MsgStore, const std::shared_ptr<IMAPIFolder>& F
     const auto* percent = std::get_if<double>(&values[tcPercentComplete].Value);
     const bool completed = percent != nullptr && *percent == 1.0;
     if (!Task.Stored() || completed != Task.Completed()) Task.SetCompleted(completed);
-    CopyReminderToItem(values[tcReminderSet], values[tcReminderMinBefore], values[tcReminderTime], Task);
+    CopyReminderToItem(values[tcReminderSet], values[tcReminderMinBefore], values[tcReminderTime],
+                       ReminderBaseTimes(Task), Task);
     CopyPrivacyToItem(values[tcPrivate], Task);
-    CopyCategoriesToItem(values[tcCategories], Task);
+    Task.SetCategories(CategoriesCommaText(values[tcCategories]));
     CopyRecurrenceToItem(values[tcIsRecurring], values[tcRecurrenceState], Task);
     Task.Store(true);
   } catch (const std::exception& e) {
@@ -247,7 +239,7 @@ std::string CopyCDTaskToTask(TCDTask& Task, TMsgStore& MsgStore, const std::shar
     props.SetProp(MsgStore.GetPropertyID(npTaskComplete), Task.Completed());
     props.SetProp(MsgStore.GetPropertyID(npReminderSet), Task.ReminderCount() > 0);
     WriteReminderProps(props, MsgStore.GetPropertyID(npReminderTime), MsgStore.GetPropertyID(npReminderMinBefore),
-                       Task, TaskReminderBase(Task));
+                       Task, ReminderBaseTimes(Task));
     WriteCommonProps(props, MsgStore, Task);
     WriteRecurrenceProps(props, MsgStore.GetPropertyID(npTaskIsRecurring),
                          MsgStore.GetPropertyID(npTaskRecurrenceState), TaskRecurrenceBlob(Task));

@@ -31,11 +31,16 @@ int64_t ReminderMinutes(const TCDReminder& Reminder) {
   return PeriodMinutes(Reminder.Period()) * Reminder.PeriodsCount();
 }
 
-// Whether two reminders fire at the same time before the start, or at the same moment.
-bool SameFiringTime(const TCDReminder& A, const TCDReminder& B) {
-  if ((A.Period() == rpDateTime) != (B.Period() == rpDateTime)) return false;
-  if (A.Period() == rpDateTime) return SameOutlookTime(A.DateTime(), B.DateTime());
-  return ReminderMinutes(A) == ReminderMinutes(B);
+// The moment a reminder fires in UTC; 0 when the time it counts from is missing.
+TDateTime FiringTime(const TCDReminder& Reminder, const TOutlookTimes& Times) {
+  if (Reminder.Period() == rpDateTime) return Reminder.DateTime();
+  const TDateTime base = Reminder.RelatedToEnd() ? Times.End : Times.Start;
+  return base == 0 ? 0 : IncMinute(base, -ReminderMinutes(Reminder));
+}
+
+bool SameFiringTime(const TCDReminder& A, const TCDReminder& B, const TOutlookTimes& Times) {
+  const TDateTime a = FiringTime(A, Times), b = FiringTime(B, Times);
+  return a != 0 && b != 0 ? SameOutlookTime(a, b) : SameTrigger(A, B);
 }
 
 // Whole minutes from the reminder to the start, held within Outlook's 32-bit field.
@@ -48,7 +53,7 @@ int MinutesBefore(TDateTime Start, TDateTime Reminder) {
 }  // namespace
 
 void CopyReminderToItem(const SPropValue& ReminderSet, const SPropValue& MinBefore, const SPropValue& ReminderTime,
-                        TCDItem& Item) {
+                        const TOutlookTimes& Times, TCDItem& Item) {
   if (!PropValueIsTrue(ReminderSet)) {
     while (Item.ReminderCount() > 0) Item.DeleteReminder(0);
     return;
@@ -59,6 +64,7 @@ void CopyReminderToItem(const SPropValue& ReminderSet, const SPropValue& MinBefo
     const bool wholeDays = *minutes % kMinutesPerDay == 0;
     reminder.SetPeriod(wholeDays ? rpDays : rpMinutes);
     reminder.SetPeriodsCount(wholeDays ? *minutes / kMinutesPerDay : *minutes);
+    reminder.SetRelatedToEnd(false);
   } else if (const TDateTime time = PropValueToUTCTime(ReminderTime); time != 0) {
     reminder.SetPeriod(rpDateTime);
     reminder.SetDateTime(time);
@@ -66,31 +72,32 @@ void CopyReminderToItem(const SPropValue& ReminderSet, const SPropValue& MinBefo
   if (!had) {
     reminder.SetMethod(rmPopUp);
     Item.AddReminder(reminder);
-  } else if (!SameFiringTime(*Item.GetReminder(0), reminder)) {
+  } else if (!SameFiringTime(*Item.GetReminder(0), reminder, Times)) {
     reminder.SetMethod(rmPopUp);
     Item.SetReminder(0, reminder);
   }
 }
 
 void WriteReminderProps(TMAPIProps& Props, uint32_t ReminderTimeTag, uint32_t MinBeforeTag, const TCDItem& Item,
-                        TDateTime Start) {
+                        const TOutlookTimes& Times) {
   if (Item.ReminderCount() == 0) {
     Props.DeleteProp(ReminderTimeTag);
     Props.DeleteProp(MinBeforeTag);
     return;
   }
   const TCDReminder& reminder = *Item.GetReminder(0);
-  if (reminder.Period() == rpDateTime) {
-    Props.SetDateTimeProp(ReminderTimeTag, reminder.DateTime());
-    if (Start != 0 && reminder.DateTime() != 0) Props.SetProp(MinBeforeTag, MinutesBefore(Start, reminder.DateTime()));
-    else Props.DeleteProp(MinBeforeTag);
-    return;
-  }
-  const int64_t minutes = ReminderMinutes(reminder);
-  if (Start != 0) Props.SetDateTimeProp(ReminderTimeTag, IncMinute(Start, -minutes));
+  const TDateTime moment = FiringTime(reminder, Times);
+  if (moment != 0) Props.SetDateTimeProp(ReminderTimeTag, moment);
   else Props.DeleteProp(ReminderTimeTag);
-  Props.SetProp(MinBeforeTag, static_cast<int>(std::clamp<int64_t>(minutes, std::numeric_limits<int32_t>::min(),
-                                                                    std::numeric_limits<int32_t>::max())));
+  if (reminder.Period() != rpDateTime && !reminder.RelatedToEnd()) {
+    Props.SetProp(MinBeforeTag, static_cast<int>(std::clamp<int64_t>(ReminderMinutes(reminder),
+                                                                      std::numeric_limits<int32_t>::min(),
+                                                                      std::numeric_limits<int32_t>::max())));
+  } else if (Times.Start != 0 && moment != 0) {
+    Props.SetProp(MinBeforeTag, MinutesBefore(Times.Start, moment));
+  } else {
+    Props.DeleteProp(MinBeforeTag);
+  }
 }
 
 }  // namespace qb

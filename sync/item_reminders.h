@@ -5,22 +5,25 @@
 // which the first is Outlook's.
 
 #include "outlook_store/mapi_props.h"
+#include "sync/item_times.h"
 
 namespace qb {
 
 class TCDItem;
 
 // Outlook to server. Without a reminder in Outlook every alarm of the item goes. Otherwise the
-// first alarm takes Outlook's: whole days when the minutes are a multiple of a day, else minutes;
-// without minutes, the moment when Outlook has one. An alarm that already fires at that time
-// keeps its block as it is (its action and texts included); further alarms stay.
+// first alarm takes Outlook's, counted from the start: whole days when the minutes are a multiple
+// of a day, else minutes; without minutes, the moment when Outlook has one. An alarm that already
+// fires at that moment stays as it is (whatever it counts from); further alarms stay. Times are
+// the item's ReminderBaseTimes, its times already copied.
 void CopyReminderToItem(const mapi::SPropValue& ReminderSet, const mapi::SPropValue& MinBefore,
-                        const mapi::SPropValue& ReminderTime, TCDItem& Item);
+                        const mapi::SPropValue& ReminderTime, const TOutlookTimes& Times, TCDItem& Item);
 
-// Server to Outlook: npReminderTime and npReminderMinBefore of the item's first alarm, Start
-// being the moment in UTC the alarm counts from (0 for an item without a start, which then keeps
-// only what does not need it). Without an alarm both go.
+// Server to Outlook: the moment the item's first alarm fires (npReminderTime, UTC) and the
+// minutes from it to the start (npReminderMinBefore), Times being the item's ReminderBaseTimes.
+// What cannot be told without a start or end the item lacks is deleted, and so are both without
+// an alarm.
 void WriteReminderProps(TMAPIProps& Props, uint32_t ReminderTimeTag, uint32_t MinBeforeTag, const TCDItem& Item,
-                        TDateTime Start);
+                        const TOutlookTimes& Times);
 
 }  // namespace qb

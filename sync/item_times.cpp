@@ -35,7 +35,14 @@ TOutlookTimes TaskTimesForOutlook(const TCDTask& Task) {
   return {TaskTime(Task.StartTimeTZ(), Task.StartTime()), TaskTime(Task.DueTimeTZ(), Task.DueTime())};
 }
 
-TDateTime TaskReminderBase(const TCDTask& Task) { return WallToUTC(Task.StartTimeTZ(), Task.StartTime()); }
+TOutlookTimes ReminderBaseTimes(const TCDItem& Item) {
+  if (const auto* task = dynamic_cast<const TCDTask*>(&Item))
+    return {WallToUTC(task->StartTimeTZ(), task->StartTime()), WallToUTC(task->DueTimeTZ(), task->DueTime())};
+  const auto& event = dynamic_cast<const TCDEvent&>(Item);
+  const TOutlookTimes times = EventTimesForOutlook(event);
+  if (!event.AllDay()) return times;
+  return {WallToUTC(nullptr, times.Start), WallToUTC(nullptr, times.End)};
+}
 
 bool SameOutlookTime(TDateTime A, TDateTime B) { return MilliSecondsOf(A) == MilliSecondsOf(B); }
 

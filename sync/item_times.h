@@ -13,6 +13,7 @@
 namespace qb {
 
 class TCDEvent;
+class TCDItem;
 class TCDTask;
 
 struct TOutlookTimes {
@@ -30,9 +31,10 @@ TDateTime UTCToWall(const TBundledTimeZone* Zone, TDateTime UTC);
 TOutlookTimes EventTimesForOutlook(const TCDEvent& Event);
 // A task's start and due time: a time in a zone in UTC, a date or floating time as it stands.
 TOutlookTimes TaskTimesForOutlook(const TCDTask& Task);
-// The moment a task's reminder counts from: its start in UTC, a date's or floating time's taken
-// as the machine's local time; 0 for a task without a start.
-TDateTime TaskReminderBase(const TCDTask& Task);
+// The moments in UTC from which an item's reminders count: its start and its end (a task's due
+// time); a date (all-day included) from its local midnight, a floating time as local time. 0 for
+// a time the item lacks.
+TOutlookTimes ReminderBaseTimes(const TCDItem& Item);
 
 // Whether two times are the same to the millisecond, the resolution in which Outlook keeps them.
 bool SameOutlookTime(TDateTime A, TDateTime B);

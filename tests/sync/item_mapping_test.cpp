@@ -156,6 +156,11 @@ TEST_F(AppointmentMapping, EveryCopyComparesEqualToItsSource) {
                         "DTEND;TZID=America/New_York:20240131T190000\r\n"
                         "RRULE:FREQ=MONTHLY;UNTIL=20241231T233000Z;INTERVAL=1;BYMONTHDAY=31\r\n"},
       {"yearly all-day", "DTSTART;VALUE=DATE:19880714\r\nDTEND;VALUE=DATE:19880715\r\nRRULE:FREQ=YEARLY\r\n"},
+      {"alarms", "DTSTART;TZID=Europe/Berlin:20240710T100000\r\nDTEND;TZID=Europe/Berlin:20240710T110000\r\n"
+                 "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER;RELATED=END:-PT10M\r\nEND:VALARM\r\n"
+                 "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\n"},
+      {"all-day alarm", "DTSTART;VALUE=DATE:20240710\r\n"
+                        "BEGIN:VALARM\r\nTRIGGER;VALUE=DATE-TIME:20240709T170000Z\r\nEND:VALARM\r\n"},
   };
   for (const char* zone : {"Europe/Berlin", "America/Los_Angeles", "Asia/Tokyo"}) {
     ScopedLocalZone local(zone);
@@ -292,6 +297,9 @@ TEST_F(AppointmentMapping, ReminderTimeIsCountedFromTheStartInUTC) {
       {"a moment", "DTSTART:20240115T090000Z\r\nBEGIN:VALARM\r\nTRIGGER;VALUE=DATE-TIME:20240115T084540Z\r\n"
                    "END:VALARM\r\n",
        At(2024, 1, 15, 8, 45, 40), 14},
+      {"before the end", "DTSTART:20240115T090000Z\r\nDTEND:20240115T100000Z\r\nBEGIN:VALARM\r\n"
+                         "TRIGGER;RELATED=END:-PT15M\r\nEND:VALARM\r\n",
+       At(2024, 1, 15, 9, 45), -45},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -321,25 +329,31 @@ TEST_F(AppointmentMapping, PrivacyBusyStatusAndCategories) {
   CopyAppointmentToEvent(Store(), Calendar(), id, *event);
   EXPECT_EQ(LineDiff(text, event->iCal()), "");
 
-  // A class Outlook cannot express stays until Outlook makes the event private.
+  // CONFIDENTIAL is private to Outlook and stays while Outlook says so; no CLASS stays none.
   auto confidential = ServerEvent("DTSTART:20240115T090000Z\r\nSUMMARY:Trip\r\nCLASS:CONFIDENTIAL\r\n");
-  const TSBinary open = NewAppointment(At(2024, 1, 15, 9), At(2024, 1, 15, 9), "Trip", [&](TMAPIProps& props) {
+  const TSBinary secret = ToOutlook(*confidential);
+  EXPECT_TRUE(PropValueIsTrue(Prop(Calendar(), secret, Tag(npPrivate))));
+  CopyAppointmentToEvent(Store(), Calendar(), secret, *confidential);
+  EXPECT_TRUE(HasLine(*confidential, "CLASS:CONFIDENTIAL"));
+  auto open = ServerEvent("DTSTART:20240115T090000Z\r\nSUMMARY:Trip\r\n");
+  const TSBinary openID = ToOutlook(*open);
+  EXPECT_EQ(std::get<int32_t>(Prop(Calendar(), openID, PR_SENSITIVITY).Value), 0);
+  EXPECT_FALSE(PropValueIsTrue(Prop(Calendar(), openID, Tag(npPrivate))));
+  EditItem(Calendar(), openID, [&](TMAPIProps& props) {
     TStringList categories;
     categories.Add("With space");
     categories.Add("a, \"b\"");
     props.SetProp(Tag(npCategories), categories);
   });
-  CopyAppointmentToEvent(Store(), Calendar(), open, *confidential);
-  EXPECT_TRUE(HasLine(*confidential, "CLASS:CONFIDENTIAL"));
-  EXPECT_EQ(confidential->Categories(), "With space,\"a, \"\"b\"\"\"");
-  const TSBinary back = ToOutlook(*confidential);
-  EXPECT_EQ(std::get<int32_t>(Prop(Calendar(), back, PR_SENSITIVITY).Value), 0);
-  EXPECT_FALSE(PropValueIsTrue(Prop(Calendar(), back, Tag(npPrivate))));
+  CopyAppointmentToEvent(Store(), Calendar(), openID, *open);
+  EXPECT_EQ(open->iCal().find("CLASS"), std::string::npos);
+  EXPECT_TRUE(HasLine(*open, "CATEGORIES:With space,a\\, \"b\"")) << open->iCal();
+  const TSBinary back = ToOutlook(*ServerItem<TCDEvent>(open->iCal()));
   EXPECT_EQ(std::get<std::vector<std::string>>(Prop(Calendar(), back, Tag(npCategories)).Value),
             (std::vector<std::string>{"With space", "a, \"b\""}));
-  EditItem(Calendar(), open, [&](TMAPIProps& props) { props.SetProp(Tag(npPrivate), true); });
-  CopyAppointmentToEvent(Store(), Calendar(), open, *confidential);
-  EXPECT_TRUE(HasLine(*confidential, "CLASS:PRIVATE"));
+  EditItem(Calendar(), openID, [&](TMAPIProps& props) { props.SetProp(Tag(npPrivate), true); });
+  CopyAppointmentToEvent(Store(), Calendar(), openID, *open);
+  EXPECT_TRUE(HasLine(*open, "CLASS:PRIVATE"));
 }
 
 TEST_F(AppointmentMapping, SameNeedsTheKindTitleAndTimesToTheMillisecond) {

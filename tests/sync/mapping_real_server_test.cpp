@@ -123,7 +123,7 @@ TEST_P(MappingRealServerTest, AppointmentsAndTasksArePairedAfterTheServerRoundTr
     TCompareInfo info;
     ReadAppointmentCompareInfo(Store(), calendar, id, info);
     EXPECT_TRUE(SameCalendarItem(info, *stored)) << stored->iCal();
-    EXPECT_EQ(stored->Categories(), "Business Trip");
+    EXPECT_EQ(stored->Categories(), "\"Business Trip\"");
     const TSBinary copy = IDOf(CopyEventToAppointment(*stored, Store(), calendar, nullptr));
     ReadAppointmentCompareInfo(Store(), calendar, copy, info);
     EXPECT_TRUE(SameCalendarItem(info, *stored));
