@@ -321,6 +321,8 @@ void TMsgStore::GetDefaultFolder(TOutlookDefFolder FolderType, TSBinary& EntryID
   }
 }
 
+void TMsgStore::Flush() { CheckMAPIResult(FMsgStore->Flush(), FMsgStore); }
+
 void TMsgStore::SetStoreCopyID(bool Value) {
   if (Value == FStoreCopyID) return;
   if (Value) {

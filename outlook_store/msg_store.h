@@ -125,6 +125,15 @@ class TMsgStore {
   // A copy of a default folder's entry ID; empty when there is none.
   void GetDefaultFolder(TOutlookDefFolder FolderType, TSBinary& EntryID);
 
+  // Makes every change saved to the store so far durable, by this process or another: once it
+  // returns, not even a power cut loses them. A save (TMAPIProps.Save, SaveChanges) survives a
+  // killed process as soon as it returns, but waits for the disk only here, so that creating
+  // thousands of items does not wait for it thousands of times. Whoever records saved items
+  // elsewhere (the run of a profile, in the profile file) flushes the store first, and records
+  // nothing when Flush raises: the MAPI error exception, when other processes keep the store busy
+  // beyond its busy wait or the disk fails.
+  void Flush();
+
   bool StoreCopyID() const { return FStoreCopyID; }
   void SetStoreCopyID(bool Value);
   // The entry-ID text of the last message created in the store while StoreCopyID is on.

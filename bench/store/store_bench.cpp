@@ -1,7 +1,7 @@
-// Whole-run timings of the personal-folders store: creating many appointments (one save each),
-// listing a folder's contents table as a synchronisation pass does (entry ID, class, modification
-// time), the same three columns by a raw SQLite SELECT in the same run, and opening and reading
-// random items.
+// Whole-run timings of the personal-folders store: creating many appointments (one save each, then
+// one flush that makes them all durable), listing a folder's contents table as a synchronisation
+// pass does (entry ID, class, modification time), the same three columns by a raw SQLite SELECT in
+// the same run, and opening and reading random items.
 //
 //   bench_store [ITEMS] [FOLDER]     (default 100000 items, in a new folder under /tmp)
 //   bench_store 0 FOLDER             (times the store FOLDER/bench.pst made by an earlier run)
@@ -115,6 +115,8 @@ int main(int argc, char** argv) {
     props.SetProp(tags[14], false);
     props.Save();
   }
+  // As a run does before it saves the profile that records the new items.
+  if (count > 0) store.Flush();
   double create = Seconds(start);
 
   size_t listed = 0;
@@ -167,7 +169,7 @@ int main(int argc, char** argv) {
   }
   double reads = Seconds(start);
 
-  if (count > 0) std::printf("items created:            %d in %.1f s (%.3f ms a save)\n", count, create, create * 1000 / count);
+  if (count > 0) std::printf("items created, flushed:   %d in %.2f s (%.3f ms a save)\n", count, create, create * 1000 / count);
   std::printf("contents table listing:   %zu rows in %.1f ms (median of 5)\n", listed, listing * 1000);
   std::printf("raw SQLite SELECT:        %zu rows in %.1f ms (median of 5)\n", raw, select * 1000);
   std::printf("listing / raw SELECT:     %.2f\n", listing / select);

@@ -126,6 +126,10 @@ class IMsgStore : public IMAPIProp {
                          const std::shared_ptr<IMAPIAdviseSink>& lpAdviseSink,
                          ULONG& lpulConnection) = 0;
   virtual HRESULT Unadvise(ULONG ulConnection) = 0;
+  // This platform's own: makes every change saved to the store so far (by any process) durable. A
+  // save survives a killed process at once but waits for the disk only here. MAPI_E_BUSY when
+  // other processes keep the store busy beyond the busy wait; MAPI_E_DISK_ERROR when the disk fails.
+  virtual HRESULT Flush() = 0;
 };
 
 class IMsgServiceAdmin : public IUnknown, public IMAPIErrorSource {

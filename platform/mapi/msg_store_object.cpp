@@ -42,4 +42,12 @@ HRESULT MsgStoreObject::Unadvise(ULONG connection) {
   });
 }
 
+HRESULT MsgStoreObject::Flush() {
+  return errors_.Guard([&] {
+    std::lock_guard lock(file_->mutex);
+    file_->db().Checkpoint();
+    return S_OK;
+  });
+}
+
 }  // namespace qb::mapi

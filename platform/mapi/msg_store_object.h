@@ -19,6 +19,7 @@ class MsgStoreObject : public DbObject<IMsgStore> {
   HRESULT Advise(const SBinary* entryId, ULONG eventMask, const std::shared_ptr<IMAPIAdviseSink>& sink,
                  ULONG& connection) override;
   HRESULT Unadvise(ULONG connection) override;
+  HRESULT Flush() override;
 };
 
 }  // namespace qb::mapi

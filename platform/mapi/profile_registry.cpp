@@ -23,7 +23,7 @@ std::string_view Bytes(const Binary& b) { return {reinterpret_cast<const char*>(
 std::string ProfileRegistryPath() { return win::UserConfigDir() + "mapi-profiles.db"; }
 
 ProfileRegistry::ProfileRegistry() : db_(OpenablePath(), SqliteDb::OpenMode::kCreate) {
-  db_.UseWal();
+  db_.UseWal(SqliteDb::Sync::kEveryCommit);
   db_.Exec(
       "CREATE TABLE IF NOT EXISTS profiles(name TEXT PRIMARY KEY COLLATE NOCASE, is_default INTEGER NOT NULL DEFAULT 0);"
       "CREATE TABLE IF NOT EXISTS services(seq INTEGER PRIMARY KEY AUTOINCREMENT, uid BLOB NOT NULL UNIQUE,"

@@ -73,9 +73,16 @@ SqliteDb::SqliteDb(const std::string& path, OpenMode mode) {
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
-void SqliteDb::UseWal() {
+void SqliteDb::UseWal(Sync sync) {
   Exec("PRAGMA journal_mode=WAL");
-  Exec("PRAGMA synchronous=FULL");
+  Exec(sync == Sync::kEveryCommit ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+}
+
+void SqliteDb::Checkpoint() {
+  int logFrames = 0, copiedFrames = 0;
+  int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, &logFrames, &copiedFrames);
+  if (rc != SQLITE_OK) Fail(rc);
+  if (copiedFrames < logFrames) throw SqliteError(SQLITE_BUSY, "Not every change could be copied into the database file");
 }
 
 SqliteDb::~SqliteDb() {

@@ -65,8 +65,16 @@ class SqliteDb {
   SqliteDb& operator=(const SqliteDb&) = delete;
   ~SqliteDb();
 
-  // Write-ahead logging, each commit waiting for the disk.
-  void UseWal();
+  // When a commit waits for the disk: at once (a commit survives a power cut), or only at the next
+  // checkpoint (a commit survives a killed process at once, a power cut once checkpointed).
+  enum class Sync { kEveryCommit, kAtCheckpoint };
+
+  // Write-ahead logging.
+  void UseWal(Sync sync);
+  // Copies every committed change of the log into the database file and waits for the disk
+  // (the log first, then the file). Raises SqliteError when other connections keep it from
+  // copying everything within the busy wait.
+  void Checkpoint();
   void Exec(const char* sql);
   Statement Prepare(const std::string& sql);
   int64_t LastInsertId() const { return sqlite3_last_insert_rowid(db_); }

@@ -112,7 +112,7 @@ void StoreFile::Create(const std::string& path, const std::string& displayName) 
   try {
     std::shared_ptr<StoreFile> file(new StoreFile());
     file->db_ = std::make_unique<SqliteDb>(tmp, SqliteDb::OpenMode::kCreate);
-    file->db_->UseWal();
+    file->db_->UseWal(SqliteDb::Sync::kAtCheckpoint);
     file->uid_ = RandomBytes(16);
     SqliteDb& db = *file->db_;
     db.Exec(kSchema);
@@ -154,6 +154,7 @@ void StoreFile::Create(const std::string& path, const std::string& displayName) 
     SetInfo(db, "subtree", subtree);
     SetInfo(db, "receive_folder", inbox);
     t.Commit();
+    db.Checkpoint();  // the file is complete on disk before it gets its name
   } catch (...) {
     std::filesystem::remove(tmp);
     throw;
@@ -180,7 +181,7 @@ std::shared_ptr<StoreFile> StoreFile::Open(const std::string& path) {
     file->ReadLayout(probe);
   }
   file->db_ = std::make_unique<SqliteDb>(path, SqliteDb::OpenMode::kReadWrite);
-  file->db_->UseWal();
+  file->db_->UseWal(SqliteDb::Sync::kAtCheckpoint);
   file->LoadNames();
   return file;
 }

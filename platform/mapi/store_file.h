@@ -2,6 +2,10 @@
 // One opened personal-folders file: its one database connection (guarded by `mutex`, so the
 // user-interface thread and the timer thread may share it), its entry IDs, its named properties,
 // and every SQL statement the store objects need.
+//
+// The file is an SQLite database in write-ahead-log mode. A commit (a save) lands in the log and
+// survives a killed process at once; it waits for the disk only at a checkpoint, which copies the
+// log into the file (IMsgStore::Flush, and SQLite's own when the log grows large).
 
 #include <map>
 #include <memory>
