@@ -1,0 +1,162 @@
+// The item state lines and the collection mapping lines: reading, writing and look-ups.
+
+#include "sync/sync_info.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "foundation/time_conversions.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
+#include "platform/win/clock.h"
+#include "sync/sync_info_text.h"
+#include "sync/sync_state.h"
+
+namespace qb {
+namespace {
+
+TStringList Lines(std::initializer_list<const char*> lines) {
+  TStringList list;
+  for (const char* line : lines) list.Add(line);
+  return list;
+}
+
+TEST(SyncInfoListTest, StateLinesReadAndWriteBackUnchanged) {
+  struct Case {
+    const char* line;
+    const char* outlook;
+    const char* server;
+    int64_t ms;
+    int type;
+    const char* etag;
+    const char* written;
+  } cases[] = {
+      {"0001A2B3,work-meeting.ics", "0001A2B3", "work-meeting.ics", 0, 0, "", "0001A2B3,work-meeting.ics"},
+      {"0001A2B3,work-meeting.ics,3914476200250,1", "0001A2B3", "work-meeting.ics", 3914476200250, 1, "",
+       "0001A2B3,work-meeting.ics,3914476200250,1"},
+      {"0001A2B3", "0001A2B3", "", 0, 0, "", "0001A2B3,"},
+      {",", "", "", 0, 0, "", ","},
+      {"A,b.vcf,12x,zz", "A", "b.vcf", 0, 0, "", "A,b.vcf"},
+      {"A,b.ics,5,2,\"e%2C1%25\",more", "A", "b.ics", 5, 2, "\"e,1%\"", "A,b.ics,5,2,\"e%2C1%25\""},
+      // Fields are read by position: a zero before a later field is written, not left out.
+      {"A,b.ics,0,1", "A", "b.ics", 0, 1, "", "A,b.ics,0,1"},
+      {"A,b.ics,0,0,\"x\"", "A", "b.ics", 0, 0, "\"x\"", "A,b.ics,0,0,\"x\""},
+      // A comma in a resource name is written as "%2C".
+      {"A,a%2Cb.ics,7", "A", "a%2Cb.ics", 7, 0, "", "A,a%2Cb.ics,7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TSyncInfoList list;
+    list.LoadFromStrings(Lines({c.line}));
+    ASSERT_EQ(list.Count(), 1);
+    const TSyncInfo& entry = *list[0];
+    EXPECT_EQ(entry.idOutlRecord, c.outlook);
+    EXPECT_EQ(entry.idCDRecord, c.server);
+    EXPECT_EQ(entry.LastChanged, static_cast<double>(c.ms) / MSecsPerDay);
+    EXPECT_EQ(entry.ItemType, c.type);
+    EXPECT_EQ(entry.ETag, c.etag);
+    EXPECT_FALSE(entry.Changed);
+    EXPECT_EQ(entry.II, nullptr);
+    TStringList written;
+    list.StoreToStrings(written);
+    ASSERT_EQ(written.Count(), 1);
+    EXPECT_EQ(written.Strings(0), c.written);
+  }
+}
+
+TEST(SyncInfoListTest, TheExampleLineIsTheMidJanuaryMorningItNames) {
+  TSyncInfoList list;
+  list.LoadFromStrings(Lines({"0001A2B3,work-meeting.ics,3914476200250,1"}));
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", list[0]->LastChanged), "2024-01-15 10:30:00.250");
+}
+
+TEST(SyncInfoListTest, StoringCutsEntryIdsAndStampsChangedEntriesAfterNow) {
+  const auto now = std::chrono::sys_days{std::chrono::year{2024} / 3 / 1} + std::chrono::hours{9} +
+                   std::chrono::microseconds{500};  // half a millisecond past a whole one
+  win::SetSystemClockForTesting([now] { return now; });
+  TSyncInfoList list;
+  list.Add("0000000038A1BB1005E5101AA1BB08002B2A56C20001A2B3", "a,b.ics", 1);
+  list.Add("{5C1E}", "c.ics", 2);
+  list.Add("A1B2C", "d.ics", 0);
+  list[2]->Changed = false;
+  list[2]->LastChanged = 1.5;
+  TStringList written;
+  list.StoreToStrings(written);
+  win::SetSystemClockForTesting(nullptr);
+
+  const TDateTime stamp = list[0]->LastChanged;
+  EXPECT_GT(stamp, UTCToLocalDateTime(DateTimeFromTimePoint(now)));
+  const std::string ms = IntToStr(MilliSecondsOf(stamp));
+  EXPECT_EQ(written.Text(), "0001A2B3,a%2Cb.ics," + ms + ",1\r\n{5C1E},c.ics," + ms + ",2\r\nA1B2C,d.ics,129600000\r\n");
+
+  // Read back, the stamp is the same time, so an item saved just before it is not newer.
+  TSyncInfoList read;
+  read.LoadFromStrings(written);
+  EXPECT_EQ(read[0]->LastChanged, stamp);
+  EXPECT_EQ(read.IndexOfSyncInfo("a,b.ics", false), 0);
+}
+
+TEST(SyncInfoListTest, LookUpsFindTheLastEntryOfAKeyAndFollowTheListsChanges) {
+  TSyncInfoList list;
+  list.LoadFromStrings(Lines({"A,x.ics", "B,y.ics", "C,x.ics", "D,a%2cb.ics"}));
+  EXPECT_EQ(list.IndexOfSyncInfo("x.ics", false), 2);
+  EXPECT_EQ(list.IndexOfSyncInfo("A", true), 0);
+  EXPECT_EQ(list.IndexOfSyncInfo("a", true), -1);  // keys are compared exactly
+  EXPECT_EQ(list.IndexOfSyncInfo("x.ICS", false), -1);
+  EXPECT_EQ(list.IndexOfSyncInfo("a,b.ics", false), 3);
+  EXPECT_EQ(list.IndexOfSyncInfo("a%2Cb.ics", false), 3);
+
+  EXPECT_EQ(list.Add("E", "x.ics", 1), 4);
+  EXPECT_EQ(list.IndexOfSyncInfo("x.ics", false), 4);
+  list.Delete(4);
+  list.Delete(0);
+  EXPECT_EQ(list.IndexOfSyncInfo("x.ics", false), 1);
+  EXPECT_EQ(list.IndexOfSyncInfo("B", true), 0);
+  EXPECT_EQ(list.IndexOfSyncInfo("A", true), -1);
+  EXPECT_THROW(list.Delete(9), EListError);
+  EXPECT_THROW(list.Get(-1), EListError);
+
+  list.LoadFromStrings(TStringList());
+  EXPECT_EQ(list.Count(), 0);
+  TStringList written = Lines({"left over"});
+  list.StoreToStrings(written);
+  EXPECT_EQ(written.Count(), 0);
+}
+
+TEST(SyncInfoTextListTest, MappingLinesKeepTheirFieldsAndCutTheNameAtAComma) {
+  TSyncInfoTextList list;
+  list.LoadFromStrings(Lines({",home,Family", "9A4F,home,Family, Friends", "9A4F,work"}));
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list[0]->idOutlRecord, "");
+  EXPECT_EQ(list[0]->Text, "Family");
+  EXPECT_EQ(list[1]->idOutlRecord, "9A4F");
+  EXPECT_EQ(list[1]->Text, "Family");
+  EXPECT_EQ(list.IndexOfSyncInfo("home", false), 1);
+  EXPECT_EQ(list.Add("0000000038A1BB1005E5", "new", "New, with comma"), 3);
+  EXPECT_TRUE(list[3]->Changed);
+
+  TStringList written;
+  list.StoreToStrings(written);
+  EXPECT_EQ(written.Text(),
+            ",home,Family\r\n9A4F,home,Family\r\n9A4F,work,\r\n0000000038A1BB1005E5,new,New, with comma\r\n");
+}
+
+TEST(SyncStateTest, CollectionKeysAndCommaFields) {
+  EXPECT_EQ(CollectionNameFromURL("https://dav.example.com/calendars/user/home/"), "home");
+  EXPECT_EQ(CollectionNameFromURL("https://dav.example.com/calendars/user/home"), "home");
+  EXPECT_EQ(CollectionNameFromURL("/"), "");
+  EXPECT_EQ(CollectionNameFromURL(""), "");
+  EXPECT_EQ(CollectionNameFromURL("plain"), "plain");
+
+  int pos = 1;
+  EXPECT_EQ(NextCommaField("a,,bc", pos), "a");
+  EXPECT_EQ(pos, 3);
+  EXPECT_EQ(NextCommaField("a,,bc", pos), "");
+  EXPECT_EQ(NextCommaField("a,,bc", pos), "bc");
+  EXPECT_EQ(NextCommaField("a,,bc", pos), "");
+  EXPECT_EQ(NextCommaField("x;y", pos = 1, ';'), "x");
+}
+
+}  // namespace
+}  // namespace qb
