@@ -703,15 +703,22 @@ void TCDItem::StoreWith(http::TIdWebDAV& HTTP) {
   WriteProperty("SEQUENCE", IntToStr(FSequence));
   const std::string body = iCal();
 
-  // A new resource must not replace one of the same name that appeared meanwhile.
+  // A new resource must not replace one of the same name that appeared meanwhile, and an update
+  // must not replace a version it has not seen.
   http::TScopedCustomHeader ifNoneMatch(HTTP.Request, "If-None-Match");
-  if (!FStored) HTTP.Request.SetCustomHeader("If-None-Match", "*");
+  http::TScopedCustomHeader ifMatch(HTTP.Request, "If-Match");
+  if (!FStored)
+    HTTP.Request.SetCustomHeader("If-None-Match", "*");
+  else if (!FETag.empty())
+    HTTP.Request.SetCustomHeader("If-Match", FETag);
   HTTP.Request.ContentType = kContentType;
   std::string answer;
   HTTP.DoRequest("PUT", url, &body, &answer);
   CheckWriteAnswer(HTTP.Response().Status, answer);
   FHRef = url;
   FStored = true;
+  // The version now on the server; '' when the answer does not name it.
+  FETag = HTTP.Response().ETag();
 }
 
 void TCDItem::DeleteWith(http::TIdWebDAV& HTTP) { SendDelete(HTTP, ResourceURL()); }

@@ -223,11 +223,12 @@ class TCDContact : public TObject {
 
   // PUT of the text to the address book's BaseURL + the last segment of HRef (else + UID +
   // ".vcf", else + a new name + ".vcf"), with "If-None-Match: *" while the contact is not
-  // stored and the address book's content type with "; charset=UTF-8". Then HRef is that URL
+  // stored (else "If-Match" and its entity tag, when it knows one) and the address book's
+  // content type with "; charset=UTF-8". Then HRef is that URL
   // and the contact is stored; the answer's ETag is kept, and an answer without one is followed
   // by a GET whose ETag and text the contact takes. An answer outside 2xx raises
   // http::EIdHTTPProtocolException; a href whose last segment is empty, "." or ".." raises
-  // Exception before any request. The If-None-Match header never outlives the call.
+  // Exception before any request. The condition headers never outlive the call.
   void StoreOn(http::TIdWebDAV& HTTP);
   // DELETE of BaseURL + the last segment of HRef, with the same refusals as StoreOn; nothing
   // for a contact without an href.

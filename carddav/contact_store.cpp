@@ -66,8 +66,13 @@ void TCDContact::StoreOn(http::TIdWebDAV& HTTP) {
   const std::string url = ResourceURL();
   const std::string body = vCard();
   http::TScopedCustomHeader ifNoneMatch(HTTP.Request, "If-None-Match");
-  // A new resource must not replace one that someone else created under the same name.
-  if (!FStored) HTTP.Request.SetCustomHeader("If-None-Match", "*");
+  http::TScopedCustomHeader ifMatch(HTTP.Request, "If-Match");
+  // A new resource must not replace one that someone else created under the same name, and an
+  // update must not replace a version it has not seen.
+  if (!FStored)
+    HTTP.Request.SetCustomHeader("If-None-Match", "*");
+  else if (!FETag.empty())
+    HTTP.Request.SetCustomHeader("If-Match", FETag);
   HTTP.Request.ContentType = FAddressbook->UsedMIMEType() + "; charset=UTF-8";
   std::string written;
   HTTP.DoRequest("PUT", url, &body, &written);
@@ -81,6 +86,7 @@ void TCDContact::StoreOn(http::TIdWebDAV& HTTP) {
   // No entity tag: the server may have changed the text; take its version. A GET carries no
   // body, so no content type goes with it.
   HTTP.Request.RemoveCustomHeader("If-None-Match");
+  HTTP.Request.RemoveCustomHeader("If-Match");
   std::string answer;
   HTTP.DoRequest("GET", url, nullptr, &answer);
   FETag = HTTP.Response().ETag();

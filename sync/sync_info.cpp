@@ -70,16 +70,15 @@ int TSyncInfoList::Add(const std::string& idOutlRecord, const std::string& idCDR
 }
 
 // Resource names are percent-encoded hrefs; the state line writes "," as "%2C", and a server
-// may list either form of one name. Both read as "%2C" here (hex digits in either case).
-std::string TSyncInfoList::ServerKey(std::string_view idCDRecord) {
-  std::string key = StringReplace(idCDRecord, ",", kEncodedComma);
-  return StringReplace(key, "%2c", kEncodedComma);
+// may list either form of one name.
+std::string ServerKeyOf(std::string_view ResourceName) {
+  return StringReplace(StringReplace(ResourceName, ",", kEncodedComma), "%2c", kEncodedComma);
 }
 
 void TSyncInfoList::Index(int Position) const {
   const TSyncInfo& entry = *FItems[Position];
   FByOutlook[entry.idOutlRecord] = Position;
-  FByServer[ServerKey(entry.idCDRecord)] = Position;
+  FByServer[ServerKeyOf(entry.idCDRecord)] = Position;
 }
 
 void TSyncInfoList::BuildIndex() const {
@@ -92,7 +91,7 @@ void TSyncInfoList::BuildIndex() const {
 int TSyncInfoList::IndexOfSyncInfo(const std::string& idRecord, bool Outlook) const {
   if (!FIndexed) BuildIndex();
   const auto& index = Outlook ? FByOutlook : FByServer;
-  const auto found = index.find(Outlook ? idRecord : ServerKey(idRecord));
+  const auto found = index.find(Outlook ? idRecord : ServerKeyOf(idRecord));
   return found == index.end() ? -1 : found->second;
 }
 

@@ -73,7 +73,6 @@ class TSyncInfoList : public TObject {
   int Append(std::unique_ptr<TSyncInfo> Entry);
 
  private:
-  static std::string ServerKey(std::string_view idCDRecord);
   void Index(int Position) const;
   void BuildIndex() const;
 
@@ -82,6 +81,10 @@ class TSyncInfoList : public TObject {
   mutable std::unordered_map<std::string, int> FByServer;
   mutable bool FIndexed = true;
 };
+
+// The key under which the state compares resource names: a resource name with "," written as
+// "%2C" (hex digits in either case), the one form the state line can hold.
+std::string ServerKeyOf(std::string_view ResourceName);
 
 // The time a pass stamps on the pairs it stores: the next whole millisecond after Now. The
 // state line keeps whole milliseconds, so a stamp rounded from Now could fall before the

@@ -1,0 +1,21 @@
+#include "sync/pair_change.h"
+
+namespace qb {
+
+namespace {
+constexpr int64_t kServerMarginMs = 10000;
+}
+
+TPairChange DecidePairChange(const TPairTimes& Times) {
+  const int64_t server = MilliSecondsOf(Times.Server);
+  const int64_t outlook = MilliSecondsOf(Times.Outlook);
+  const int64_t agreed = MilliSecondsOf(Times.LastChanged);
+  const bool serverChanged = Times.Server != 0
+                                 ? server - agreed > kServerMarginMs
+                                 : !Times.RecordedETag.empty() && Times.ListedETag != Times.RecordedETag;
+  if (serverChanged)
+    return Times.Server != 0 && outlook > server ? TPairChange::OutlookNewer : TPairChange::ServerWins;
+  return outlook > agreed ? TPairChange::OutlookChanged : TPairChange::Unchanged;
+}
+
+}  // namespace qb

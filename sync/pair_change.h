@@ -1,0 +1,42 @@
+#pragma once
+// The one rule that decides what happens to a pair whose Outlook item and server resource both
+// still exist: which side changed since the pair last agreed, and which side wins when both did.
+
+#include <string>
+
+#include "foundation/date_time.h"
+
+namespace qb {
+
+enum class TPairChange {
+  Unchanged,       // nothing to do
+  OutlookChanged,  // only Outlook changed: Outlook's fields go to the server
+  OutlookNewer,    // both changed and Outlook's change is the later: Outlook's fields go to the server
+  ServerWins,      // the server changed and Outlook's change, if any, is not later: the server's go to Outlook
+};
+
+struct TPairTimes {
+  // The resource's last-modified time from the listing, local time; 0 when the listing has none.
+  TDateTime Server = 0;
+  // The Outlook item's last modification time, local time.
+  TDateTime Outlook = 0;
+  // When the pair last agreed (TSyncInfo::LastChanged).
+  TDateTime LastChanged = 0;
+  // The entity tag of the listing, and the one recorded when the pair last agreed ('' unknown).
+  std::string ListedETag;
+  std::string RecordedETag;
+};
+
+// The server changed when its time lies more than 10 seconds after LastChanged (the margin
+// absorbs the difference between the server's clock and this machine's); a listing without a
+// time tells a change by an entity tag other than the recorded one (an unknown recorded tag
+// tells none). Outlook changed when its time lies after LastChanged, with no margin. When both
+// changed, the later time wins and equal times go to the server; a server change without a time
+// counts as the later. Times are compared in whole milliseconds, as the state keeps them.
+//
+//   LastChanged 09:00:00.000, Outlook unchanged: server at 09:00:10.000 -> Unchanged,
+//   at 09:00:10.001 -> ServerWins.  Server 10:00:07, Outlook 10:00:05 -> ServerWins;
+//   Outlook 10:00:08 -> OutlookNewer; both 10:00:05 -> ServerWins.
+TPairChange DecidePairChange(const TPairTimes& Times);
+
+}  // namespace qb

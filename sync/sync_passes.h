@@ -1,0 +1,38 @@
+#pragma once
+// The passes that bring one server collection and one Outlook folder into agreement, both
+// ways: SyncCalendar for a calendar (events and tasks) and SyncAddrBook for an address book.
+// The run calls them once per mapped collection with the client's BaseURL set to the
+// collection, the mapped folder and the mapping's item state lines (the profile's string list
+// for it). How a pass works: sync/item_pass.h.
+//
+// Both raise what the client, the store or the field mapping raise, leaving the state lines as
+// they were. They return normally when Status says the user cancelled, leaving the state lines
+// as they were too. The state lines are rewritten only when the pass completes.
+
+#include <string>
+#include <vector>
+
+#include "outlook_store/folders.h"
+#include "platform/rtl/string_list.h"
+#include "sync/sync_status.h"
+
+namespace qb {
+
+class TCDAddressbook;
+class TCDCalendar;
+
+// A resource the server refused for its content (a status of 400, 403 or 415): its pair was
+// left as it was, so the next run tries it again. The run tells the user about each one.
+struct TRefusedItem {
+  std::string Collection;  // the collection key
+  std::string Name;        // the item's title, or the contact's name
+  std::string ResourceName;
+  std::string Message;  // the server's status line
+};
+
+std::vector<TRefusedItem> SyncCalendar(TCDCalendar& Calendar, TFolder& Folder, TStringList& StateStrings,
+                                       TSyncStatus& Status);
+std::vector<TRefusedItem> SyncAddrBook(TCDAddressbook& AddrBook, TFolder& Folder, TStringList& StateStrings,
+                                       TSyncStatus& Status);
+
+}  // namespace qb

@@ -1,0 +1,177 @@
+#include "tests/sync/pass_fixture.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/log.h"
+#include "outlook_store/mapi_props.h"
+#include "platform/rtl/exception.h"
+#include "sync/sync_log.h"
+#include "tests/platform/mapi/store_test_util.h"
+
+namespace qb::test {
+
+using namespace mapi;
+
+namespace {
+
+std::string Calendar(const std::string& component) {
+  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other client//EN\r\n" + component + "END:VCALENDAR\r\n";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The value of the first line of that name in a text, unfolded lines assumed.
+std::string LineValue(const std::string& text, const std::string& name) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(name + ":", 0) == 0) return line.substr(name.size() + 1);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string EventText(const std::string& uid, const std::string& title, const std::string& start,
+                      const std::string& end, const std::string& more) {
+  return Calendar("BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:" + title +
+                  "\r\nDTSTART:" + start + "\r\nDTEND:" + end + "\r\n" + more + "END:VEVENT\r\n");
+}
+
+std::string TaskText(const std::string& uid, const std::string& title, const std::string& due,
+                     const std::string& more) {
+  return Calendar("BEGIN:VTODO\r\nUID:" + uid + "\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:" + title + "\r\nDUE:" +
+                  due + "\r\n" + more + "END:VTODO\r\n");
+}
+
+std::string ContactText(const std::string& uid, const std::string& first, const std::string& last,
+                        const std::string& company, const std::string& more) {
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nFN:" + first + " " + last + "\r\nN:" + last + ";" +
+         first + ";;;\r\nORG:" + company + "\r\n" + more + "END:VCARD\r\n";
+}
+
+int PassRun::Requests(const FakeDavServer& server, const std::string& method) const { return server.Count(method); }
+
+void PassFixture::SetUp() {
+  StoreFixture::SetUp();
+  folders_.Load(store_.get(), true);
+  const int deleted = folders_.IndexOfDefaultFolder(olFolderDeletedItems);
+  folders_.SetDeletedItems(folders_[deleted]->Folder());
+  folder_ = folders_.FindDefaultFolder(kind_ == DavKind::Calendar ? olFolderCalendar : olFolderContacts);
+}
+
+PassRun PassFixture::Run(TSyncStatus* status) {
+  TQuietSyncStatus quiet;
+  TSyncStatus& use = status ? *status : quiet;
+  PassRun run;
+  server_.ResetCounts();
+  try {
+    if (kind_ == DavKind::AddressBook) {
+      TCDAddressbook addrBook;
+      addrBook.SetBaseURL(server_.CollectionURL());
+      addrBook.OnLog = [](TObject*, const std::string& text) { SyncLog(text); };
+      run.Refused = SyncAddrBook(addrBook, *folder_, state_, use);
+    } else {
+      TCDCalendar calendar;
+      calendar.SetBaseURL(server_.CollectionURL());
+      calendar.SetDefaultTimeZone(nullptr);
+      calendar.OnLog = [](TObject*, const std::string& text) { SyncLog(text); };
+      run.Refused = SyncCalendar(calendar, *folder_, state_, use);
+    }
+  } catch (const std::exception& e) {
+    run.Error = e.what();
+  }
+  if (TLog* log = SyncLogFile()) {
+    log->Close();
+    run.Log = ReadFile(log->FileName());
+  }
+  FreeSyncLog();
+  return run;
+}
+
+TSBinary PassFixture::AddAppointment(const std::string& title, TDateTime startUTC, TDateTime endUTC) {
+  std::shared_ptr<IMessage> message;
+  CheckMAPIResult(folder_->Folder()->CreateMessage(nullptr, 0, message));
+  TMAPIProps props(message);
+  props.SetProp(PR_MESSAGE_CLASS_W, "IPM.Appointment");
+  props.SetProp(PR_SUBJECT_W, title);
+  props.SetDateTimeProp(store_->GetPropertyID(npAppointmentStart), startUTC);
+  props.SetDateTimeProp(store_->GetPropertyID(npAppointmentEnd), endUTC);
+  props.Save();
+  return qb::testing::EntryIdOf(message);
+}
+
+TSBinary PassFixture::AddTask(const std::string& title, TDateTime dueUTC) {
+  std::shared_ptr<IMessage> message;
+  CheckMAPIResult(folder_->Folder()->CreateMessage(nullptr, 0, message));
+  TMAPIProps props(message);
+  props.SetProp(PR_MESSAGE_CLASS_W, "IPM.Task");
+  props.SetProp(PR_SUBJECT_W, title);
+  props.SetDateTimeProp(store_->GetPropertyID(npTaskDueDate), dueUTC);
+  props.Save();
+  return qb::testing::EntryIdOf(message);
+}
+
+TSBinary PassFixture::AddContact(const std::string& first, const std::string& last, const std::string& company) {
+  std::shared_ptr<IMessage> message;
+  CheckMAPIResult(folder_->Folder()->CreateMessage(nullptr, 0, message));
+  TMAPIProps props(message);
+  props.SetProp(PR_MESSAGE_CLASS_W, "IPM.Contact");
+  props.SetProp(PR_GIVEN_NAME_W, first);
+  props.SetProp(PR_SURNAME_W, last);
+  props.SetProp(PR_COMPANY_NAME_W, company);
+  props.Save();
+  return qb::testing::EntryIdOf(message);
+}
+
+void PassFixture::Rename(const TSBinary& id, const std::string& title) {
+  auto message = qb::testing::Open<IMessage>(store_->MsgStore(), id);
+  TMAPIProps props(message);
+  props.SetProp(kind_ == DavKind::AddressBook ? PR_GIVEN_NAME_W : PR_SUBJECT_W, title);
+  props.Save();
+}
+
+void PassFixture::DeleteOutlookItem(const TSBinary& id) {
+  CheckMAPIResult(folder_->Folder()->DeleteMessages({id}, 0, nullptr, 0));
+}
+
+std::vector<TSBinary> PassFixture::OutlookIDs() const {
+  std::shared_ptr<IMAPITable> table;
+  folder_->Folder()->GetContentsTable(0, table);
+  std::vector<TSBinary> ids;
+  for (auto& row : qb::testing::AllRows(table, {PR_ENTRYID})) ids.push_back(std::get<Binary>(row[0].Value));
+  return ids;
+}
+
+std::vector<std::string> PassFixture::OutlookTitles() const {
+  std::shared_ptr<IMAPITable> table;
+  folder_->Folder()->GetContentsTable(0, table);
+  std::vector<std::string> titles;
+  for (auto& row : qb::testing::AllRows(table, {PR_SUBJECT_W, PR_GIVEN_NAME_W, PR_SURNAME_W})) {
+    if (kind_ == DavKind::AddressBook)
+      titles.push_back(PropValueToWide(row[1]) + " " + PropValueToWide(row[2]));
+    else
+      titles.push_back(PropValueToWide(row[0]));
+  }
+  std::sort(titles.begin(), titles.end());
+  return titles;
+}
+
+std::vector<std::string> PassFixture::ServerTitles() const {
+  std::vector<std::string> titles;
+  for (const auto& [name, resource] : server_.Resources()) {
+    const std::string summary = LineValue(resource.Body, "SUMMARY");
+    titles.push_back(summary.empty() ? LineValue(resource.Body, "FN") : summary);
+  }
+  std::sort(titles.begin(), titles.end());
+  return titles;
+}
+
+}  // namespace qb::test

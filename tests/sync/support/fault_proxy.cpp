@@ -1,0 +1,140 @@
+#include "tests/sync/support/fault_proxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace qb::test {
+namespace {
+
+// The whole answer of the upstream server to one request sent on a connection of its own.
+std::string RoundTrip(int port, const std::string& request) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return {};
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    for (size_t sent = 0; sent < request.size();) {
+      const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
+    char buffer[65536];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return answer;
+}
+
+int StatusOf(const std::string& answer) {
+  const size_t blank = answer.find(' ');
+  return blank == std::string::npos ? 0 : std::atoi(answer.c_str() + blank + 1);
+}
+
+std::string ReasonOf(int status) {
+  switch (status) {
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 412: return "Precondition Failed";
+    case 500: return "Internal Server Error";
+    case 507: return "Insufficient Storage";
+    default: return "Error";
+  }
+}
+
+}  // namespace
+
+FaultProxy::FaultProxy(int upstreamPort)
+    : upstreamPort_(upstreamPort),
+      http_([this](const FakeRequest& r) { return Forward(r); }, nullptr, /*concurrent=*/true) {}
+
+std::string FaultProxy::Through(const std::string& upstreamURL) const {
+  const std::string port = ":" + std::to_string(upstreamPort_);
+  const size_t at = upstreamURL.find(port);
+  if (at == std::string::npos) throw std::invalid_argument("not a URL of the upstream server: " + upstreamURL);
+  return upstreamURL.substr(0, at) + ":" + std::to_string(http_.Port()) + upstreamURL.substr(at + port.size());
+}
+
+void FaultProxy::FailNth(const std::string& method, int n, int status) {
+  std::lock_guard lock(lock_);
+  faults_[method].push_back({n, status});
+}
+
+void FaultProxy::CutNth(const std::string& method, int n) { FailNth(method, n, 0); }
+
+void FaultProxy::ClearFaults() {
+  std::lock_guard lock(lock_);
+  faults_.clear();
+}
+
+std::vector<FaultProxy::Exchange> FaultProxy::Log() const {
+  std::lock_guard lock(lock_);
+  return log_;
+}
+
+int FaultProxy::Count(const std::string& method) const {
+  int count = 0;
+  for (const Exchange& exchange : Log())
+    if (exchange.Method == method && exchange.Status != 401) ++count;
+  return count;
+}
+
+void FaultProxy::ResetLog() {
+  std::lock_guard lock(lock_);
+  log_.clear();
+}
+
+void FaultProxy::Record(const FakeRequest& request, int status) {
+  std::lock_guard lock(lock_);
+  log_.push_back({request.Method, request.Target, status});
+}
+
+FakeReply FaultProxy::Forward(const FakeRequest& request) {
+  // Challenges do not count: a request answered 401 comes again with credentials.
+  bool cut = false;
+  int failWith = 0;
+  {
+    std::lock_guard lock(lock_);
+    for (Fault& fault : faults_[request.Method]) {
+      if (fault.Remaining <= 0 || --fault.Remaining > 0) continue;
+      if (fault.Status == 0)
+        cut = true;
+      else
+        failWith = fault.Status;
+    }
+  }
+  if (failWith != 0) {
+    Record(request, failWith);
+    return FakeReply::Answer(failWith, ReasonOf(failWith), {"Content-Type: text/plain"}, "injected fault");
+  }
+
+  std::string out = request.Method + " " + request.Target + " HTTP/1.1\r\n";
+  for (const auto& [name, value] : request.Headers) {
+    if (strcasecmp(name.c_str(), "Host") == 0 || strcasecmp(name.c_str(), "Connection") == 0 ||
+        strcasecmp(name.c_str(), "Keep-Alive") == 0)
+      continue;
+    out += name + ": " + value + "\r\n";
+  }
+  out += "Host: 127.0.0.1:" + std::to_string(upstreamPort_) + "\r\nConnection: close\r\n\r\n" + request.Body;
+  std::string answer = RoundTrip(upstreamPort_, out);
+  Record(request, StatusOf(answer));
+  if (cut) {
+    const size_t head = answer.find("\r\n\r\n");
+    if (head != std::string::npos) answer.resize(head + 4 + (answer.size() - head - 4) / 2);
+  }
+  FakeReply reply;
+  reply.Bytes = std::move(answer);
+  reply.Close = true;
+  return reply;
+}
+
+}  // namespace qb::test

@@ -1,0 +1,61 @@
+#pragma once
+// A proxy on loopback in front of a real DAV server that forwards every request as it came and
+// injects the faults a test asks for: the Nth request of a method answered with an error status
+// instead of being forwarded, or its answer cut off in the middle of the body and the
+// connection closed. The client is pointed at the proxy's port; hrefs are paths, so everything
+// it requests passes through the proxy.
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_http_server.h"
+
+namespace qb::test {
+
+class FaultProxy {
+ public:
+  explicit FaultProxy(int upstreamPort);
+
+  // "http://127.0.0.1:<proxy port>" followed by path.
+  std::string URL(const std::string& path) const { return http_.URL(path); }
+  // The URL of the same resource through the proxy: the upstream server's URL with the
+  // proxy's port.
+  std::string Through(const std::string& upstreamURL) const;
+
+  // The Nth request of Method from now on (counting from 1) is answered with Status.
+  void FailNth(const std::string& method, int n, int status);
+  // The Nth request of Method from now on is forwarded, and its answer cut off halfway through
+  // its body.
+  void CutNth(const std::string& method, int n);
+  void ClearFaults();
+
+  struct Exchange {
+    std::string Method;
+    std::string Target;
+    int Status = 0;  // 0: no answer was sent
+  };
+  // Every request since the last ResetLog, with the status it was answered with.
+  std::vector<Exchange> Log() const;
+  // The requests of Method whose answer was not an authentication challenge (401).
+  int Count(const std::string& method) const;
+  void ResetLog();
+
+ private:
+  struct Fault {
+    int Remaining;  // the fault fires when this reaches 0
+    int Status;     // 0: cut the answer
+  };
+
+  FakeReply Forward(const FakeRequest& request);
+  void Record(const FakeRequest& request, int status);
+
+  int upstreamPort_;
+  mutable std::mutex lock_;
+  std::map<std::string, std::vector<Fault>> faults_;
+  std::vector<Exchange> log_;
+  FakeHttpServer http_;  // last: stops before what it uses goes
+};
+
+}  // namespace qb::test
