@@ -32,7 +32,13 @@ std::string LineValue(const std::string& text, const std::string& name) {
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind(name + ":", 0) == 0) return line.substr(name.size() + 1);
+    if (line.rfind(name + ":", 0) != 0) continue;
+    std::string value;
+    for (size_t i = name.size() + 1; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) ++i;  // TEXT escapes (backslash, then the character)
+      value += line[i];
+    }
+    return value;
   }
   return {};
 }

@@ -134,16 +134,26 @@ int FakeDavServer::Count(const std::string& method) const {
   return found == counts_.end() ? 0 : found->second;
 }
 
+std::vector<FakeRequest> FakeDavServer::Requests(const std::string& method) const {
+  return http_->Requests(method);
+}
+
 void FakeDavServer::ResetCounts() {
   std::lock_guard lock(lock_);
   counts_.clear();
 }
 
+// The fault runs without the server's lock, so that it may act as another client meanwhile.
 FakeReply FakeDavServer::Answer(const FakeRequest& request) {
+  Fault fault;
+  {
+    std::lock_guard lock(lock_);
+    ++counts_[request.Method];
+    fault = fault_;
+  }
+  if (fault)
+    if (std::optional<FakeReply> reply = fault(request)) return *reply;
   std::lock_guard lock(lock_);
-  ++counts_[request.Method];
-  if (fault_)
-    if (std::optional<FakeReply> reply = fault_(request)) return *reply;
   const std::string name = NameOf(request.Target);
   if (request.Method == "PROPFIND" && name.empty()) return Listing(request);
   if (request.Method == "REPORT" && name.empty()) return Multiget(request);

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/fake_http_server.h"
 
@@ -58,6 +59,8 @@ class FakeDavServer {
   // The requests of that method answered so far, faults included.
   int Count(const std::string& method) const;
   void ResetCounts();
+  // Every request of that method since the server started.
+  std::vector<FakeRequest> Requests(const std::string& method) const;
 
  private:
   FakeReply Answer(const FakeRequest& request);
