@@ -176,8 +176,7 @@ class TCDItem : public TObject {
   // while the resource is not on the server, else with "If-Match" and the item's entity tag when
   // it knows one; the item then takes the tag the answer names ('' for none). Failures raise as
   // the connection raises them (a 207 answer fails unless every status in it is 2xx,
-  // dav/multistatus.h); a resource name
-  // "", "." or ".." raises EICalError before any request.
+  // dav/multistatus.h); a resource name "", "." or ".." raises EICalError before any request.
   void StoreWith(http::TIdWebDAV& HTTP);
   // DELETE of the calendar's BaseURL plus the resource name.
   void DeleteWith(http::TIdWebDAV& HTTP);

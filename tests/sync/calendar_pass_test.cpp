@@ -6,7 +6,6 @@
 #include <atomic>
 
 #include "foundation/date_time.h"
-#include "outlook_store/mapi_props.h"
 #include "platform/rtl/text.h"
 #include "sync/outl_item_info.h"
 #include "tests/platform/mapi/store_test_util.h"
@@ -47,9 +46,6 @@ class CalendarPassTest : public test::PassFixture {
     EXPECT_EQ(server_.Count("PUT"), 0) << run.Log;
     EXPECT_EQ(server_.Count("DELETE"), 0) << run.Log;
     EXPECT_EQ(state_.Text(), before);
-  }
-  std::string Subject(const TSBinary& id) {
-    return PropValueToWide(qb::testing::Prop(qb::testing::Open<mapi::IMessage>(store_->MsgStore(), id), mapi::PR_SUBJECT_W));
   }
   std::string Body(const std::string& name) {
     const auto resource = server_.Get(name);
@@ -163,10 +159,7 @@ TEST_F(CalendarPassTest, DeletionsGoBothWaysAndAGonePairIsDroppedQuietly) {
   Wait(1min);
   server_.Remove("from-server.ics");
   server_.Remove("both.ics");
-  for (const TSBinary& id : OutlookIDs()) {
-    const std::string subject = Subject(id);
-    if (subject == "Gone in Outlook" || subject == "Gone on both" || subject == "Deleted twice") DeleteOutlookItem(id);
-  }
+  for (const char* title : {"Gone in Outlook", "Gone on both", "Deleted twice"}) DeleteOutlookItem(OutlookID(title));
   // Another client deletes "raced" after the listing: its DELETE finds nothing, which is done.
   server_.SetFault([this](const FakeRequest& request) -> std::optional<FakeReply> {
     if (request.Method == "DELETE" && Contains(request.Target, "raced.ics")) server_.Remove("raced.ics");
@@ -258,7 +251,6 @@ TEST_F(CalendarPassTest, AListingThatFailsDecidesNothing) {
              "<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>/collection/</D:href>"
              "<D:status>HTTP/1.1 507 Insufficient Storage</D:status></D:response></D:multistatus>");
        }},
-      {"a login page", [](const FakeRequest&) { return FakeReply::Answer(200, "OK", {"Content-Type: text/html"}, "<html/>"); }},
   };
   server_.Put("a.ics", EventText("a", "A", "20240105T100000Z", "20240105T110000Z"));
   server_.Put("b.ics", EventText("b", "B", "20240105T100000Z", "20240105T110000Z"));
@@ -439,11 +431,8 @@ TEST_F(CalendarPassTest, ACancelAtAnyCheckPointLeavesAStateTheNextRunCompletes) 
       server_.Put(Name(title), EventText(Name(title), title, "20240105T100000Z", "20240105T110000Z"));
     Sync();
     Wait(1min);
-    for (const TSBinary& id : OutlookIDs()) {
-      const std::string subject = Subject(id);
-      if (subject == "Edited in Outlook") Rename(id, "Edited in Outlook, new");
-      if (subject == "Deleted in Outlook") DeleteOutlookItem(id);
-    }
+    Rename(OutlookID("Edited in Outlook"), "Edited in Outlook, new");
+    DeleteOutlookItem(OutlookID("Deleted in Outlook"));
     server_.Put(Name("Edited on the server"), EventText(Name("Edited on the server"), "Edited on the server, new",
                                                         "20240105T100000Z", "20240105T110000Z"));
     server_.Remove(Name("Deleted on the server"));

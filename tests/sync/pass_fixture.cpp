@@ -149,25 +149,35 @@ void PassFixture::DeleteOutlookItem(const TSBinary& id) {
 }
 
 std::vector<TSBinary> PassFixture::OutlookIDs() const {
-  std::shared_ptr<IMAPITable> table;
-  folder_->Folder()->GetContentsTable(0, table);
   std::vector<TSBinary> ids;
-  for (auto& row : qb::testing::AllRows(table, {PR_ENTRYID})) ids.push_back(std::get<Binary>(row[0].Value));
+  for (const auto& [title, id] : OutlookItems()) ids.push_back(id);
   return ids;
 }
 
-std::vector<std::string> PassFixture::OutlookTitles() const {
+std::vector<std::pair<std::string, TSBinary>> PassFixture::OutlookItems() const {
   std::shared_ptr<IMAPITable> table;
   folder_->Folder()->GetContentsTable(0, table);
-  std::vector<std::string> titles;
-  for (auto& row : qb::testing::AllRows(table, {PR_SUBJECT_W, PR_GIVEN_NAME_W, PR_SURNAME_W})) {
-    if (kind_ == DavKind::AddressBook)
-      titles.push_back(PropValueToWide(row[1]) + " " + PropValueToWide(row[2]));
-    else
-      titles.push_back(PropValueToWide(row[0]));
+  std::vector<std::pair<std::string, TSBinary>> items;
+  for (auto& row : qb::testing::AllRows(table, {PR_SUBJECT_W, PR_GIVEN_NAME_W, PR_SURNAME_W, PR_ENTRYID})) {
+    const std::string title = kind_ == DavKind::AddressBook ? PropValueToWide(row[1]) + " " + PropValueToWide(row[2])
+                                                            : PropValueToWide(row[0]);
+    items.emplace_back(title, std::get<Binary>(row[3].Value));
   }
+  return items;
+}
+
+std::vector<std::string> PassFixture::OutlookTitles() const {
+  std::vector<std::string> titles;
+  for (const auto& [title, id] : OutlookItems()) titles.push_back(title);
   std::sort(titles.begin(), titles.end());
   return titles;
+}
+
+TSBinary PassFixture::OutlookID(const std::string& title) const {
+  for (const auto& [itemTitle, id] : OutlookItems())
+    if (itemTitle == title) return id;
+  ADD_FAILURE() << "no Outlook item " << title;
+  return {};
 }
 
 std::vector<std::string> PassFixture::ServerTitles() const {

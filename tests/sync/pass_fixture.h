@@ -65,12 +65,17 @@ class PassFixture : public qb::testing::StoreFixture {
   // The subjects (contacts: "given surname") of the folder's items, sorted.
   std::vector<std::string> OutlookTitles() const;
   std::vector<TSBinary> OutlookIDs() const;
+  // The first item of that title (as OutlookTitles gives it); fails the test when none.
+  TSBinary OutlookID(const std::string& title) const;
   std::vector<std::string> ServerTitles() const;
 
   // The clock moved on (Outlook's and the server's writes take its time).
   void Wait(std::chrono::milliseconds duration) { clock_.Advance(duration); }
 
   DavKind kind_;
+  // Every item of the folder with its title, in table order.
+  std::vector<std::pair<std::string, TSBinary>> OutlookItems() const;
+
   VirtualClock clock_{StartOfTests()};
   FakeDavServer server_;
   TFolderList folders_;
