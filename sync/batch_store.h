@@ -52,7 +52,7 @@ std::vector<TStoreFailure> StoreInBatches(const TBatchTarget<TItem>& Target) {
     for (TItem* item : Target.Items()) {
       if (item->StoreError().empty() || item->StoreError() == "OK") continue;
       const std::string message = item->StoreError();
-      switch (KindOfStoreFailure(message, item->ToDelete())) {
+      switch (KindOfStoreFailure(item->StoreFailure(), item->ToDelete())) {
         case TStoreFailureKind::Gone:
           gone.push_back(item);
           break;
@@ -60,6 +60,7 @@ std::vector<TStoreFailure> StoreInBatches(const TBatchTarget<TItem>& Target) {
           failures.push_back({item, true, message});
           ResetItemStoring(*item);
           item->SetStoreError("");
+          item->SetStoreFailure({});
           break;
         case TStoreFailureKind::Fatal:
           failures.push_back({item, false, message});

@@ -1,7 +1,7 @@
 #pragma once
 // What the failure of one resource in a batch store means for the pass.
 
-#include <string>
+#include "dav/dav_failure.h"
 
 namespace qb {
 
@@ -11,8 +11,6 @@ enum class TStoreFailureKind {
   Fatal,    // anything else (connection, login, 5xx, 507, a 412 conflict): the pass ends
 };
 
-// The kind of a failure from the message a batch store left on the resource (the status line
-// of the server's answer, or the connection's failure).
-TStoreFailureKind KindOfStoreFailure(const std::string& Message, bool Deletion);
+TStoreFailureKind KindOfStoreFailure(const TDAVFailure& Failure, bool Deletion);
 
 }  // namespace qb
