@@ -63,7 +63,10 @@ std::string ContactText(const std::string& uid, const std::string& first, const 
          first + ";;;\r\nORG:" + company + "\r\n" + more + "END:VCARD\r\n";
 }
 
-int PassRun::Requests(const FakeDavServer& server, const std::string& method) const { return server.Count(method); }
+std::string ServerTitle(const std::string& text) {
+  const std::string summary = LineValue(text, "SUMMARY");
+  return summary.empty() ? LineValue(text, "FN") : summary;
+}
 
 void PassFixture::SetUp() {
   StoreFixture::SetUp();
@@ -100,6 +103,13 @@ PassRun PassFixture::Run(TSyncStatus* status) {
   }
   FreeSyncLog();
   return run;
+}
+
+void PassFixture::ResetBothSides() {
+  for (const auto& [name, resource] : server_.Resources()) server_.Remove(name);
+  folder_->Folder()->EmptyFolder(0, nullptr, 0);
+  folders_.FindDefaultFolder(olFolderDeletedItems)->Folder()->EmptyFolder(0, nullptr, 0);
+  state_.Clear();
 }
 
 TSBinary PassFixture::AddAppointment(const std::string& title, TDateTime startUTC, TDateTime endUTC) {
@@ -182,10 +192,7 @@ TSBinary PassFixture::OutlookID(const std::string& title) const {
 
 std::vector<std::string> PassFixture::ServerTitles() const {
   std::vector<std::string> titles;
-  for (const auto& [name, resource] : server_.Resources()) {
-    const std::string summary = LineValue(resource.Body, "SUMMARY");
-    titles.push_back(summary.empty() ? LineValue(resource.Body, "FN") : summary);
-  }
+  for (const auto& [name, resource] : server_.Resources()) titles.push_back(ServerTitle(resource.Body));
   std::sort(titles.begin(), titles.end());
   return titles;
 }

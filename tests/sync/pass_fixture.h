@@ -36,12 +36,14 @@ std::string TaskText(const std::string& uid, const std::string& title, const std
 std::string ContactText(const std::string& uid, const std::string& first, const std::string& last,
                         const std::string& company, const std::string& more = "");
 
+// The title of a server text: its SUMMARY, else its FN, unescaped.
+std::string ServerTitle(const std::string& text);
+
 // The outcome of one run of a pass.
 struct PassRun {
   std::vector<TRefusedItem> Refused;
   std::string Log;  // the run's "Sync" log
   std::string Error;  // the message of the exception that ended the pass; '' when none
-  int Requests(const FakeDavServer& server, const std::string& method) const;
 };
 
 class PassFixture : public qb::testing::StoreFixture {
@@ -68,6 +70,9 @@ class PassFixture : public qb::testing::StoreFixture {
   // The first item of that title (as OutlookTitles gives it); fails the test when none.
   TSBinary OutlookID(const std::string& title) const;
   std::vector<std::string> ServerTitles() const;
+
+  // Empties the collection, the folder, Deleted Items and the state.
+  void ResetBothSides();
 
   // The clock moved on (Outlook's and the server's writes take its time).
   void Wait(std::chrono::milliseconds duration) { clock_.Advance(duration); }
