@@ -21,7 +21,7 @@ class AddrBookPassTest : public test::PassFixture {
   AddrBookPassTest() : PassFixture(DavKind::AddressBook) {}
 
   test::PassRun Sync() {
-    test::PassRun run = Run();
+    test::PassRun run = RunPass();
     EXPECT_EQ(run.Error, "") << run.Log;
     return run;
   }

@@ -33,7 +33,7 @@ class CalendarPassTest : public test::PassFixture {
 
   // A run that must complete.
   test::PassRun Sync(TSyncStatus* status = nullptr) {
-    test::PassRun run = Run(status);
+    test::PassRun run = RunPass(status);
     EXPECT_EQ(run.Error, "") << run.Log;
     return run;
   }
@@ -220,7 +220,7 @@ TEST_F(CalendarPassTest, AnUpdateNeverReplacesAVersionItHasNotSeen) {
     return std::nullopt;
   });
   const std::string before = state_.Text();
-  const test::PassRun run = Run();
+  const test::PassRun run = RunPass();
   EXPECT_EQ(run.Error, "HTTP/1.1 412 Precondition Failed");
   EXPECT_EQ(ServerTitles(), std::vector<std::string>{"Elsewhere"});
   EXPECT_EQ(state_.Text(), before);
@@ -262,7 +262,7 @@ TEST_F(CalendarPassTest, AListingThatFailsDecidesNothing) {
       return std::nullopt;
     });
     const std::string before = state_.Text();
-    const test::PassRun run = Run();
+    const test::PassRun run = RunPass();
     EXPECT_NE(run.Error, "");
     EXPECT_EQ(OutlookTitles(), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(ServerTitles(), (std::vector<std::string>{"A", "B"}));
@@ -285,7 +285,7 @@ TEST_F(CalendarPassTest, ASecondFetchThatFailsCopiesNothingOntoOutlook) {
       return FakeReply::Answer(status, "Internal Server Error");
     });
     const std::string before = state_.Text();
-    const test::PassRun run = Run();
+    const test::PassRun run = RunPass();
     EXPECT_EQ(run.Error, "Error loading items");
     EXPECT_EQ(OutlookTitles(), std::vector<std::string>{"Original"});
     EXPECT_EQ(state_.Text(), before);
@@ -346,7 +346,7 @@ TEST_F(CalendarPassTest, AFailedWriteEndsThePassAndTheNextRunEndsWithoutDuplicat
     if (request.Method == "PUT" && ++puts == 7) return FakeReply::Answer(507, "Insufficient Storage");
     return std::nullopt;
   });
-  const test::PassRun failed = Run();
+  const test::PassRun failed = RunPass();
   EXPECT_EQ(failed.Error, "HTTP/1.1 507 Insufficient Storage");
   EXPECT_EQ(state_.Count(), 0);
 

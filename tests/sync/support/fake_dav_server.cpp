@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/xml_entities.h"
+#include "tests/sync/support/resource_text.h"
 
 namespace qb::test {
 namespace {
@@ -61,32 +62,12 @@ std::string NameOf(const std::string& target) {
 
 }  // namespace
 
-std::string UIDOf(const std::string& text) {
-  std::string unfolded;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') continue;
-    if (text[i] == '\n' && i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\t')) {
-      ++i;
-      continue;
-    }
-    unfolded += text[i];
-  }
-  for (size_t pos = 0; pos < unfolded.size();) {
-    size_t end = unfolded.find('\n', pos);
-    if (end == std::string::npos) end = unfolded.size();
-    const std::string line = unfolded.substr(pos, end - pos);
-    if (strncasecmp(line.c_str(), "UID:", 4) == 0) return line.substr(4);
-    pos = end + 1;
-  }
-  return {};
-}
-
 FakeDavServer::FakeDavServer(DavKind kind, Clock clock, bool listsLastModified)
     : kind_(kind), clock_(std::move(clock)), listsLastModified_(listsLastModified) {
   http_ = std::make_unique<FakeHttpServer>([this](const FakeRequest& r) { return Answer(r); }, nullptr, true);
 }
 
-std::string FakeDavServer::CollectionURL() const { return http_->URL(kCollection); }
+std::string FakeDavServer::URL() const { return http_->URL(kCollection); }
 
 void FakeDavServer::Store(const std::string& name, const std::string& body) {
   DavResource& resource = resources_[name];
@@ -123,6 +104,23 @@ std::map<std::string, DavResource> FakeDavServer::Resources() const {
   return resources_;
 }
 
+std::map<std::string, std::string> FakeDavServer::Bodies() const {
+  std::map<std::string, std::string> bodies;
+  for (const auto& [name, resource] : Resources()) bodies[name] = resource.Body;
+  return bodies;
+}
+
+void FakeDavServer::FailNth(const std::string& method, int n, int status) {
+  std::lock_guard lock(lock_);
+  nthFaults_.push_back({method, n, status});
+}
+
+void FakeDavServer::ClearFaults() {
+  std::lock_guard lock(lock_);
+  nthFaults_.clear();
+  fault_ = nullptr;
+}
+
 void FakeDavServer::SetFault(Fault fault) {
   std::lock_guard lock(lock_);
   fault_ = std::move(fault);
@@ -149,6 +147,9 @@ FakeReply FakeDavServer::Answer(const FakeRequest& request) {
   {
     std::lock_guard lock(lock_);
     ++counts_[request.Method];
+    for (NthFault& nth : nthFaults_)
+      if (nth.Method == request.Method && nth.Remaining > 0 && --nth.Remaining == 0)
+        return FakeReply::Answer(nth.Status, "Injected Fault");
     fault = fault_;
   }
   if (fault)

@@ -20,11 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/sync/support/test_collection.h"
 #include "tests/support/fake_http_server.h"
 
 namespace qb::test {
-
-enum class DavKind { Calendar, AddressBook };
 
 struct DavResource {
   std::string Body;
@@ -33,7 +32,7 @@ struct DavResource {
   std::chrono::system_clock::time_point Modified;
 };
 
-class FakeDavServer {
+class FakeDavServer : public TestCollection {
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
   // Returns a reply to send instead of the server's own answer, or nothing.
@@ -42,23 +41,27 @@ class FakeDavServer {
   FakeDavServer(DavKind kind, Clock clock, bool listsLastModified = true);
 
   // "http://127.0.0.1:<port>/collection/".
-  std::string CollectionURL() const;
+  std::string URL() const override;
   std::string HRef(const std::string& name) const { return "/collection/" + name; }
 
   // Another client's write: the resource gets a new entity tag and the clock's date; no rule is
   // checked.
-  void Put(const std::string& name, const std::string& body);
-  void Remove(const std::string& name);
+  void Put(const std::string& name, const std::string& body) override;
+  void Remove(const std::string& name) override;
   // Moves a resource's date (another client's write at that time).
   void SetModified(const std::string& name, std::chrono::system_clock::time_point when);
   std::optional<DavResource> Get(const std::string& name) const;
   // The resources by name.
   std::map<std::string, DavResource> Resources() const;
+  std::map<std::string, std::string> Bodies() const override;
 
+  // A fault decided by the test for each request; FailNth's faults come first.
   void SetFault(Fault fault);
+  void FailNth(const std::string& method, int n, int status) override;
+  void ClearFaults() override;
   // The requests of that method answered so far, faults included.
-  int Count(const std::string& method) const;
-  void ResetCounts();
+  int Count(const std::string& method) const override;
+  void ResetCounts() override;
   // Every request of that method since the server started.
   std::vector<FakeRequest> Requests(const std::string& method) const;
 
@@ -77,11 +80,14 @@ class FakeDavServer {
   std::map<std::string, DavResource> resources_;
   std::map<std::string, int> counts_;
   Fault fault_;
+  struct NthFault {
+    std::string Method;
+    int Remaining;
+    int Status;
+  };
+  std::vector<NthFault> nthFaults_;
   int nextTag_ = 1;
   std::unique_ptr<FakeHttpServer> http_;  // last: stops before what it uses goes
 };
-
-// The UID of an iCalendar or vCard text: the value of its first UID line, unfolded.
-std::string UIDOf(const std::string& text);
 
 }  // namespace qb::test

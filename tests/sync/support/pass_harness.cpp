@@ -1,0 +1,168 @@
+#include "tests/sync/support/pass_harness.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "caldav/caldav_client.h"
+#include "carddav/addressbook.h"
+#include "foundation/log.h"
+#include "outlook_store/mapi_props.h"
+#include "platform/rtl/exception.h"
+#include "sync/sync_log.h"
+#include "tests/platform/mapi/store_test_util.h"
+
+namespace qb::test {
+
+using namespace mapi;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+void PassHarness::Attach(DavKind Kind, TMsgStore& Store, TFolderList& Folders, TestCollection& Collection,
+                         const std::string& User, const std::string& Password) {
+  passKind_ = Kind;
+  outlookStore_ = &Store;
+  folderList_ = &Folders;
+  collection_ = &Collection;
+  user_ = User;
+  password_ = Password;
+  Folders.SetDeletedItems(Folders.FindDefaultFolder(olFolderDeletedItems)->Folder());
+  folder_ = Folders.FindDefaultFolder(Kind == DavKind::Calendar ? olFolderCalendar : olFolderContacts);
+}
+
+PassRun PassHarness::RunPass(TSyncStatus* status) {
+  TQuietSyncStatus quiet;
+  TSyncStatus& use = status ? *status : quiet;
+  PassRun run;
+  collection_->ResetCounts();
+  try {
+    if (passKind_ == DavKind::AddressBook) {
+      TCDAddressbook addrBook;
+      addrBook.SetBaseURL(collection_->URL());
+      addrBook.SetUserName(user_);
+      addrBook.SetPassword(password_);
+      addrBook.OnLog = [](TObject*, const std::string& text) { SyncLog(text); };
+      run.Refused = SyncAddrBook(addrBook, *folder_, state_, use);
+    } else {
+      TCDCalendar calendar;
+      calendar.SetBaseURL(collection_->URL());
+      calendar.SetUserName(user_);
+      calendar.SetPassword(password_);
+      calendar.SetDefaultTimeZone(nullptr);
+      calendar.OnLog = [](TObject*, const std::string& text) { SyncLog(text); };
+      run.Refused = SyncCalendar(calendar, *folder_, state_, use);
+    }
+  } catch (const std::exception& e) {
+    run.Error = e.what();
+  }
+  if (TLog* log = SyncLogFile()) {
+    log->Close();
+    run.Log = ReadFile(log->FileName());
+  }
+  FreeSyncLog();
+  collection_->AfterRun();
+  return run;
+}
+
+void PassHarness::ResetBothSides() {
+  for (const auto& [name, body] : collection_->Bodies()) collection_->Remove(name);
+  folder_->Folder()->EmptyFolder(0, nullptr, 0);
+  folderList_->FindDefaultFolder(olFolderDeletedItems)->Folder()->EmptyFolder(0, nullptr, 0);
+  state_.Clear();
+}
+
+TSBinary PassHarness::AddAppointment(const std::string& title, TDateTime startUTC, TDateTime endUTC) {
+  std::shared_ptr<IMessage> message;
+  CheckMAPIResult(folder_->Folder()->CreateMessage(nullptr, 0, message));
+  TMAPIProps props(message);
+  props.SetProp(PR_MESSAGE_CLASS_W, "IPM.Appointment");
+  props.SetProp(PR_SUBJECT_W, title);
+  props.SetDateTimeProp(outlookStore_->GetPropertyID(npAppointmentStart), startUTC);
+  props.SetDateTimeProp(outlookStore_->GetPropertyID(npAppointmentEnd), endUTC);
+  props.Save();
+  return qb::testing::EntryIdOf(message);
+}
+
+TSBinary PassHarness::AddTask(const std::string& title, TDateTime dueUTC) {
+  std::shared_ptr<IMessage> message;
+  CheckMAPIResult(folder_->Folder()->CreateMessage(nullptr, 0, message));
+  TMAPIProps props(message);
+  props.SetProp(PR_MESSAGE_CLASS_W, "IPM.Task");
+  props.SetProp(PR_SUBJECT_W, title);
+  props.SetDateTimeProp(outlookStore_->GetPropertyID(npTaskDueDate), dueUTC);
+  props.Save();
+  return qb::testing::EntryIdOf(message);
+}
+
+TSBinary PassHarness::AddContact(const std::string& first, const std::string& last, const std::string& company) {
+  std::shared_ptr<IMessage> message;
+  CheckMAPIResult(folder_->Folder()->CreateMessage(nullptr, 0, message));
+  TMAPIProps props(message);
+  props.SetProp(PR_MESSAGE_CLASS_W, "IPM.Contact");
+  props.SetProp(PR_GIVEN_NAME_W, first);
+  props.SetProp(PR_SURNAME_W, last);
+  props.SetProp(PR_COMPANY_NAME_W, company);
+  props.Save();
+  return qb::testing::EntryIdOf(message);
+}
+
+void PassHarness::Rename(const TSBinary& id, const std::string& title) {
+  auto message = qb::testing::Open<IMessage>(outlookStore_->MsgStore(), id);
+  TMAPIProps props(message);
+  props.SetProp(passKind_ == DavKind::AddressBook ? PR_GIVEN_NAME_W : PR_SUBJECT_W, title);
+  props.Save();
+}
+
+void PassHarness::DeleteOutlookItem(const TSBinary& id) {
+  CheckMAPIResult(folder_->Folder()->DeleteMessages({id}, 0, nullptr, 0));
+}
+
+std::vector<TSBinary> PassHarness::OutlookIDs() const {
+  std::vector<TSBinary> ids;
+  for (const auto& [title, id] : OutlookItems()) ids.push_back(id);
+  return ids;
+}
+
+std::vector<std::pair<std::string, TSBinary>> PassHarness::OutlookItems() const {
+  std::shared_ptr<IMAPITable> table;
+  folder_->Folder()->GetContentsTable(0, table);
+  std::vector<std::pair<std::string, TSBinary>> items;
+  for (auto& row : qb::testing::AllRows(table, {PR_SUBJECT_W, PR_GIVEN_NAME_W, PR_SURNAME_W, PR_ENTRYID})) {
+    const std::string title = passKind_ == DavKind::AddressBook ? PropValueToWide(row[1]) + " " + PropValueToWide(row[2])
+                                                            : PropValueToWide(row[0]);
+    items.emplace_back(title, std::get<Binary>(row[3].Value));
+  }
+  return items;
+}
+
+std::vector<std::string> PassHarness::OutlookTitles() const {
+  std::vector<std::string> titles;
+  for (const auto& [title, id] : OutlookItems()) titles.push_back(title);
+  std::sort(titles.begin(), titles.end());
+  return titles;
+}
+
+TSBinary PassHarness::OutlookID(const std::string& title) const {
+  for (const auto& [itemTitle, id] : OutlookItems())
+    if (itemTitle == title) return id;
+  ADD_FAILURE() << "no Outlook item " << title;
+  return {};
+}
+
+std::vector<std::string> PassHarness::ServerTitles() const {
+  std::vector<std::string> titles;
+  for (const auto& [name, body] : collection_->Bodies()) titles.push_back(ServerTitle(body));
+  std::sort(titles.begin(), titles.end());
+  return titles;
+}
+
+}  // namespace qb::test
