@@ -53,8 +53,9 @@ std::string ReasonOf(int status) {
 
 }  // namespace
 
-FaultProxy::FaultProxy(int upstreamPort)
+FaultProxy::FaultProxy(int upstreamPort, bool upstreamChallenges)
     : upstreamPort_(upstreamPort),
+      upstreamChallenges_(upstreamChallenges),
       http_([this](const FakeRequest& r) { return Forward(r); }, nullptr, /*concurrent=*/true) {}
 
 std::string FaultProxy::Through(const std::string& upstreamURL) const {
@@ -99,10 +100,9 @@ void FaultProxy::Record(const FakeRequest& request, int status) {
 }
 
 FakeReply FaultProxy::Forward(const FakeRequest& request) {
-  // Challenges do not count: a request answered 401 comes again with credentials.
   bool cut = false;
   int failWith = 0;
-  {
+  if (!upstreamChallenges_ || request.HasHeader("Authorization")) {
     std::lock_guard lock(lock_);
     for (Fault& fault : faults_[request.Method]) {
       if (fault.Remaining <= 0 || --fault.Remaining > 0) continue;

@@ -16,7 +16,9 @@ namespace qb::test {
 
 class FaultProxy {
  public:
-  explicit FaultProxy(int upstreamPort);
+  // With upstreamChallenges the upstream asks for credentials: a request without them is only
+  // a challenge's first pass and does not count for the faults.
+  FaultProxy(int upstreamPort, bool upstreamChallenges);
 
   // "http://127.0.0.1:<proxy port>" followed by path.
   std::string URL(const std::string& path) const { return http_.URL(path); }
@@ -52,6 +54,7 @@ class FaultProxy {
   void Record(const FakeRequest& request, int status);
 
   int upstreamPort_;
+  bool upstreamChallenges_;
   mutable std::mutex lock_;
   std::map<std::string, std::vector<Fault>> faults_;
   std::vector<Exchange> log_;

@@ -1,0 +1,187 @@
+// Calendars synchronised end to end with Radicale and Xandikos on loopback: the Outlook side is
+// the store, the server is read and written with plain HTTP as other clients do, and faults are
+// injected by a proxy in front of the server.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/rtl/text.h"
+#include "tests/e2e/end_to_end_fixture.h"
+#include "tests/e2e/text_lines.h"
+
+namespace qb {
+namespace {
+
+using namespace std::chrono_literals;
+using test::EventText;
+using test::ServerKind;
+using test::TaskText;
+
+// 2024-01-05 10:00 and 11:00 UTC.
+constexpr TDateTime kTen = 45296 + 10.0 / 24;
+constexpr TDateTime kEleven = 45296 + 11.0 / 24;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string ReadFixture(const std::string& name) {
+  const std::string path = std::string(QB_SOURCE_DIR) + "/tests/caldav/data/items/" + name;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("missing fixture " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class CalendarEndToEnd : public test::EndToEndFixture {
+ protected:
+  CalendarEndToEnd() : EndToEndFixture(test::DavKind::Calendar) {}
+
+  test::PassRun Sync() {
+    test::PassRun run = RunPass();
+    EXPECT_EQ(run.Error, "") << run.Log;
+    return run;
+  }
+  // A run with nothing to do: one listing, nothing fetched or written, the same state.
+  void ExpectQuiet() {
+    Wait(1min);
+    const std::string before = State().Text();
+    const test::PassRun run = Sync();
+    EXPECT_EQ(remote_->Count("PROPFIND"), 1) << run.Log;
+    EXPECT_EQ(remote_->Count("REPORT") + remote_->Count("PUT") + remote_->Count("DELETE"), 0) << run.Log;
+    EXPECT_EQ(State().Text(), before);
+  }
+};
+
+TEST_P(CalendarEndToEnd, FirstSyncBothWaysThenAQuietRun) {
+  remote_->Put("meeting.ics", EventText("meeting-uid", "Meeting", "20240106T100000Z", "20240106T110000Z"));
+  remote_->Put("chore.ics", TaskText("chore-uid", "Taxes", "20240110T120000Z"));
+  remote_->Put("standup.ics", EventText("standup-uid", "Standup", "20240105T100000Z", "20240105T110000Z"));
+  AddAppointment("Standup", kTen, kEleven);
+  AddAppointment("Lunch", kTen + 1, kEleven + 1);
+  AddTask("Call the bank", kEleven + 2);
+  Wait(1min);
+
+  const test::PassRun run = Sync();
+  const std::vector<std::string> all = {"Call the bank", "Lunch", "Meeting", "Standup", "Taxes"};
+  EXPECT_EQ(OutlookTitles(), all);
+  EXPECT_EQ(ServerTitles(), all);
+  EXPECT_EQ(State().Count(), 5);
+  // Lunch and the call; Standup only where the server lists no time (Outlook's then counts as
+  // the newer).
+  EXPECT_EQ(remote_->Count("PUT"), Radicale() ? 2 : 3) << run.Log;
+  ExpectQuiet();
+}
+
+TEST_P(CalendarEndToEnd, AnOutlookEditOfAnotherClientsEventKeepsEveryLineItDidNotEdit) {
+  const std::string written =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other client//EN\r\nBEGIN:VEVENT\r\n"
+      "UID:not-the-resource-name\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:Board meeting\r\n"
+      "DTSTART:20240105T100000Z\r\nDTEND:20240105T110000Z\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\n"
+      "ORGANIZER;CN=Ann:mailto:ann@example.com\r\n"
+      "ATTENDEE;CN=Bob;PARTSTAT=ACCEPTED;ROLE=REQ-PARTICIPANT:mailto:bob@example.com\r\n"
+      "ATTENDEE;CN=Cy;PARTSTAT=NEEDS-ACTION;RSVP=TRUE:mailto:cy@example.com\r\n"
+      "X-OTHER-CLIENT-FLAG;X-PARAM=1:kept\r\n"
+      "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nDESCRIPTION:Soon\r\nEND:VALARM\r\n"
+      "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:not-the-resource-name\r\nRECURRENCE-ID:20240112T100000Z\r\n"
+      "DTSTAMP:20240101T000000Z\r\nSUMMARY:Board meeting (moved)\r\nDTSTART:20240112T140000Z\r\n"
+      "DTEND:20240112T150000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  remote_->Put("board.ics", written);
+  remote_->Put("design.ics", ReadFixture("apple_series_with_override.ics"));
+  remote_->Put("google.ics", ReadFixture("google_recurring_with_exceptions.ics"));
+  Wait(1min);
+  Sync();
+  const auto before = remote_->Bodies();
+  ASSERT_EQ(before.size(), 3u);
+
+  Wait(1min);
+  for (const auto& [title, id] : OutlookItems()) Rename(id, title + ", edited");
+  Wait(1min);
+  const test::PassRun run = Sync();
+  EXPECT_EQ(remote_->Count("PUT"), 3) << run.Log;
+  const auto after = remote_->Bodies();
+  for (const auto& [name, text] : before) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(after.contains(name));
+    EXPECT_EQ(test::UIDOf(after.at(name)), test::UIDOf(text));
+    EXPECT_TRUE(Contains(test::ServerTitle(after.at(name)), ", edited")) << after.at(name);
+    // The edited title is the one line that changed, besides the write's own stamps.
+    const std::vector<std::string> lost =
+        test::LostLines(text, after.at(name), {"DTSTAMP", "SEQUENCE", "LAST-MODIFIED"});
+    ASSERT_EQ(lost.size(), 1u) << JoinStrings(lost, "\n") << "\n---\n" << after.at(name);
+    EXPECT_TRUE(StartsWith(lost[0], "SUMMARY")) << lost[0];
+  }
+  ExpectQuiet();
+}
+
+TEST_P(CalendarEndToEnd, DeletionsCrossBothWays) {
+  for (const char* name : {"kept", "gone-on-server", "gone-in-outlook"})
+    remote_->Put(std::string(name) + ".ics",
+                 EventText(name, name, "20240105T100000Z", "20240105T110000Z"));
+  Wait(1min);
+  Sync();
+  Wait(1min);
+  remote_->Remove("gone-on-server.ics");
+  DeleteOutlookItem(OutlookID("gone-in-outlook"));
+  Wait(1min);
+  const test::PassRun run = Sync();
+  EXPECT_TRUE(Contains(run.Log, "Delete1 ")) << run.Log;
+  EXPECT_TRUE(Contains(run.Log, "Delete2 gone-in-outlook.ics")) << run.Log;
+  EXPECT_EQ(OutlookTitles(), std::vector<std::string>{"kept"});
+  EXPECT_EQ(ServerTitles(), std::vector<std::string>{"kept"});
+  EXPECT_EQ(State().Count(), 1);
+  ExpectQuiet();
+}
+
+// Faults between the client and the server: a listing cut off, a fetch that fails, a write
+// that fails; each ends the pass with nothing lost, and the next clean run completes the work
+// without duplicates.
+TEST_P(CalendarEndToEnd, FaultsEndThePassAndTheNextRunHeals) {
+  for (int i = 0; i < 3; ++i)
+    remote_->Put("s" + std::to_string(i) + ".ics",
+                 EventText("s" + std::to_string(i), "Server " + std::to_string(i), "20240105T100000Z", "20240105T110000Z"));
+  Wait(1min);
+  Sync();
+  Wait(1min);
+  remote_->Put("s0.ics", EventText("s0", "Server 0 edited", "20240105T100000Z", "20240105T110000Z"));
+  for (int i = 0; i < 12; ++i) AddAppointment("Outlook " + std::to_string(i), kTen + i, kEleven + i);
+  Wait(1min);
+
+  struct Fault {
+    const char* name;
+    std::function<void()> inject;
+    const char* error;
+  } faults[] = {
+      {"listing cut off", [&] { remote_->CutNth("PROPFIND", 1); }, ""},
+      {"fetch answered 500", [&] { remote_->FailNth("REPORT", 1, 500); }, "Error loading items"},
+      {"write answered 507", [&] { remote_->FailNth("PUT", 3, 507); }, "HTTP/1.1 507"},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    const std::string before = State().Text();
+    fault.inject();
+    const test::PassRun failed = RunPass();
+    remote_->ClearFaults();
+    EXPECT_NE(failed.Error, "");
+    EXPECT_TRUE(Contains(failed.Error, fault.error)) << failed.Error;
+    EXPECT_EQ(State().Text(), before);
+    EXPECT_FALSE(Contains(failed.Log, "Delete")) << failed.Log;
+    Wait(1min);
+  }
+  Sync();
+  std::vector<std::string> expected = {"Server 0 edited", "Server 1", "Server 2"};
+  for (int i = 0; i < 12; ++i) expected.push_back("Outlook " + std::to_string(i));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(OutlookTitles(), expected);
+  EXPECT_EQ(ServerTitles(), expected);
+  EXPECT_EQ(State().Count(), 15);
+  ExpectQuiet();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, CalendarEndToEnd, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
+                         test::ServerName);
+
+}  // namespace
+}  // namespace qb
