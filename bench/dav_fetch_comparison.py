@@ -58,7 +58,9 @@ def run_program(command):
     return elapsed, result.stdout.strip()
 
 
-def run_vdirsyncer(kind, extension, url, server, count):
+def run_vdirsyncer(kind, extension, url, server, count, syncs=1):
+    """The time of each of `syncs` syncs in turn of the collection into one folder, empty at
+    first: the first sync, then syncs with nothing to do."""
     work = tempfile.mkdtemp(prefix="qb-vdirsyncer-")
     try:
         os.makedirs(os.path.join(work, "local"))
@@ -71,13 +73,15 @@ def run_vdirsyncer(kind, extension, url, server, count):
             f.write('[storage local]\ntype = "filesystem"\npath = "%s/local/"\nfileext = "%s"\n' % (work, extension))
         subprocess.run(["vdirsyncer", "-c", config, "discover", "bench"], check=True, capture_output=True,
                        stdin=subprocess.DEVNULL)
-        started = time.monotonic()
-        subprocess.run(["vdirsyncer", "-c", config, "sync"], check=True, capture_output=True)
-        elapsed = time.monotonic() - started
+        times = []
+        for _ in range(syncs):
+            started = time.monotonic()
+            subprocess.run(["vdirsyncer", "-c", config, "sync"], check=True, capture_output=True)
+            times.append(time.monotonic() - started)
         fetched = len(os.listdir(os.path.join(work, "local")))
         if fetched != count:
             sys.exit("vdirsyncer fetched %d of %d resources" % (fetched, count))
-        return elapsed
+        return times
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -99,7 +103,7 @@ def compare(kind, extension, props, resources, program, program_args, rounds, la
         for round_ in range(1, rounds + 1):
             elapsed, line = run_program(command)
             ours.append(elapsed)
-            theirs.append(run_vdirsyncer(kind, extension, url, server, len(resources)))
+            theirs.append(run_vdirsyncer(kind, extension, url, server, len(resources))[0])
             print("round %d: %s %.2f s (%s), vdirsyncer %.2f s" % (round_, label, ours[-1], line, theirs[-1]))
         a, b = statistics.median(ours), statistics.median(theirs)
         print("%d resources: %s median %.2f s, vdirsyncer median %.2f s, ratio %.2f"
