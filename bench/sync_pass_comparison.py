@@ -14,8 +14,9 @@ time, requests and peak memory. A summary shows the growth from the smallest siz
 largest next to the growth of the size itself.
 """
 
-import http.client
 import base64
+import http.client
+import importlib.util
 import os
 import re
 import shutil
@@ -25,6 +26,14 @@ import tempfile
 
 sys.dont_write_bytecode = True
 import dav_fetch_comparison  # noqa: E402
+
+
+def load_script(path, name):
+    """Another benchmark's script as a module, for its resource texts."""
+    spec = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def make_collection(server, name, body, method):

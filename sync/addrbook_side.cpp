@@ -1,7 +1,5 @@
 #include "sync/addrbook_side.h"
 
-#include <utility>
-
 #include "platform/rtl/text.h"
 #include "sync/batch_store.h"
 #include "sync/contact_mapping.h"
@@ -9,9 +7,6 @@
 
 namespace qb {
 namespace {
-
-constexpr uint16_t kMaxThreads = 10;
-constexpr uint16_t kItemsPerRequest = 50;
 
 std::string KeyOf(const std::string& FirstName, const std::string& LastName, const std::string& Company) {
   if (FirstName.empty() && LastName.empty() && Company.empty()) return {};
@@ -30,7 +25,7 @@ void TAddrBookSide::List() {
 
 void TAddrBookSide::FirstFetch() {
   SyncLog("MultiGet");
-  FAddrBook.MultiGet(kMaxThreads, kItemsPerRequest);
+  FAddrBook.MultiGet(kPassMaxThreads, kPassItemsPerRequest);
   SyncLog("MultiGet OK");
 }
 
@@ -43,7 +38,7 @@ std::vector<TCDContact*> TAddrBookSide::Items() const {
 
 void TAddrBookSide::SecondFetch() {
   SyncLog("AddrBook.MultiGet");
-  FAddrBook.MultiGet(kMaxThreads, kItemsPerRequest);
+  FAddrBook.MultiGet(kPassMaxThreads, kPassItemsPerRequest);
   SyncLog("AddrBook.MultiGet OK");
 }
 
@@ -74,20 +69,14 @@ bool TAddrBookSide::Same(const TCompareInfo& Info, const TCDContact& Contact) co
 }
 
 std::vector<TStoreFailure> TAddrBookSide::Store() {
-  // The failures stay on the contacts for the pass to sort; nothing is raised from the batch.
-  TCardDAVStoreErrorEvent handler = std::exchange(FAddrBook.OnBatchStoreError, [](TCDContact*, const std::string&) {});
-  struct TRestore {
-    TCDAddressbook& AddrBook;
-    TCardDAVStoreErrorEvent& Handler;
-    ~TRestore() { AddrBook.OnBatchStoreError = std::move(Handler); }
-  } restore{FAddrBook, handler};
-
-  SyncLog("BatchStore");
-  std::vector<TStoreFailure> failures =
-      StoreInBatches<TCDContact>({[this] { return Items(); }, [this] { FAddrBook.BatchStore(kMaxThreads); },
-                                  [this](TCDContact& Contact) { FAddrBook.RemoveContact(&Contact); }});
-  SyncLog("BatchStore OK");
-  return failures;
+  return KeepingStoreFailures(FAddrBook, [this] {
+    SyncLog("BatchStore");
+    std::vector<TStoreFailure> failures =
+        StoreInBatches<TCDContact>({[this] { return Items(); }, [this] { FAddrBook.BatchStore(kPassMaxThreads); },
+                                    [this](TCDContact& Contact) { FAddrBook.RemoveContact(&Contact); }});
+    SyncLog("BatchStore OK");
+    return failures;
+  });
 }
 
 bool TAddrBookSide::Unsent() const {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sync/item_pass.h"
@@ -25,6 +26,20 @@ struct TBatchTarget {
   // Takes an item off the client's list (which frees it).
   std::function<void(TItem&)> Remove;
 };
+
+// Runs Body with the client's OnBatchStoreError replaced by one that does nothing, so that the
+// batch raises nothing and its failures stay on the items for the pass to sort; the handler is
+// put back however Body ends.
+template <class TClient, class TBody>
+auto KeepingStoreFailures(TClient& Client, TBody Body) {
+  auto handler = std::exchange(Client.OnBatchStoreError, [](auto*, const std::string&) {});
+  struct TRestore {
+    TClient& Client;
+    decltype(handler)& Handler;
+    ~TRestore() { Client.OnBatchStoreError = std::move(Handler); }
+  } restore{Client, handler};
+  return Body();
+}
 
 template <class TItem>
 void ResetItemStoring(TItem& Item) {

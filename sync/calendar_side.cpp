@@ -1,7 +1,5 @@
 #include "sync/calendar_side.h"
 
-#include <utility>
-
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 #include "sync/batch_store.h"
@@ -10,9 +8,6 @@
 
 namespace qb {
 namespace {
-
-constexpr uint16_t kMaxThreads = 10;
-constexpr uint16_t kItemsPerRequest = 50;
 
 const TCDEvent* AsEvent(const TCDItem& Item) { return dynamic_cast<const TCDEvent*>(&Item); }
 
@@ -49,7 +44,7 @@ void TCalendarSide::KeepKnown(TCDItem& Listed, int32_t ItemType) {
 
 void TCalendarSide::FirstFetch() {
   SyncLog("MultiGetFromAllItemsETags");
-  FCalendar.MultiGetFromAllItemsETags(kMaxThreads, kItemsPerRequest);
+  FCalendar.MultiGetFromAllItemsETags(kPassMaxThreads, kPassItemsPerRequest);
   SyncLog("EventCount " + IntToStr(FCalendar.EventCount()));
   SyncLog("TaskCount " + IntToStr(FCalendar.TaskCount()));
 }
@@ -64,10 +59,10 @@ std::vector<TCDItem*> TCalendarSide::Items() const {
 // with items whose text did not arrive.
 void TCalendarSide::SecondFetch() {
   SyncLog("Calendar.MultiGetEvents");
-  FCalendar.MultiGetEvents(kMaxThreads, kItemsPerRequest);
+  FCalendar.MultiGetEvents(kPassMaxThreads, kPassItemsPerRequest);
   bool failed = FCalendar.LoadError();
   SyncLog("Calendar.MultiGetTasks");
-  FCalendar.MultiGetTasks(kMaxThreads, kItemsPerRequest);
+  FCalendar.MultiGetTasks(kPassMaxThreads, kPassItemsPerRequest);
   failed = failed || FCalendar.LoadError();
   SyncLog("Calendar.MultiGetTasks OK");
   if (failed) throw Exception("Error loading items");
@@ -116,28 +111,22 @@ std::string TCalendarSide::ReadMatchKey(const TOutlItemInfo& Outlook, TCompareIn
 bool TCalendarSide::Same(const TCompareInfo& Info, const TCDItem& Item) const { return SameCalendarItem(Info, Item); }
 
 std::vector<TStoreFailure> TCalendarSide::Store() {
-  // The failures stay on the items for the pass to sort; nothing is raised from the batch.
-  TStoreErrorEvent handler = std::exchange(FCalendar.OnBatchStoreError, [](TCDItem*, const std::string&) {});
-  struct TRestore {
-    TCDCalendar& Calendar;
-    TStoreErrorEvent& Handler;
-    ~TRestore() { Calendar.OnBatchStoreError = std::move(Handler); }
-  } restore{FCalendar, handler};
-
-  const auto remove = [this](TCDItem& Item) { FCalendar.RemoveItem(&Item); };
-  SyncLog("BatchStoreEvents");
-  std::vector<TStoreFailure> failures = StoreInBatches<TCDItem>(
-      {[this] { return ItemsOf(FCalendar.EventCount(), &TCDCalendar::GetEvent, FCalendar); },
-       [this] { FCalendar.BatchStoreEvents(kMaxThreads); }, remove});
-  for (const TStoreFailure& failure : failures)
-    if (!failure.Refused) return failures;
-  SyncLog("BatchStoreTasks");
-  for (TStoreFailure& failure : StoreInBatches<TCDItem>(
-           {[this] { return ItemsOf(FCalendar.TaskCount(), &TCDCalendar::GetTask, FCalendar); },
-            [this] { FCalendar.BatchStoreTasks(kMaxThreads); }, remove}))
-    failures.push_back(std::move(failure));
-  SyncLog("BatchStoreTasks OK");
-  return failures;
+  return KeepingStoreFailures(FCalendar, [this] {
+    const auto remove = [this](TCDItem& Item) { FCalendar.RemoveItem(&Item); };
+    SyncLog("BatchStoreEvents");
+    std::vector<TStoreFailure> failures = StoreInBatches<TCDItem>(
+        {[this] { return ItemsOf(FCalendar.EventCount(), &TCDCalendar::GetEvent, FCalendar); },
+         [this] { FCalendar.BatchStoreEvents(kPassMaxThreads); }, remove});
+    for (const TStoreFailure& failure : failures)
+      if (!failure.Refused) return failures;  // the pass ends: the tasks are not sent
+    SyncLog("BatchStoreTasks");
+    for (TStoreFailure& failure : StoreInBatches<TCDItem>(
+             {[this] { return ItemsOf(FCalendar.TaskCount(), &TCDCalendar::GetTask, FCalendar); },
+              [this] { FCalendar.BatchStoreTasks(kPassMaxThreads); }, remove}))
+      failures.push_back(std::move(failure));
+    SyncLog("BatchStoreTasks OK");
+    return failures;
+  });
 }
 
 bool TCalendarSide::Unsent() const {

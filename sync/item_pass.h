@@ -21,6 +21,7 @@
 // Outlook is written at once, item by item. A cancel ends the pass at the next check without
 // touching the state; a failure ends it with the exception and the state as it was loaded.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@
 #include "sync/sync_status.h"
 
 namespace qb {
+
+// The client's parallel work in a pass: at most 10 requests at once, 50 resources a multiget.
+inline constexpr uint16_t kPassMaxThreads = 10;
+inline constexpr uint16_t kPassItemsPerRequest = 50;
 
 // A failure of one resource in the batch store.
 struct TStoreFailure {

@@ -12,7 +12,6 @@ with its VTIMEZONE, all-day events, weekly series with an exception date, remind
 """
 
 import argparse
-import importlib.util
 import os
 import sys
 
@@ -22,20 +21,13 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 import sync_pass_comparison  # noqa: E402
 
 
-def fetch_benchmark():
-    spec = importlib.util.spec_from_file_location(
-        "caldav_fetch_comparison", os.path.join(HERE, "..", "caldav_fetch", "compare_with_vdirsyncer.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program", help="the bench_calendar_sync program")
     parser.add_argument("--sizes", type=int, nargs="+", default=[1000, 10000])
     args = parser.parse_args()
-    event = fetch_benchmark().event
+    event = sync_pass_comparison.load_script(
+        os.path.join(HERE, "..", "caldav_fetch", "compare_with_vdirsyncer.py"), "caldav_fetch_comparison").event
     props = {"tag": "VCALENDAR", "D:displayname": "Bench", "C:supported-calendar-component-set": "VEVENT,VTODO"}
     mkcalendar = ('<?xml version="1.0" encoding="utf-8"?><C:mkcalendar xmlns:D="DAV:" '
                   'xmlns:C="urn:ietf:params:xml:ns:caldav"/>')

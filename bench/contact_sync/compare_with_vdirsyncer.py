@@ -11,7 +11,6 @@ The contacts are those of the fetch benchmark (bench/vcard_fetch), vCard 3.0 and
 """
 
 import argparse
-import importlib.util
 import os
 import random
 import sys
@@ -22,20 +21,13 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 import sync_pass_comparison  # noqa: E402
 
 
-def fetch_benchmark():
-    spec = importlib.util.spec_from_file_location(
-        "vcard_fetch_comparison", os.path.join(HERE, "..", "vcard_fetch", "compare_with_vdirsyncer.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program", help="the bench_contact_sync program")
     parser.add_argument("--sizes", type=int, nargs="+", default=[5000])
     args = parser.parse_args()
-    vcard = fetch_benchmark().vcard
+    vcard = sync_pass_comparison.load_script(
+        os.path.join(HERE, "..", "vcard_fetch", "compare_with_vdirsyncer.py"), "vcard_fetch_comparison").vcard
 
     def contacts(size):
         rng = random.Random(42)

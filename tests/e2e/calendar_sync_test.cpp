@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/rtl/text.h"
 #include "tests/e2e/end_to_end_fixture.h"
 #include "tests/e2e/text_lines.h"
@@ -15,43 +12,17 @@ namespace qb {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Contains;
 using test::EventText;
+using test::ReadFixture;
 using test::ServerKind;
 using test::TaskText;
-
-// 2024-01-05 10:00 and 11:00 UTC.
-constexpr TDateTime kTen = 45296 + 10.0 / 24;
-constexpr TDateTime kEleven = 45296 + 11.0 / 24;
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string ReadFixture(const std::string& name) {
-  const std::string path = std::string(QB_SOURCE_DIR) + "/tests/caldav/data/items/" + name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("missing fixture " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::kEleven;
+using test::kTen;
 
 class CalendarEndToEnd : public test::EndToEndFixture {
  protected:
   CalendarEndToEnd() : EndToEndFixture(test::DavKind::Calendar) {}
-
-  test::PassRun Sync() {
-    test::PassRun run = RunPass();
-    EXPECT_EQ(run.Error, "") << run.Log;
-    return run;
-  }
-  // A run with nothing to do: one listing, nothing fetched or written, the same state.
-  void ExpectQuiet() {
-    Wait(1min);
-    const std::string before = State().Text();
-    const test::PassRun run = Sync();
-    EXPECT_EQ(remote_->Count("PROPFIND"), 1) << run.Log;
-    EXPECT_EQ(remote_->Count("REPORT") + remote_->Count("PUT") + remote_->Count("DELETE"), 0) << run.Log;
-    EXPECT_EQ(State().Text(), before);
-  }
 };
 
 TEST_P(CalendarEndToEnd, FirstSyncBothWaysThenAQuietRun) {
@@ -89,8 +60,8 @@ TEST_P(CalendarEndToEnd, AnOutlookEditOfAnotherClientsEventKeepsEveryLineItDidNo
       "DTSTAMP:20240101T000000Z\r\nSUMMARY:Board meeting (moved)\r\nDTSTART:20240112T140000Z\r\n"
       "DTEND:20240112T150000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
   remote_->Put("board.ics", written);
-  remote_->Put("design.ics", ReadFixture("apple_series_with_override.ics"));
-  remote_->Put("google.ics", ReadFixture("google_recurring_with_exceptions.ics"));
+  remote_->Put("design.ics", ReadFixture("caldav/data/items/apple_series_with_override.ics"));
+  remote_->Put("google.ics", ReadFixture("caldav/data/items/google_recurring_with_exceptions.ics"));
   Wait(1min);
   Sync();
   const auto before = remote_->Bodies();

@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/rtl/text.h"
 #include "tests/e2e/end_to_end_fixture.h"
 #include "tests/e2e/text_lines.h"
@@ -15,36 +12,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::ContactText;
+using test::Contains;
+using test::ReadFixture;
 using test::ServerKind;
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string ReadFixture(const std::string& name) {
-  const std::string path = std::string(QB_SOURCE_DIR) + "/tests/carddav/data/" + name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("missing fixture " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class ContactEndToEnd : public test::EndToEndFixture {
  protected:
   ContactEndToEnd() : EndToEndFixture(test::DavKind::AddressBook) {}
-
-  test::PassRun Sync() {
-    test::PassRun run = RunPass();
-    EXPECT_EQ(run.Error, "") << run.Log;
-    return run;
-  }
-  void ExpectQuiet() {
-    Wait(1min);
-    const std::string before = State().Text();
-    const test::PassRun run = Sync();
-    EXPECT_EQ(remote_->Count("PROPFIND"), 1) << run.Log;
-    EXPECT_EQ(remote_->Count("REPORT") + remote_->Count("PUT") + remote_->Count("DELETE"), 0) << run.Log;
-    EXPECT_EQ(State().Text(), before);
-  }
 };
 
 TEST_P(ContactEndToEnd, FirstSyncBothWaysThenAQuietRun) {
@@ -72,9 +46,9 @@ TEST_P(ContactEndToEnd, AnOutlookEditOfAnotherClientsContactKeepsEveryLineItDidN
       "IMPP;X-SERVICE-TYPE=Jabber:xmpp:dana@brook.example\r\nBDAY:1979-02-03\r\n"
       "X-CUSTOM-FIELD;X-PARAM=1:kept\r\nEND:VCARD\r\n";
   remote_->Put("four-mails.vcf", fourMails);
-  remote_->Put("apple.vcf", ReadFixture("apple.vcf"));
-  remote_->Put("google.vcf", ReadFixture("google.vcf"));
-  remote_->Put("thunderbird-4.vcf", ReadFixture("thunderbird.vcf"));
+  remote_->Put("apple.vcf", ReadFixture("carddav/data/apple.vcf"));
+  remote_->Put("google.vcf", ReadFixture("carddav/data/google.vcf"));
+  remote_->Put("thunderbird-4.vcf", ReadFixture("carddav/data/thunderbird.vcf"));
   Wait(1min);
   Sync();
   const auto before = remote_->Bodies();

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 
 #include "tests/e2e/real_collection.h"
 #include "tests/outlook_store/store_fixture.h"
@@ -44,6 +47,16 @@ class EndToEndFixture : public qb::testing::StoreFixture,
  private:
   DavKind kind_;
 };
+
+// A file of the tests' data, by its path below tests/.
+inline std::string ReadFixture(const std::string& path) {
+  const std::string full = std::string(QB_SOURCE_DIR) + "/tests/" + path;
+  std::ifstream in(full, std::ios::binary);
+  if (!in) throw std::runtime_error("missing fixture " + full);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 inline std::string ServerName(const ::testing::TestParamInfo<ServerKind>& info) {
   return RealServer::ProgramName(info.param) == "radicale" ? "Radicale" : "Xandikos";

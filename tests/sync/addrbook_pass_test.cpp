@@ -11,27 +11,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::ContactText;
+using test::Contains;
 using test::DavKind;
 using test::FakeRequest;
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class AddrBookPassTest : public test::PassFixture {
  protected:
   AddrBookPassTest() : PassFixture(DavKind::AddressBook) {}
 
-  test::PassRun Sync() {
-    test::PassRun run = RunPass();
-    EXPECT_EQ(run.Error, "") << run.Log;
-    return run;
-  }
-  void ExpectQuiet() {
-    const std::string before = state_.Text();
-    const test::PassRun run = Sync();
-    EXPECT_EQ(server_.Count("PROPFIND"), 1);
-    EXPECT_EQ(server_.Count("REPORT") + server_.Count("PUT") + server_.Count("DELETE"), 0) << run.Log;
-    EXPECT_EQ(state_.Text(), before);
-  }
   // The state line of a resource.
   std::string StateLine(const std::string& name) {
     for (const std::string& line : state_.ToVector())

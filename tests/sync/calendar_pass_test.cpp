@@ -15,38 +15,19 @@ namespace qb {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Contains;
 using test::DavKind;
 using test::EventText;
 using test::FakeReply;
 using test::FakeRequest;
 using test::TaskText;
-
-// 2024-01-05 10:00 and 11:00 UTC.
-constexpr TDateTime kTen = 45296 + 10.0 / 24;
-constexpr TDateTime kEleven = 45296 + 11.0 / 24;
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using test::kEleven;
+using test::kTen;
 
 class CalendarPassTest : public test::PassFixture {
  protected:
   explicit CalendarPassTest(bool listsLastModified = true) : PassFixture(DavKind::Calendar, listsLastModified) {}
 
-  // A run that must complete.
-  test::PassRun Sync(TSyncStatus* status = nullptr) {
-    test::PassRun run = RunPass(status);
-    EXPECT_EQ(run.Error, "") << run.Log;
-    return run;
-  }
-  // A run that changes nothing: one listing, no fetch, no write, the same state.
-  void ExpectQuiet() {
-    const std::string before = state_.Text();
-    const test::PassRun run = Sync();
-    EXPECT_EQ(server_.Count("PROPFIND"), 1);
-    EXPECT_EQ(server_.Count("REPORT"), 0) << run.Log;
-    EXPECT_EQ(server_.Count("PUT"), 0) << run.Log;
-    EXPECT_EQ(server_.Count("DELETE"), 0) << run.Log;
-    EXPECT_EQ(state_.Text(), before);
-  }
   std::string Body(const std::string& name) {
     const auto resource = server_.Get(name);
     return resource ? resource->Body : "";

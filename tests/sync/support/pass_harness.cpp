@@ -1,5 +1,7 @@
 #include "tests/sync/support/pass_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -25,6 +27,15 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// A client of the kind as a run sets it up, its traffic in the run's log.
+template <class TClient>
+void Configure(TClient& Client, const std::string& URL, const std::string& User, const std::string& Password) {
+  Client.SetBaseURL(URL);
+  Client.SetUserName(User);
+  Client.SetPassword(Password);
+  Client.OnLog = [](TObject*, const std::string& text) { SyncLog(text); };
+}
+
 }  // namespace
 
 void PassHarness::Attach(DavKind Kind, TMsgStore& Store, TFolderList& Folders, TestCollection& Collection,
@@ -47,18 +58,12 @@ PassRun PassHarness::RunPass(TSyncStatus* status) {
   try {
     if (passKind_ == DavKind::AddressBook) {
       TCDAddressbook addrBook;
-      addrBook.SetBaseURL(collection_->URL());
-      addrBook.SetUserName(user_);
-      addrBook.SetPassword(password_);
-      addrBook.OnLog = [](TObject*, const std::string& text) { SyncLog(text); };
+      Configure(addrBook, collection_->URL(), user_, password_);
       run.Refused = SyncAddrBook(addrBook, *folder_, state_, use);
     } else {
       TCDCalendar calendar;
-      calendar.SetBaseURL(collection_->URL());
-      calendar.SetUserName(user_);
-      calendar.SetPassword(password_);
+      Configure(calendar, collection_->URL(), user_, password_);
       calendar.SetDefaultTimeZone(nullptr);
-      calendar.OnLog = [](TObject*, const std::string& text) { SyncLog(text); };
       run.Refused = SyncCalendar(calendar, *folder_, state_, use);
     }
   } catch (const std::exception& e) {
@@ -73,6 +78,20 @@ PassRun PassHarness::RunPass(TSyncStatus* status) {
   return run;
 }
 
+PassRun PassHarness::Sync(TSyncStatus* status) {
+  PassRun run = RunPass(status);
+  EXPECT_EQ(run.Error, "") << run.Log;
+  return run;
+}
+
+void PassHarness::ExpectQuiet() {
+  const std::string before = state_.Text();
+  const PassRun run = Sync();
+  EXPECT_EQ(collection_->Count("PROPFIND"), 1) << run.Log;
+  EXPECT_EQ(collection_->Count("REPORT") + collection_->Count("PUT") + collection_->Count("DELETE"), 0) << run.Log;
+  EXPECT_EQ(state_.Text(), before);
+}
+
 void PassHarness::ResetBothSides() {
   for (const auto& [name, body] : collection_->Bodies()) collection_->Remove(name);
   folder_->Folder()->EmptyFolder(0, nullptr, 0);
@@ -80,39 +99,37 @@ void PassHarness::ResetBothSides() {
   state_.Clear();
 }
 
-TSBinary PassHarness::AddAppointment(const std::string& title, TDateTime startUTC, TDateTime endUTC) {
+TSBinary PassHarness::AddItem(const std::string& messageClass, const std::function<void(TMAPIProps&)>& Fill) {
   std::shared_ptr<IMessage> message;
   CheckMAPIResult(folder_->Folder()->CreateMessage(nullptr, 0, message));
   TMAPIProps props(message);
-  props.SetProp(PR_MESSAGE_CLASS_W, "IPM.Appointment");
-  props.SetProp(PR_SUBJECT_W, title);
-  props.SetDateTimeProp(outlookStore_->GetPropertyID(npAppointmentStart), startUTC);
-  props.SetDateTimeProp(outlookStore_->GetPropertyID(npAppointmentEnd), endUTC);
+  props.SetProp(PR_MESSAGE_CLASS_W, messageClass);
+  Fill(props);
   props.Save();
   return qb::testing::EntryIdOf(message);
+}
+
+TSBinary PassHarness::AddAppointment(const std::string& title, TDateTime startUTC, TDateTime endUTC) {
+  return AddItem("IPM.Appointment", [&](TMAPIProps& props) {
+    props.SetProp(PR_SUBJECT_W, title);
+    props.SetDateTimeProp(outlookStore_->GetPropertyID(npAppointmentStart), startUTC);
+    props.SetDateTimeProp(outlookStore_->GetPropertyID(npAppointmentEnd), endUTC);
+  });
 }
 
 TSBinary PassHarness::AddTask(const std::string& title, TDateTime dueUTC) {
-  std::shared_ptr<IMessage> message;
-  CheckMAPIResult(folder_->Folder()->CreateMessage(nullptr, 0, message));
-  TMAPIProps props(message);
-  props.SetProp(PR_MESSAGE_CLASS_W, "IPM.Task");
-  props.SetProp(PR_SUBJECT_W, title);
-  props.SetDateTimeProp(outlookStore_->GetPropertyID(npTaskDueDate), dueUTC);
-  props.Save();
-  return qb::testing::EntryIdOf(message);
+  return AddItem("IPM.Task", [&](TMAPIProps& props) {
+    props.SetProp(PR_SUBJECT_W, title);
+    props.SetDateTimeProp(outlookStore_->GetPropertyID(npTaskDueDate), dueUTC);
+  });
 }
 
 TSBinary PassHarness::AddContact(const std::string& first, const std::string& last, const std::string& company) {
-  std::shared_ptr<IMessage> message;
-  CheckMAPIResult(folder_->Folder()->CreateMessage(nullptr, 0, message));
-  TMAPIProps props(message);
-  props.SetProp(PR_MESSAGE_CLASS_W, "IPM.Contact");
-  props.SetProp(PR_GIVEN_NAME_W, first);
-  props.SetProp(PR_SURNAME_W, last);
-  props.SetProp(PR_COMPANY_NAME_W, company);
-  props.Save();
-  return qb::testing::EntryIdOf(message);
+  return AddItem("IPM.Contact", [&](TMAPIProps& props) {
+    props.SetProp(PR_GIVEN_NAME_W, first);
+    props.SetProp(PR_SURNAME_W, last);
+    props.SetProp(PR_COMPANY_NAME_W, company);
+  });
 }
 
 void PassHarness::Rename(const TSBinary& id, const std::string& title) {

@@ -3,6 +3,7 @@
 // server collection (test_collection.h), and runs of the pass of that kind over them with the
 // state lines carried from run to run, the log of each run and the refusals it reported.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "foundation/date_time.h"
 #include "outlook_store/folders.h"
+#include "outlook_store/mapi_props.h"
 #include "platform/rtl/string_list.h"
 #include "sync/sync_passes.h"
 #include "sync/sync_status.h"
@@ -17,6 +19,12 @@
 #include "tests/sync/support/test_collection.h"
 
 namespace qb::test {
+
+// 2024-01-05 10:00 and 11:00 UTC, times for items.
+constexpr TDateTime kTen = 45296 + 10.0 / 24;
+constexpr TDateTime kEleven = 45296 + 11.0 / 24;
+
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The outcome of one run of a pass.
 struct PassRun {
@@ -33,6 +41,10 @@ class PassHarness {
 
   // One pass with a client of its own, as a run makes one.
   PassRun RunPass(TSyncStatus* status = nullptr);
+  // A pass that must complete.
+  PassRun Sync(TSyncStatus* status = nullptr);
+  // A pass with nothing to do: one listing, nothing fetched or written, the same state.
+  void ExpectQuiet();
 
   // Outlook items, saved at the clock's time; the entry ID.
   TSBinary AddAppointment(const std::string& title, TDateTime startUTC, TDateTime endUTC);
@@ -53,10 +65,14 @@ class PassHarness {
   void ResetBothSides();
 
   DavKind Kind() const { return passKind_; }
+  TestCollection& Collection() const { return *collection_; }
   TFolder& Folder() const { return *folder_; }
   const TStringList& State() const { return state_; }
 
  protected:
+  // A new item of that message class in the folder, with the properties Fill sets.
+  TSBinary AddItem(const std::string& messageClass, const std::function<void(TMAPIProps&)>& Fill);
+
   DavKind passKind_ = DavKind::Calendar;
   TMsgStore* outlookStore_ = nullptr;
   TFolderList* folderList_ = nullptr;
