@@ -48,8 +48,12 @@ std::string ContactText(const std::string& uid, const std::string& first, const 
 }
 
 std::string ServerTitle(const std::string& text) {
-  const std::string summary = LineValue(text, "SUMMARY");
-  return summary.empty() ? LineValue(text, "FN") : summary;
+  if (const std::string summary = LineValue(text, "SUMMARY"); !summary.empty()) return summary;
+  const std::string name = LineValue(text, "N");
+  const size_t family = name.find(';');
+  if (family == std::string::npos) return name;
+  const std::string given = name.substr(family + 1, name.find(';', family + 1) - family - 1);
+  return given + " " + name.substr(0, family);
 }
 
 std::string UIDOf(const std::string& text) {

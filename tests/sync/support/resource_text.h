@@ -14,7 +14,8 @@ std::string TaskText(const std::string& uid, const std::string& title, const std
 // A vCard 3.0 of that UID and name.
 std::string ContactText(const std::string& uid, const std::string& first, const std::string& last,
                         const std::string& company, const std::string& more = "");
-// The title of a server text: its SUMMARY, else its FN, unescaped.
+// The title of a server text: its SUMMARY, else the given and family names of its N, unescaped
+// (as a contact's given name and surname are shown in Outlook).
 std::string ServerTitle(const std::string& text);
 
 // The UID of an iCalendar or vCard text: the value of its first UID line, unfolded.
