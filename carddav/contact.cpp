@@ -65,16 +65,26 @@ bool TCDContact::HasField(const std::string& FieldName) const {
                      [&](const TFieldPtr& f) { return f->FieldName() == FieldName; });
 }
 
-void TCDContact::InsertBeforeLast(TFieldPtr Field) {
+bool TCDContact::IsVCardEnd(const TVCardField& Field) {
+  return Field.FieldName() == "END" && SameText(Trim(Field.Values().DelimitedText()), "VCARD");
+}
+
+size_t TCDContact::EndIndex() const {
   if (FVCardFields.empty()) throw EListError("The contact has no vCard lines (no BEGIN or END).");
-  FVCardFields.insert(FVCardFields.end() - 1, std::move(Field));
+  for (size_t i = FVCardFields.size(); i-- > 0;)
+    if (IsVCardEnd(*FVCardFields[i])) return i;
+  return FVCardFields.size() - 1;
+}
+
+void TCDContact::InsertBeforeEnd(TFieldPtr Field) {
+  FVCardFields.insert(FVCardFields.begin() + static_cast<std::ptrdiff_t>(EndIndex()), std::move(Field));
 }
 
 TVCardField* TCDContact::FieldWithName(const std::string& FieldName) {
   for (const TFieldPtr& f : FVCardFields)
     if (f->FieldName() == FieldName) return f.get();
   auto field = std::make_shared<TVCardField>(FieldName + ':');
-  InsertBeforeLast(field);
+  InsertBeforeEnd(field);
   return field.get();
 }
 

@@ -8,11 +8,13 @@
 // every other line is kept apart and written back as it came.
 //
 // Writing (vCard) keeps what it does not model: a property whose value nobody changed keeps its
-// line exactly as it was read, known lines keep their position, group and parameters, other
-// lines are written back unchanged, and a typed entry (ADR, LABEL, TEL, EMAIL, URL, IMPP) that
-// nobody changed is written back as the line it came from; changed and new entries are written
-// anew before the last line (END:VCARD). New contacts are vCard 3.0; a contact read from the
-// server keeps its version.
+// line exactly as it was read (its physical lines too), known lines keep their position, group
+// and parameters, other lines are written back unchanged, and a typed entry (ADR, LABEL, TEL,
+// EMAIL, URL, IMPP) is written back as the line it came from, with only what changed in the
+// entry changed in the line (its values, or the words of its TYPE parameter); the entries' lines
+// and new lines go before the card's END:VCARD, which a card that lacks one is given. New
+// contacts are vCard 3.0; a contact read from the server keeps its version, and a changed line
+// of a vCard 2.1 contact is written in that version's form (quoted-printable where needed).
 
 #include <memory>
 #include <string>
@@ -101,11 +103,16 @@ class TCDContact : public TObject {
   void SetSortString(std::string Value) { FProps.SortString = std::move(Value); }
   const std::string& NickNames() const { return FProps.NickNames; }
   void SetNickNames(std::string Value) { FProps.NickNames = std::move(Value); }
+  // A birthday without a year (BDAY:--0415, or 1604-04-15 with X-APPLE-OMIT-YEAR=1604) is held in
+  // this year, as Apple's address book does: a leap year, so that 29 February fits.
+  static constexpr int kNoBirthYear = 1604;
   // 0 for none (or a birthday that does not read as a date).
   TDateTime BirthDay() const { return FProps.BirthDay; }
   void SetBirthDay(TDateTime Value) { FProps.BirthDay = Value; }
   const std::string& Notes() const { return FProps.Notes; }
   void SetNotes(std::string Value) { FProps.Notes = std::move(Value); }
+  // Comma text: the categories joined by ",", one that holds a blank, a comma or a double quote
+  // in double quotes (inner ones doubled).
   const std::string& Categories() const { return FProps.Categories; }
   void SetCategories(std::string Value) { FProps.Categories = std::move(Value); }
   const std::string& EMailProgram() const { return FProps.EMailProgram; }
@@ -189,7 +196,7 @@ class TCDContact : public TObject {
 
   // --- lines
   // The first known line of that name (case-sensitive); when there is none, a new line of that
-  // name is put before the last known line. EListError when there is no known line at all.
+  // name is put before the card's END:VCARD. EListError when there is no known line at all.
   TVCardField* FieldWithName(const std::string& FieldName);
   // The first other line whose name equals Name without regard to case; null when none.
   virtual TVCardField* OtherFieldWithName(std::string_view Name) const;
@@ -292,16 +299,27 @@ class TCDContact : public TObject {
     List.Delete(Entry);
   }
 
+  // Whether the contact is a vCard 2.1, whose changed lines are written in that version's form.
+  bool IsVCard21() const;
+  // Text for a TEXT value, escaped as the contact's version wants it.
+  std::string Escaped(std::string_view Text) const;
   void WriteProperties();
+  void WriteBirthDay();
   void WriteEmbeddedObject(const std::string& Name, TEmbedded& Slot);
-  template <typename T, typename MakeLine>
-  void WriteEntries(const std::string& Name, TVCardEntryList<T>& List, MakeLine Make);
+  // Writes each entry into its line: Write(entry, what the entry said when it was tied to the line
+  // (null for a new line), line) is called for new and changed entries.
+  template <typename T, typename WriteEntry>
+  void WriteEntries(const std::string& Name, TVCardEntryList<T>& List, WriteEntry Write);
   void SetFieldText(const std::string& FieldName, const std::string& Text, bool Delimited);
   void DeleteFieldsNamed(const std::string& FieldName);
   bool HasField(const std::string& FieldName) const;
   // The first known line, else the first other line, of that group; null when none.
   TVCardField* FieldWithPrefix(const std::string& Prefix) const;
-  void InsertBeforeLast(TFieldPtr Field);
+  static bool IsVCardEnd(const TVCardField& Field);
+  // The index of the card's END:VCARD line (the last one, else the last known line); EListError
+  // when there is no known line at all.
+  size_t EndIndex() const;
+  void InsertBeforeEnd(TFieldPtr Field);
   std::string ResourceURL() const;
 
   TCDAddressbook* FAddressbook;
@@ -310,7 +328,7 @@ class TCDContact : public TObject {
   std::string FETag;
   bool FGetOnNextMultiget = false;
   bool FETagOnly = false;
-  std::vector<TFieldPtr> FVCardFields;  // the known lines in text order, BEGIN and END included
+  std::vector<TFieldPtr> FVCardFields;  // the known lines in text order, BEGIN and END:VCARD included
   TProperties FProps;
   TProperties FInLines;  // what the known lines say, as last read or written
   TDateTime FLastRevised = 0;

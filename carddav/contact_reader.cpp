@@ -1,10 +1,11 @@
 // Reading a contact from vCard text.
 
+#include <algorithm>
 #include <bitset>
 #include <unordered_map>
 
-#include "caldav/ical_text.h"
 #include "carddav/contact.h"
+#include "carddav/vcard_folding.h"
 #include "carddav/vcard_text.h"
 #include "foundation/encodings.h"
 #include "foundation/ical_values.h"
@@ -54,14 +55,6 @@ bool Repeatable(TKnown kind) {
 const std::string& Part(const TVCardField& field, int index) { return field.Values().Strings(index); }
 std::string AllValues(const TVCardField& field) { return field.Values().DelimitedText(); }
 
-// The parts of the line's TYPE parameter (repeated TYPE parameters are joined by ",").
-std::vector<std::string> TypeParts(const TVCardField& field) {
-  std::vector<std::string> parts;
-  for (const std::string& part : SplitString(field.Attributes().Values("TYPE"), ','))
-    if (std::string trimmed = Trim(part); !trimmed.empty()) parts.push_back(std::move(trimmed));
-  return parts;
-}
-
 bool HasType(const TVCardField& field) { return field.Attributes().IndexOfName("TYPE") >= 0; }
 
 // "PREF" anywhere in the TYPE value.
@@ -71,7 +64,7 @@ bool PrefOccurs(const TVCardField& field) {
 
 // The first part of the TYPE value that the vocabulary knows; -1 when none.
 int FirstRecognisedType(const TVCardField& field, std::span<const std::string_view> texts) {
-  for (const std::string& part : TypeParts(field))
+  for (const std::string& part : field.ParamParts("TYPE"))
     if (const int index = IndexOfVCardText(texts, part); index >= 0) return index;
   return -1;
 }
@@ -79,7 +72,7 @@ int FirstRecognisedType(const TVCardField& field, std::span<const std::string_vi
 template <typename E, size_t N>
 TVCardSet<E> RecognisedTypes(const TVCardField& field, const std::array<std::string_view, N>& texts) {
   TVCardSet<E> set;
-  for (const std::string& part : TypeParts(field))
+  for (const std::string& part : field.ParamParts("TYPE"))
     if (const int index = IndexOfVCardText(texts, part); index >= 0) set.Include(static_cast<E>(index));
   return set;
 }
@@ -94,6 +87,41 @@ bool StartsWithScheme(std::string_view text) {
                              text[i] == '-' || text[i] == '.'))
     ++i;
   return i < text.size() && text[i] == ':';
+}
+
+// BDAY:1984-07-21 or BDAY:19840721; without a year BDAY:--0721 (vCard 4), or in Apple's vCard
+// 3.0 BDAY;X-APPLE-OMIT-YEAR=1604:1604-07-21 (the year that stands for none).
+TDateTime ReadBirthDay(const TVCardField& field) {
+  const std::string value = Trim(Part(field, 0));
+  int month = 0, day = 0;
+  if (StartsWith(value, "--")) {
+    const std::string monthDay = StringReplace(value.substr(2, value.find('T') - 2), "-", "");
+    if (monthDay.size() != 4) return 0;
+    month = StrToIntDef(monthDay.substr(0, 2), 0);
+    day = StrToIntDef(monthDay.substr(2), 0);
+  } else {
+    const TDateTime date = StrToICalDateTime(value, false);
+    const std::string omitted = Trim(field.Attributes().Values("X-APPLE-OMIT-YEAR"));
+    const TDateTimeParts parts = DecodeDateTime(date);
+    if (date == 0 || omitted.empty() || parts.Year != StrToIntDef(omitted, -1)) return date;
+    month = parts.Month;
+    day = parts.Day;
+  }
+  TDateTime date = 0;
+  return TryEncodeDate(TCDContact::kNoBirthYear, month, day, date) ? date : 0;
+}
+
+// CATEGORIES:Kunden\, extern,VIP: the list is cut at the commas that no backslash escapes; the
+// categories are given as comma text.
+std::string ReadCategories(std::string_view value) {
+  TVCStringList items;
+  items.Delimiter = ',';
+  items.SetDelimitedText(value);
+  TStringList categories;
+  for (int i = 0; i < items.Count(); ++i)
+    if (std::string category = Trim(UnescapeVCardText(items.Strings(i))); !category.empty())
+      categories.Add(std::move(category));
+  return categories.CommaText();
 }
 
 }  // namespace
@@ -116,11 +144,13 @@ void TCDContact::SetvCard(std::string_view Value) {
   // A property that occurs twice is read from its first line, the one the writer updates, so
   // that writing an unchanged contact leaves both lines as they were.
   std::bitset<static_cast<size_t>(TKnown::Count)> read;
-  for (const std::string& line : UnfoldICalText(Value)) {
-    if (Trim(line).empty()) continue;
+  for (const TVCardLine& line : SplitVCardLines(Value)) {
+    if (Trim(line.Text).empty()) continue;
     // Only a first line can start with a blank (a continuation of nothing): written back as it
     // came, it would continue the line before it.
-    auto field = std::make_shared<TVCardField>(TrimLeft(line));
+    auto field = std::make_shared<TVCardField>(TrimLeft(line.Text));
+    // Base64 data of vCard 2.1 ends at an empty line, which belongs to it.
+    field->SetPhysicalText(TrimLeft(line.Physical) + (field->IsBase64Of21() ? line.BlankLines : std::string()));
     TKnown kind;
     if (!KnownProperty(field->FieldName(), kind)) {
       FOtherFields.push_back(std::move(field));
@@ -139,9 +169,9 @@ void TCDContact::SetvCard(std::string_view Value) {
       case TKnown::UID: FProps.UID = AllValues(f); break;
       case TKnown::ProdID: FProps.ProductID = AllValues(f); break;
       case TKnown::Class: FProps.Classification = AllValues(f); break;
-      case TKnown::BDay: FProps.BirthDay = StrToICalDateTime(Part(f, 0), false); break;
+      case TKnown::BDay: FProps.BirthDay = ReadBirthDay(f); break;
       case TKnown::Mailer: FProps.EMailProgram = AllValues(f); break;
-      case TKnown::Categories: FProps.Categories = UnescapeVCardText(Part(f, 0)); break;
+      case TKnown::Categories: FProps.Categories = ReadCategories(Part(f, 0)); break;
       case TKnown::Note: FProps.Notes = UnescapeVCardText(AllValues(f)); break;
       case TKnown::FN: FProps.FormattedName = UnescapeVCardText(AllValues(f)); break;
       case TKnown::NickName: FProps.NickNames = UnescapeVCardText(AllValues(f)); break;
@@ -179,6 +209,15 @@ void TCDContact::SetvCard(std::string_view Value) {
       case TKnown::IMPP: ParseIM(field); break;
       case TKnown::Begin: case TKnown::End: case TKnown::Count: break;
     }
+  }
+  // The card's END:VCARD (its last one) ends the known lines, as it ends the written text: a card
+  // cut short is given one, and known lines after it (read as the card's) go before it.
+  if (!FVCardFields.empty()) {
+    const auto end = std::find_if(FVCardFields.rbegin(), FVCardFields.rend(), [](const TFieldPtr& f) { return IsVCardEnd(*f); });
+    if (end == FVCardFields.rend())
+      FVCardFields.push_back(std::make_shared<TVCardField>("END:VCARD"));
+    else
+      std::rotate(end.base() - 1, end.base(), FVCardFields.end());
   }
   FInLines = FProps;
 }
@@ -268,6 +307,8 @@ void TCDContact::ParsePhoneNumber(const TFieldPtr& Field) {
   p.PhoneAttributes = HasType(*Field) ? RecognisedTypes<TVCardPhoneAttribute>(*Field, PhoneAttributeTexts)
                                       : TVCardPhoneAttributes{tpaHome};
   p.Number = AllValues(*Field);
+  // TEL;VALUE=uri:tel:+1-555-0100 (vCard 4): the number without the scheme.
+  if (StartsText("tel:", p.Number)) p.Number.erase(0, 4);
   FPhoneNumbers.SetSource(FPhoneNumbers.Count() - 1, Field);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // TVCardEntryList: a contact's owning list of one kind of typed entry, which also remembers the
-// line each entry was read from, so that an entry nobody changed is written back as that line.
+// line each entry was read from and what the entry said then, so that an entry nobody changed is
+// written back as that line and a changed one changes only what differs.
 
 #include <memory>
 #include <vector>
@@ -46,11 +47,12 @@ class TVCardEntryList {
     slot.AsRead = *slot.Entry;
   }
 
-  // The line the entry at Index was read from, when the entry still says what it said then;
-  // null for a new or changed entry.
-  std::shared_ptr<TVCardField> UnchangedSource(int Index) const {
+  // The line the entry at Index was read from (or last written to); null for a new entry.
+  const std::shared_ptr<TVCardField>& Source(int Index) const { return slots_[Checked(Index)].Source; }
+  // What the entry at Index said when it was tied to its line; null for a new entry.
+  const T* AsRead(int Index) const {
     const Slot& slot = slots_[Checked(Index)];
-    return slot.Source && *slot.Entry == slot.AsRead ? slot.Source : nullptr;
+    return slot.Source ? &slot.AsRead : nullptr;
   }
 
  private:

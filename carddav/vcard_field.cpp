@@ -1,5 +1,8 @@
 #include "carddav/vcard_field.h"
 
+#include <algorithm>
+
+#include "carddav/vcard_folding.h"
 #include "carddav/vcard_text.h"
 #include "foundation/encodings.h"
 #include "platform/rtl/exception.h"
@@ -56,15 +59,28 @@ bool IsEncodingWord(std::string_view word) {
          SameText(word, "7BIT");
 }
 
-// The position of the ":" that starts the value: the first one outside a double-quoted
-// parameter value (vCard 4: ADR;GEO="geo:12.3,4.5":...); npos when there is none.
-size_t ValueColon(std::string_view s) {
-  bool quoted = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '"') quoted = !quoted;
-    else if (s[i] == ':' && !quoted) return i;
+// The part of a line before its value: "item1.TEL;TYPE=cell" is group "item1", name "TEL" and
+// the parameter text "TYPE=cell". The group ends at a "." before the first ";"; a "." inside a
+// parameter value (ADR;LABEL="1 Main St.") is not one.
+struct THead {
+  std::string_view Prefix;
+  std::string_view Rest;  // all after the group's "."
+  std::string_view Name;
+  std::string_view Params;
+};
+
+THead SplitHead(std::string_view head) {
+  THead out;
+  const size_t dot = head.find('.');
+  if (dot != std::string_view::npos && dot < head.find(';')) {
+    out.Prefix = head.substr(0, dot);
+    head.remove_prefix(dot + 1);
   }
-  return std::string_view::npos;
+  out.Rest = head;
+  const size_t semi = head.find(';');
+  out.Name = head.substr(0, semi);
+  if (semi != std::string_view::npos) out.Params = head.substr(semi + 1);
+  return out;
 }
 
 std::string WithoutQuotes(std::string_view s) {
@@ -73,6 +89,31 @@ std::string WithoutQuotes(std::string_view s) {
     if (c != '"') out += c;
   return out;
 }
+
+// Calls Visit(name, value) for each parameter of the text, cut at every ";" outside double
+// quotes: names upper-case, values without their double quotes; vCard 2.1 names types and
+// encodings by their bare values (TEL;WORK;VOICE), which are given as TYPE and ENCODING.
+template <typename Visit>
+void ForEachParameter(std::string_view params, Visit visit) {
+  size_t start = 0;
+  bool quoted = false;
+  for (size_t i = 0; i <= params.size(); ++i) {
+    if (i < params.size() && params[i] == '"') quoted = !quoted;
+    if (i < params.size() && (quoted || params[i] != ';')) continue;
+    const std::string_view item = params.substr(start, i - start);
+    start = i + 1;
+    if (Trim(item).empty()) continue;
+    const size_t eq = item.find('=');
+    if (eq == std::string_view::npos) {
+      const std::string word = Trim(item);
+      visit(std::string(IsEncodingWord(word) ? "ENCODING" : "TYPE"), word);
+    } else {
+      visit(UpperCase(Trim(item.substr(0, eq))), WithoutQuotes(item.substr(eq + 1)));
+    }
+  }
+}
+
+bool IsQuotedPrintableName(std::string_view encoding) { return SameText(Trim(encoding), "QUOTED-PRINTABLE"); }
 
 // Line breaks inside a value would break the line: they travel as the "\n" escape.
 std::string OneLine(std::string_view value) {
@@ -110,28 +151,64 @@ std::string ParamName(std::string_view name) {
   return text.find_first_of(":;") == std::string::npos ? text : std::string();
 }
 
+bool IsPrintableAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= ' ' && c < 0x7F) || c == '\t'; });
+}
+
 }  // namespace
 
+size_t VCardValueColon(std::string_view Line) {
+  bool quoted = false;
+  for (size_t i = 0; i < Line.size(); ++i) {
+    if (Line[i] == '"') quoted = !quoted;
+    else if (Line[i] == ':' && !quoted) return i;
+  }
+  return std::string_view::npos;
+}
+
+bool NamesQuotedPrintable(std::string_view Line) {
+  const size_t colon = VCardValueColon(Line);
+  if (colon == std::string_view::npos) return false;
+  bool quotedPrintable = false;
+  ForEachParameter(SplitHead(Line.substr(0, colon)).Params, [&](const std::string& name, const std::string& value) {
+    if (name == "ENCODING" && IsQuotedPrintableName(value)) quotedPrintable = true;
+  });
+  return quotedPrintable;
+}
+
 TVCardField::TVCardField(std::string_view avText) {
-  FAttributes.OnChange = [this] { FModified = true; };
-  FValues.OnChange = [this] { FModified = true; };
+  FAttributes.OnChange = [this] { FHeadModified = true; };
+  FValues.OnChange = [this] { FValuesModified = true; };
   if (!Trim(avText).empty()) SetvText(avText);
 }
 
 void TVCardField::SetFieldName(std::string Value) {
   FFieldName = std::move(Value);
-  FModified = true;
+  FHeadModified = true;
 }
 
 void TVCardField::SetFieldPrefix(std::string Value) {
   FFieldPrefix = std::move(Value);
-  FModified = true;
+  FHeadModified = true;
 }
 
 void TVCardField::SetQuotedPrintable(bool Value) {
   FQuotedPrintable = Value;
-  FModified = true;
+  FHeadModified = true;
 }
+
+std::vector<std::string> TVCardField::ParamParts(std::string_view Name) const {
+  std::vector<std::string> parts;
+  for (const std::string& part : SplitString(FAttributes.Values(Name), ','))
+    if (std::string trimmed = Trim(part); !trimmed.empty()) parts.push_back(std::move(trimmed));
+  return parts;
+}
+
+void TVCardField::SetParam(std::string_view Name, std::string_view Value) {
+  if (!SameText(FAttributes.Values(Name), Value)) FAttributes.SetValue(Name, Value);
+}
+
+bool TVCardField::IsBase64Of21() const { return SameText(Trim(FAttributes.Values("ENCODING")), "BASE64"); }
 
 void TVCardField::SetvText(std::string_view S) {
   FQuotedPrintable = false;
@@ -140,58 +217,28 @@ void TVCardField::SetvText(std::string_view S) {
   FAttributes.Clear();
   FValues.Clear();
 
-  const size_t colon = ValueColon(S);
-  const std::string_view head = S.substr(0, colon);
-  // The group prefix ends at a "." before the first ";" and ":"; a "." inside a parameter
-  // value (ADR;LABEL="1 Main St.") is not one.
-  const size_t dot = head.find('.');
-  const bool grouped = dot != std::string_view::npos && dot < head.find(';');
+  const size_t colon = VCardValueColon(S);
+  const THead head = SplitHead(S.substr(0, colon));
   if (colon == std::string_view::npos) {
     // A bare name ("TEL"), as the contact writer creates its new fields.
-    if (grouped) FFieldPrefix = std::string(head.substr(0, dot));
-    FFieldName = UpperCase(grouped ? head.substr(dot + 1) : head);
+    FFieldPrefix = std::string(head.Prefix);
+    FFieldName = UpperCase(head.Rest);
   } else if (colon > 0) {
-    std::string_view rest = head;
-    if (grouped) {
-      FFieldPrefix = std::string(head.substr(0, dot));
-      rest = head.substr(dot + 1);
-    }
-    const size_t semi = rest.find(';');
-    FFieldName = UpperCase(rest.substr(0, semi));
-    if (semi != std::string_view::npos) {
-      // Parameters, cut at every ";" outside double quotes.
-      std::string_view params = rest.substr(semi + 1);
-      size_t start = 0;
-      bool quoted = false;
-      for (size_t i = 0; i <= params.size(); ++i) {
-        if (i < params.size() && params[i] == '"') quoted = !quoted;
-        if (i < params.size() && (quoted || params[i] != ';')) continue;
-        const std::string_view item = params.substr(start, i - start);
-        start = i + 1;
-        if (Trim(item).empty()) continue;
-        const size_t eq = item.find('=');
-        std::string name, value;
-        if (eq == std::string_view::npos) {
-          // vCard 2.1 names types and encodings by their bare values: TEL;WORK;VOICE.
-          value = Trim(item);
-          name = IsEncodingWord(value) ? "ENCODING" : "TYPE";
-        } else {
-          name = UpperCase(Trim(item.substr(0, eq)));
-          value = WithoutQuotes(item.substr(eq + 1));
-        }
-        const int index = FAttributes.IndexOfName(name);
-        if (index < 0) {
-          FAttributes.Add(name + '=' + value);
-        } else if (const std::string earlier = FAttributes.ValueFromIndex(index); earlier != value) {
-          FAttributes.SetString(index, FAttributes.Names(index) + '=' + earlier + ',' + value);
-        }
+    FFieldPrefix = std::string(head.Prefix);
+    FFieldName = UpperCase(head.Name);
+    ForEachParameter(head.Params, [&](const std::string& name, const std::string& value) {
+      const int index = FAttributes.IndexOfName(name);
+      if (index < 0) {
+        FAttributes.Add(name + '=' + value);
+      } else if (const std::string earlier = FAttributes.ValueFromIndex(index); earlier != value) {
+        FAttributes.SetString(index, FAttributes.Names(index) + '=' + earlier + ',' + value);
       }
-    }
+    });
     FValues.SetDelimitedText(S.substr(colon + 1));
     if (FValues.Count() == 0) FValues.Add(std::string());
 
     const int encoding = FAttributes.IndexOfName("ENCODING");
-    if (encoding >= 0 && SameText(Trim(FAttributes.ValueFromIndex(encoding)), "QUOTED-PRINTABLE")) {
+    if (encoding >= 0 && IsQuotedPrintableName(FAttributes.ValueFromIndex(encoding))) {
       // Each value decoded apart, so that an encoded ";" stays inside its value; the bytes are
       // read by the line's CHARSET.
       FQuotedPrintable = true;
@@ -202,12 +249,43 @@ void TVCardField::SetvText(std::string_view S) {
     }
   }
   FReadText = std::string(S);
-  FModified = false;
+  FReadHead = std::string(S.substr(0, colon));
+  FPhysicalText.clear();
+  FHeadModified = FValuesModified = false;
 }
 
-std::string TVCardField::vText() const { return FModified ? Generate() : FReadText; }
+std::string TVCardField::vText() const {
+  if (!FHeadModified && !FValuesModified) return FReadText;
+  bool softBreaks;
+  return Generate(softBreaks);
+}
 
-std::string TVCardField::Generate() const {
+std::string TVCardField::FoldedText() const {
+  const bool changed = FHeadModified || FValuesModified;
+  if (!changed && !FPhysicalText.empty() && !(EndsWith(FPhysicalText, "=\r\n") && NamesQuotedPrintable(FReadText)))
+    return FPhysicalText;
+  bool softBreaks = FForm == TVCardForm::vf21 && NamesQuotedPrintable(FReadText);
+  const std::string line = changed ? Generate(softBreaks) : FReadText;
+  std::string out;
+  AppendFoldedLine(out, line, softBreaks ? TVCardFolding::vfSoftBreaks : TVCardFolding::vfBlanks);
+  if (FForm == TVCardForm::vf21 && IsBase64Of21()) out += "\r\n";
+  return out;
+}
+
+std::string TVCardField::Generate(bool& SoftBreaks) const {
+  if (FForm == TVCardForm::vf21) return Generate21(SoftBreaks);
+  SoftBreaks = false;
+  // A quoted-printable line is written as plain UTF-8 text, which its parameters must say.
+  std::string out = FHeadModified || FQuotedPrintable ? Head30() : FReadHead;
+  out += ':';
+  for (int i = 0; i < FValues.Count(); ++i) {
+    if (i) out += ';';
+    out += OneLine(FValues.Strings(i));
+  }
+  return out;
+}
+
+std::string TVCardField::Head30() const {
   std::string out;
   if (!Trim(FFieldPrefix).empty()) out += FFieldPrefix + '.';
   out += FFieldName;
@@ -227,11 +305,68 @@ std::string TVCardField::Generate() const {
       if (!trimmed.empty()) out += ';' + name + '=' + ParamPart(trimmed);
     }
   }
-  out += ':';
+  return out;
+}
+
+// A value that is short printable ASCII, or base64 data, goes as it is; any other is quoted-printable, in the
+// line's own character set when that can hold the text, else in UTF-8, and folded by soft line
+// breaks, which is how vCard 2.1 readers take long lines and line breaks in values.
+std::string TVCardField::Generate21(bool& SoftBreaks) const {
+  std::string value;
   for (int i = 0; i < FValues.Count(); ++i) {
-    if (i) out += ';';
-    out += OneLine(FValues.Strings(i));
+    if (i) value += ';';
+    value += FValues.Strings(i);
   }
+  const std::string charset = FAttributes.Values("CHARSET");
+  // Base64 data is folded as it is: its readers pass over the blanks.
+  const std::string encoding = FAttributes.Values("ENCODING");
+  const bool base64 = SameText(encoding, "b") || SameText(encoding, "BASE64");
+  if (!FQuotedPrintable && (base64 || IsPrintableAscii(value))) {
+    std::string line = (FHeadModified ? Head21(charset, false) : FReadHead) + ':' + value;
+    if (base64 || line.size() <= kVCardLineOctets) {
+      SoftBreaks = false;
+      return line;
+    }
+  }
+  std::string bytes;
+  std::string used = charset;
+  if (!EncodeCharset(value, charset, bytes)) {
+    used = "UTF-8";
+    bytes = value;
+  }
+  const bool headAsRead = !FHeadModified && FQuotedPrintable && used == charset;
+  SoftBreaks = true;
+  return (headAsRead ? FReadHead : Head21(used, true)) + ':' + EncodeQuotedPrintableValue(bytes);
+}
+
+// TEL;WORK;VOICE;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE
+std::string TVCardField::Head21(std::string_view Charset, bool QuotedPrintable) const {
+  std::string out;
+  if (!Trim(FFieldPrefix).empty()) out += FFieldPrefix + '.';
+  out += FFieldName;
+  bool charsetWritten = false;
+  for (int i = 0; i < FAttributes.Count(); ++i) {
+    const std::string name = ParamName(FAttributes.Names(i));
+    std::string value = FAttributes.ValueFromIndex(i);
+    if (name.empty() || (name == "ENCODING" && QuotedPrintable)) continue;
+    if (name == "CHARSET") {
+      if (Charset.empty()) continue;
+      value = std::string(Charset);
+      charsetWritten = true;
+    }
+    if (name != "TYPE") {
+      if (!Trim(value).empty()) out += ';' + name + '=' + ParamPart(value);
+      continue;
+    }
+    for (const std::string& part : SplitString(value, ',')) {
+      const std::string trimmed = Trim(part);
+      if (trimmed.empty()) continue;
+      // A bare word unless it would read as a parameter of its own name.
+      out += ';' + (trimmed.find('=') == std::string::npos ? std::string() : name + '=') + ParamPart(trimmed);
+    }
+  }
+  if (!Charset.empty() && !charsetWritten) out += ";CHARSET=" + std::string(Charset);
+  if (QuotedPrintable) out += ";ENCODING=QUOTED-PRINTABLE";
   return out;
 }
 

@@ -2,13 +2,18 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/rtl/text.h"
 
 namespace qb {
 
-std::string EscapeVCardText(std::string_view S) {
+namespace {
+
+// Backslashes doubled and ";" escaped; every line break (CR LF, a lone CR or LF, LF CR) is
+// LineBreak, and "," is "\," when EscapeCommas.
+std::string Escape(std::string_view S, std::string_view LineBreak, bool EscapeCommas) {
   std::string out;
   out.reserve(S.size());
   for (size_t i = 0; i < S.size(); ++i) {
@@ -17,10 +22,10 @@ std::string EscapeVCardText(std::string_view S) {
       // CR LF and LF CR are one break each.
       const char pair = c == '\r' ? '\n' : '\r';
       if (i + 1 < S.size() && S[i + 1] == pair) ++i;
-      out += "\\n";
+      out += LineBreak;
     } else if (c == '\\') {
       out += "\\\\";
-    } else if (c == ',' || c == ';') {
+    } else if (c == ';' || (c == ',' && EscapeCommas)) {
       out += '\\';
       out += c;
     } else {
@@ -29,6 +34,12 @@ std::string EscapeVCardText(std::string_view S) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string EscapeVCardText(std::string_view S) { return Escape(S, "\\n", true); }
+
+std::string EscapeVCard21Text(std::string_view S) { return Escape(S, "\r\n", false); }
 
 std::string UnescapeVCardText(std::string_view S) {
   std::string out;
@@ -63,9 +74,10 @@ std::string FormatVCardDateTime(TDateTime Value, bool Basic) {
 
 namespace {
 
-// Converts through iconv; false when the set is unknown or the bytes are not valid in it.
-bool ConvertCharset(std::string_view bytes, const std::string& charset, std::string& out) {
-  iconv_t cd = iconv_open("UTF-8", charset.c_str());
+// Converts through iconv; false when a set is unknown or the bytes are not valid in the first
+// one or cannot be written in the second.
+bool ConvertCharset(std::string_view bytes, const std::string& from, const std::string& to, std::string& out) {
+  iconv_t cd = iconv_open(to.c_str(), from.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   std::string in(bytes);
   char* inPtr = in.data();
@@ -96,8 +108,35 @@ std::string DecodeCharset(std::string_view Bytes, std::string_view Charset) {
       name == "US-ASCII" || name == "ASCII")
     return Cp1252ToUtf8(Bytes);
   std::string converted;
-  if (ConvertCharset(Bytes, name, converted)) return converted;
+  if (ConvertCharset(Bytes, name, "UTF-8", converted)) return converted;
   return BytesToUtf8(Bytes);
+}
+
+bool EncodeCharset(std::string_view Text, std::string_view Charset, std::string& Bytes) {
+  const std::string name = UpperCase(Trim(Charset));
+  if (!name.empty() && name != "UTF-8" && name != "UTF8") return ConvertCharset(Text, "UTF-8", name, Bytes);
+  if (name.empty() && !std::all_of(Text.begin(), Text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return false;
+  Bytes = std::string(Text);
+  return true;
+}
+
+std::string EncodeQuotedPrintableValue(std::string_view Bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(Bytes.size());
+  for (size_t i = 0; i < Bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(Bytes[i]);
+    const bool blank = b == ' ' || b == '\t';
+    if ((b > ' ' && b < 0x7F && b != '=') || (blank && i + 1 < Bytes.size())) {
+      out += static_cast<char>(b);
+    } else {
+      out += '=';
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    }
+  }
+  return out;
 }
 
 }  // namespace qb

@@ -1,6 +1,7 @@
 #pragma once
 // The text rules of vCard values: backslash escapes of TEXT values, the date form of the
-// contact code, and the reading of 8-bit value bytes by their CHARSET.
+// contact code, the reading and writing of 8-bit value bytes by their CHARSET, and the
+// quoted-printable form of a vCard 2.1 value.
 
 #include <string>
 #include <string_view>
@@ -12,6 +13,11 @@ namespace qb {
 // Backslashes doubled, line breaks (CR LF, a lone CR or LF, LF CR) as "\n", commas as "\,",
 // semicolons as "\;" (so that a ";" stays inside its part of a structured value); colons stay.
 std::string EscapeVCardText(std::string_view S);
+
+// The same for a vCard 2.1 value, which has no escapes for line breaks and commas: backslashes
+// doubled and semicolons as "\;"; line breaks and commas stay (the line is written
+// quoted-printable, a line break as =0D=0A).
+std::string EscapeVCard21Text(std::string_view S);
 
 // "\\" becomes one backslash, "\n" and "\N" a CR LF, "\," a comma, "\;" a semicolon; any other
 // backslash sequence ("\:") stays as it is written.
@@ -26,5 +32,15 @@ std::string FormatVCardDateTime(TDateTime Value, bool Basic);
 // another set is converted by the C library, and a set it does not know, or bytes that are not
 // valid in it, are read like UTF-8.
 std::string DecodeCharset(std::string_view Bytes, std::string_view Charset);
+
+// UTF-8 text as bytes of the named character set (converted by the C library); false when the
+// set is unknown or cannot hold the text. No name stands for ASCII, UTF-8 for the text itself.
+bool EncodeCharset(std::string_view Text, std::string_view Charset, std::string& Bytes);
+
+// The quoted-printable form of a value's bytes: printable ASCII other than "=" stays, and so
+// does a blank or TAB that does not end the value; every other byte, a line break's CR and LF
+// included, is "=" and two upper-case hexadecimal digits. There are no soft line breaks: the
+// folding of the line adds them.
+std::string EncodeQuotedPrintableValue(std::string_view Bytes);
 
 }  // namespace qb

@@ -26,7 +26,9 @@ TEST(ContactReaderTest, PhoneNumbers) {
       {"TEL;TYPE=pref,HOME;type=Fax:2", {tpaPreferred, tpaHome, tpaFax}, "2"},
       {"TEL;WORK;VOICE:3", {tpaWork, tpaVoice}, "3"},  // vCard 2.1 bare types
       {"TEL;TYPE=\"cell,voice\":4", {tpaCellular, tpaVoice}, "4"},
-      {"TEL;VALUE=uri;TYPE=iphone:tel:+1-555-0101;ext=7", {tpaiPhone}, "tel:+1-555-0101;ext=7"},
+      // vCard 4: a tel: URI, whose number is read without the scheme
+      {"TEL;VALUE=uri;TYPE=iphone:tel:+1-555-0101;ext=7", {tpaiPhone}, "+1-555-0101;ext=7"},
+      {"item1.TEL;VALUE=uri:TEL:+1-555-0102", {tpaHome}, "+1-555-0102"},
   };
   for (const auto& c : cases) {
     auto contact = WithLine(c.line);
@@ -140,7 +142,7 @@ TEST(ContactReaderTest, ScalarProperties) {
   EXPECT_EQ(contact->Organization(), "Acme");
   EXPECT_EQ(contact->Divisions(), "Sales,East");
   EXPECT_EQ(contact->Notes(), "Line one\r\nLine two, with comma; and semicolon");
-  EXPECT_EQ(contact->Categories(), "Work,Friends");
+  EXPECT_EQ(contact->Categories(), "\"Work,Friends\"");  // one category
   EXPECT_EQ(contact->EMailProgram(), "Mail 2.0");
   EXPECT_EQ(contact->TimeZoneStr(), "-05:00");
   EXPECT_EQ(contact->Latitude(), "37.386013");
@@ -150,9 +152,52 @@ TEST(ContactReaderTest, ScalarProperties) {
   EXPECT_EQ(contact->LastModified(), contact->LastRevised());  // no listing time
   EXPECT_TRUE(contact->Stored());
 
-  EXPECT_EQ(WithLine("BDAY:--0412")->BirthDay(), 0);
   EXPECT_EQ(WithLine("BDAY:19800412")->BirthDay(), EncodeDate(1980, 4, 12));
   EXPECT_EQ(WithLine("N:Solo")->FirstName(), "");
+}
+
+// A birthday without a year is held in the year that stands for none.
+TEST(ContactReaderTest, BirthdaysWithAndWithoutAYear) {
+  const int none = TCDContact::kNoBirthYear;
+  struct Case {
+    std::string line;
+    TDateTime day;
+  } cases[] = {
+      {"BDAY;VALUE=date:1984-07-21", EncodeDate(1984, 7, 21)},
+      {"BDAY:--0415", EncodeDate(none, 4, 15)},
+      {"BDAY;VALUE=date:--04-15", EncodeDate(none, 4, 15)},
+      {"BDAY:--0229", EncodeDate(none, 2, 29)},
+      {"BDAY;X-APPLE-OMIT-YEAR=1604:1604-11-23", EncodeDate(none, 11, 23)},
+      {"BDAY;X-APPLE-OMIT-YEAR=1900:1900-11-23", EncodeDate(none, 11, 23)},
+      {"BDAY;X-APPLE-OMIT-YEAR=1604:1980-11-23", EncodeDate(1980, 11, 23)},  // a year of its own
+      {"BDAY:--0230", 0},
+      {"BDAY:--04", 0},  // a month alone
+      {"BDAY:---15", 0},
+      {"BDAY:--ab12", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(WithLine(c.line)->BirthDay(), c.day);
+  }
+}
+
+// The categories are comma text: a category that holds a comma or a blank in double quotes.
+// Commas escaped in the line belong to their category.
+TEST(ContactReaderTest, CategoriesAsCommaText) {
+  struct Case {
+    std::string line;
+    std::string categories;
+  } cases[] = {
+      {"CATEGORIES:myContacts,Suppliers", "myContacts,Suppliers"},
+      {"CATEGORIES:Kunden\\, extern,VIP", "\"Kunden, extern\",VIP"},
+      {"CATEGORIES:Met at work, Friends ,", "\"Met at work\",Friends"},
+      {"CATEGORIES:Say \"hi\",a\\\\b", "\"Say \"\"hi\"\"\",a\\b"},
+      {"CATEGORIES:", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(WithLine(c.line)->Categories(), c.categories);
+  }
 }
 
 TEST(ContactReaderTest, OtherLinesAreKeptApartUnread) {

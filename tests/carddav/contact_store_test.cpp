@@ -288,7 +288,15 @@ TEST_P(ContactStoreRealServerTest, ContactsOfOtherClientsAreStoredAfterAnEdit) {
     ours->SetStored(false);
     // An address book resource has a UID (Outlook's exports have none): an import gives one.
     if (ours->UID().empty()) ours->SetUID(uid);
-    ASSERT_NO_THROW(ours->Store(false));
+    try {
+      ours->Store(false);
+    } catch (const http::EIdHTTPProtocolException& e) {
+      // The lines nobody edited go as they came: Radicale refuses Outlook's own (its
+      // quoted-printable soft line breaks and BASE64), as it refuses them from Outlook.
+      EXPECT_EQ(GetParam().kind, ServerKind::Radicale) << e.what();
+      EXPECT_STREQ(file, "outlook21.vcf");
+      continue;
+    }
     ours->SetNotes("Edited; once, \xE2\x82\xAC");
     ASSERT_NO_THROW(ours->Store(false));
     EXPECT_EQ(Fetch(*ours)->Notes(), "Edited; once, \xE2\x82\xAC");

@@ -75,7 +75,7 @@ TEST(ContactTest, OtherLinesByName) {
   contact->DeleteOtherFields("item1", "X-ABLabel");  // names compare exactly
   ASSERT_EQ(contact->OtherFieldsCount(), 3);
   EXPECT_EQ(contact->OtherFields(0)->vText(), "item1.X-ABLABEL:one");
-  EXPECT_EQ(contact->OtherFields(1)->vText(), "X-KIND:individual");
+  EXPECT_EQ(contact->OtherFields(1)->vText(), "x-kind:individual");  // its name as it was read
   EXPECT_EQ(contact->NewFieldPrefix(), "item2");
   contact->DeleteOtherField(contact->OtherFields(0));
   contact->DeleteOtherField(0);

@@ -6,7 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include <vector>
+
 #include "carddav/contact.h"
+#include "carddav/vcard_folding.h"
 
 namespace qb::test {
 
@@ -32,6 +35,13 @@ inline std::string Card(std::initializer_list<std::string_view> lines) {
     text += "\r\n";
   }
   return text;
+}
+
+// The content lines of a text, unfolded.
+inline std::vector<std::string> LinesOf(std::string_view Text) {
+  std::vector<std::string> lines;
+  for (const TVCardLine& line : SplitVCardLines(Text)) lines.push_back(line.Text);
+  return lines;
 }
 
 }  // namespace qb::test

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "caldav/ical_text.h"
+#include "carddav/vcard_folding.h"
 #include "carddav/contact.h"
 #include "foundation/date_time.h"
 #include "foundation/encodings.h"
@@ -16,12 +16,12 @@ namespace {
 
 using test::Card;
 using test::ContactFrom;
+using test::LinesOf;
 using test::ReadFixture;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
 
-std::vector<std::string> LinesOf(std::string_view text) { return UnfoldICalText(text); }
 
 bool Holds(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -51,7 +51,7 @@ TEST(ContactWriterTest, UnchangedContactKeepsEveryLine) {
                                     "item1.X-ABLabel:_$!<Work>!$_", "X-CUSTOM;X-P=\"a:b\":x", "X-EMPTY:", "END:VCARD"}));
 }
 
-TEST(ContactWriterTest, ChangedEntriesAreWrittenAnewWithTheirGroup) {
+TEST(ContactWriterTest, ChangedEntriesKeepTheirLineAndNewOnesAreWrittenWithTheirGroup) {
   auto contact = ContactFrom(Card({"BEGIN:VCARD", "FN:Jo", "N:;Jo;;;", "item1.EMAIL;type=INTERNET;type=pref:jo@example.com",
                                    "item1.X-ABLabel:_$!<Work>!$_", "TEL;type=CELL:1", "IMPP:x", "END:VCARD"}));
   contact->EMailAddresses(0)->Address = "jo@example.org";
@@ -74,9 +74,55 @@ TEST(ContactWriterTest, ChangedEntriesAreWrittenAnewWithTheirGroup) {
             Card({"BEGIN:VCARD", "FN:Jo", "N:;Jo;;;",
                   "ADR;TYPE=work;TYPE=pref:;;1 Main St\\nFloor 2\\, Suite 3;Springfield;;;",
                   "LABEL;TYPE=WORK:1 Main St\\nSpringfield", "TEL;type=CELL:1",
-                  "item1.EMAIL;TYPE=internet;TYPE=pref:jo@example.org", "item2.URL;TYPE=other;TYPE=PREF:https://jo.example",
+                  "item1.EMAIL;type=INTERNET;type=pref:jo@example.org", "item2.URL;TYPE=other;TYPE=PREF:https://jo.example",
                   "IMPP:y", "IMPP;TYPE=PREF;X-SERVICE-TYPE=googletalk:xmpp:jo@gmail.example", "item1.X-ABLabel:_$!<Work>!$_",
                   "END:VCARD"}));
+}
+
+// An edited entry changes only what the edit changed in its line: its values, or the words of
+// its TYPE parameter; every other parameter and part stays as it was written.
+TEST(ContactWriterTest, EditedEntriesKeepWhatTheEditDidNotChange) {
+  struct Case {
+    std::string line;
+    void (*edit)(TCDContact&);
+    std::string written;
+  } cases[] = {
+      {"TEL;TYPE=cell;PID=1.1;PREF=1;X-FOO=bar:+1", [](TCDContact& c) { c.PhoneNumbers(0)->Number = "+2"; },
+       "TEL;TYPE=cell;PID=1.1;PREF=1;X-FOO=bar:+2"},
+      {"item1.TEL:+1", [](TCDContact& c) { c.PhoneNumbers(0)->Number = "+2"; }, "item1.TEL:+2"},
+      {"TEL;VALUE=uri;TYPE=voice:tel:+1-555-0101", [](TCDContact& c) { c.PhoneNumbers(0)->Number = "+1-555-0102"; },
+       "TEL;VALUE=uri;TYPE=voice:tel:+1-555-0102"},
+      {"TEL;type=CELL;type=x-car;PID=1.1:+1", [](TCDContact& c) { c.PhoneNumbers(0)->PhoneAttributes = {tpaWork}; },
+       "TEL;TYPE=x-car;TYPE=work;PID=1.1:+1"},
+      {"EMAIL;TYPE=work;PID=2.1;X-EVOLUTION-UI-SLOT=1:a@b.example",
+       [](TCDContact& c) { c.EMailAddresses(0)->Address = "c@d.example"; },
+       "EMAIL;TYPE=work;PID=2.1;X-EVOLUTION-UI-SLOT=1:c@d.example"},
+      {"EMAIL;PREF=1:a@b.example", [](TCDContact& c) { c.EMailAddresses(0)->Address = "c@d.example"; },
+       "EMAIL;PREF=1:c@d.example"},
+      {"item2.EMAIL;type=INTERNET;type=pref:a@b.example", [](TCDContact& c) { c.EMailAddresses(0)->Preferred = false; },
+       "item2.EMAIL;TYPE=INTERNET:a@b.example"},
+      {"ADR;TYPE=home;LABEL=\"1 Main St.\\nLund\";GEO=\"geo:55.7,13.2\";PID=1.1:;;1 Main St.;Lund;;;",
+       [](TCDContact& c) { c.Addresses(0)->City = "Malm\xC3\xB6"; },
+       "ADR;TYPE=home;LABEL=\"1 Main St.\\nLund\";GEO=\"geo:55.7,13.2\";PID=1.1:;;1 Main St.;Malm\xC3\xB6;;;"},
+      {"ADR:;;Storgatan 12\\NPlan 3;a\\:b;;;", [](TCDContact& c) { c.Addresses(0)->Region = "Sk\xC3\xA5ne"; },
+       "ADR:;;Storgatan 12\\NPlan 3;a\\:b;Sk\xC3\xA5ne;;"},
+      {"URL;VALUE=uri;X-A=b:http://a.example", [](TCDContact& c) { c.URLs(0)->URL = "http://b.example"; },
+       "URL;VALUE=uri;X-A=b:http://b.example"},
+      {"IMPP;X-SERVICE-TYPE=Skype;type=pref:skype:someone", [](TCDContact& c) { c.IMs(0)->Value = "other"; },
+       "IMPP;X-SERVICE-TYPE=Skype;type=pref:skype:other"},
+      {"LABEL;TYPE=dom;X-A=b:old", [](TCDContact& c) { c.AddressLabels(0)->MailingLabel = "new"; },
+       "LABEL;TYPE=dom;X-A=b:new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto contact = ContactFrom(Card({"BEGIN:VCARD", "VERSION:4.0", "FN:Jo", "N:;;;;", c.line, "END:VCARD"}));
+    c.edit(*contact);
+    const std::string out = contact->vCard();
+    EXPECT_THAT(LinesOf(out), ElementsAre("BEGIN:VCARD", "VERSION:4.0", "FN:Jo", "N:;;;;", c.written, "END:VCARD"));
+    // What was written reads back as the edited entry.
+    auto again = ContactFrom(out);
+    EXPECT_EQ(again->vCard(), out);
+  }
 }
 
 TEST(ContactWriterTest, DeletingEntriesTakesTheirLabelsWhereTheyHaveThem) {
@@ -128,6 +174,19 @@ TEST(ContactWriterTest, ChangedPropertiesAreWrittenByTheirRules) {
                                     "X-OTHER:x", "END:VCARD"}));
 }
 
+// Categories are comma text; in the line a category's own commas are escaped, in every version.
+TEST(ContactWriterTest, CategoriesEscapeTheirCommas) {
+  for (const char* version : {"2.1", "3.0"}) {
+    SCOPED_TRACE(version);
+    auto contact = ContactFrom(Card({"BEGIN:VCARD", std::string("VERSION:") + version, "FN:Jo", "N:;;;;",
+                                     "CATEGORIES:a,b", "END:VCARD"}));
+    contact->SetCategories("\"Kunden, extern\",VIP,a;b\\c");
+    const std::string out = contact->vCard();
+    EXPECT_THAT(LinesOf(out), Contains("CATEGORIES:Kunden\\, extern,VIP,a\\;b\\\\c"));
+    EXPECT_EQ(ContactFrom(out)->Categories(), contact->Categories());
+  }
+}
+
 TEST(ContactWriterTest, AValueChangedAndChangedBackGetsItsOldValueAgain) {
   auto contact = ContactFrom(Card({"BEGIN:VCARD", "FN:Jo", "N:;;;;", "NOTE:first", "END:VCARD"}));
   contact->SetNotes("second");
@@ -137,8 +196,8 @@ TEST(ContactWriterTest, AValueChangedAndChangedBackGetsItsOldValueAgain) {
 }
 
 TEST(ContactWriterTest, LinesTheContactCannotReadStayUnlessCleared) {
-  // A birthday without a year and a vCard 4 geo: URI read as nothing: written back as they are.
-  const std::string text = Card({"BEGIN:VCARD", "VERSION:4.0", "FN:Jo", "N:;;;;", "BDAY:--0412",
+  // A birthday in words and a vCard 4 geo: URI read as nothing: written back as they are.
+  const std::string text = Card({"BEGIN:VCARD", "VERSION:4.0", "FN:Jo", "N:;;;;", "BDAY;VALUE=text:circa 1800",
                                  "GEO:geo:37.386013,-122.082932", "END:VCARD"});
   auto contact = ContactFrom(text);
   EXPECT_EQ(contact->BirthDay(), 0);
@@ -148,6 +207,62 @@ TEST(ContactWriterTest, LinesTheContactCannotReadStayUnlessCleared) {
   contact->SetBirthDay(EncodeDate(1990, 4, 12));
   EXPECT_EQ(contact->vCard(), Card({"BEGIN:VCARD", "VERSION:4.0", "FN:Jo", "N:;;;;", "BDAY;VALUE=DATE:1990-04-12",
                                     "END:VCARD"}));
+}
+
+// A birthday without a year is written back as it came while unchanged, and a changed one in the
+// form of its card: vCard 4 leaves the year out, vCard 3.0 names the year that stands for none
+// the way Apple's address book does.
+TEST(ContactWriterTest, BirthdaysWithoutAYear) {
+  const int none = TCDContact::kNoBirthYear;
+  struct Case {
+    std::string version;
+    std::string line;
+    TDateTime day;  // the new birthday
+    std::string written;
+  } cases[] = {
+      {"4.0", "BDAY:--0415", EncodeDate(none, 4, 16), "BDAY;VALUE=DATE:--0416"},
+      {"4.0", "BDAY;VALUE=date:--0415", EncodeDate(1990, 4, 15), "BDAY;VALUE=date:1990-04-15"},
+      {"3.0", "BDAY;X-APPLE-OMIT-YEAR=1604:1604-11-23", EncodeDate(none, 2, 29),
+       "BDAY;X-APPLE-OMIT-YEAR=1604;VALUE=DATE:1604-02-29"},
+      {"3.0", "BDAY;X-APPLE-OMIT-YEAR=1604:1604-11-23", EncodeDate(1980, 11, 23),
+       "BDAY;X-APPLE-OMIT-YEAR=1604;VALUE=DATE:1980-11-23"},
+      {"3.0", "X-NONE:", EncodeDate(none, 4, 15), "BDAY;X-APPLE-OMIT-YEAR=1604;VALUE=DATE:1604-04-15"},
+      {"4.0", "BDAY;X-APPLE-OMIT-YEAR=1604:1604-11-23", EncodeDate(none, 11, 24),
+       "BDAY;X-APPLE-OMIT-YEAR=1604;VALUE=DATE:1604-11-24"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string text = Card({"BEGIN:VCARD", "VERSION:" + c.version, "FN:Jo", "N:;;;;", c.line, "END:VCARD"});
+    auto contact = ContactFrom(text);
+    EXPECT_EQ(contact->vCard(), text);
+    contact->SetBirthDay(c.day);
+    const std::string out = contact->vCard();
+    EXPECT_THAT(LinesOf(out), Contains(c.written));
+    EXPECT_EQ(ContactFrom(out)->BirthDay(), c.day);
+  }
+}
+
+// N names a person: the card of an organisation or a group gains no empty N when its name was not
+// touched; a person's vCard 3.0 card, which must have one, does.
+TEST(ContactWriterTest, OnlyPersonsGainAnN) {
+  struct Case {
+    std::string version;
+    std::string kind;
+    bool gainsN;
+  } cases[] = {
+      {"4.0", "KIND:org", false},          {"4.0", "KIND:group", false},
+      {"4.0", "KIND:Individual", true},    {"3.0", "X-ADDRESSBOOKSERVER-KIND:group", false},
+      {"3.0", "X-ADDRESSBOOKSERVER-KIND:org", false}, {"3.0", "X-OTHER:x", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    auto contact = ContactFrom(Card({"BEGIN:VCARD", "VERSION:" + c.version, c.kind, "FN:Acme", "NOTE:a", "END:VCARD"}));
+    contact->SetNotes("b");
+    EXPECT_EQ(Holds(LinesOf(contact->vCard()), "N:;;;;"), c.gainsN);
+  }
+  auto org = ContactFrom(Card({"BEGIN:VCARD", "VERSION:4.0", "KIND:org", "FN:Acme", "END:VCARD"}));
+  org->SetLastName("Acme");
+  EXPECT_THAT(LinesOf(org->vCard()), Contains("N:Acme;;;;"));
 }
 
 TEST(ContactWriterTest, GroupsWriteTheirNameAsN) {
@@ -161,6 +276,8 @@ TEST(ContactWriterTest, GroupsWriteTheirNameAsN) {
   }
 }
 
+// vCard 2.1: an edited line is quoted-printable in its own character set when that can hold the
+// text, else in UTF-8.
 TEST(ContactWriterTest, QuotedPrintableLinesStayAsReadUntilChanged) {
   const std::string text = Card({"BEGIN:VCARD", "VERSION:2.1", "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Ren=C3=A9",
                                  "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Stra=DFe=0D=0A2",
@@ -170,8 +287,11 @@ TEST(ContactWriterTest, QuotedPrintableLinesStayAsReadUntilChanged) {
   EXPECT_EQ(contact->Notes(), "Stra\xC3\x9F" "e\r\n2");
   EXPECT_EQ(contact->vCard(), text);
 
+  contact->SetNotes("Stra\xC3\x9F" "e 3");
+  EXPECT_THAT(LinesOf(contact->vCard()), Contains("NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Stra=DFe 3"));
   contact->SetNotes("Stra\xC3\x9F" "e 3 \xE2\x82\xAC");  // beyond Latin-1: UTF-8, not "?"
-  EXPECT_THAT(LinesOf(contact->vCard()), Contains("NOTE;CHARSET=UTF-8:Stra\xC3\x9F" "e 3 \xE2\x82\xAC"));
+  EXPECT_THAT(LinesOf(contact->vCard()), Contains("NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Stra=C3=9Fe 3 =E2=82=AC"));
+  EXPECT_EQ(ContactFrom(contact->vCard())->Notes(), "Stra\xC3\x9F" "e 3 \xE2\x82\xAC");
 }
 
 TEST(ContactWriterTest, TwoLinesOfAPropertyKeepBoth) {
@@ -196,7 +316,10 @@ TEST(ContactWriterTest, EmbeddedObjectsInTheFormOfTheVersion) {
   } cases[] = {
       {"3.0", "PHOTO;ENCODING=b;TYPE=PNG:TWFu", "JPEG", "PHOTO;ENCODING=b;TYPE=JPEG:" + base64},
       {"3.0", "PHOTO;VALUE=uri:http://x.example/p.jpg", "", "PHOTO;ENCODING=b:" + base64},
-      {"2.1", "PHOTO;PNG;ENCODING=BASE64:TWFu", "JPEG", "PHOTO;TYPE=JPEG;ENCODING=b:" + base64},
+      // vCard 2.1 keeps its own name of base64; 3.0 names it "b", which servers store.
+      {"2.1", "PHOTO;PNG;ENCODING=BASE64:TWFu", "JPEG", "PHOTO;JPEG;ENCODING=BASE64:" + base64},
+      {"2.1", "", "", "PHOTO;ENCODING=BASE64:" + base64},
+      {"3.0", "PHOTO;ENCODING=BASE64;TYPE=PNG:TWFu", "", "PHOTO;ENCODING=b;TYPE=PNG:" + base64},
       {"4.0", "PHOTO:data:image/png;base64,TWFu", "JPEG", "PHOTO:data:image/jpeg;base64," + base64},
       {"4.0", "PHOTO:http://x.example/p.jpg", "", "PHOTO:data:application/octet-stream;base64," + base64},
       {"3.0", "", "image/jpeg", "PHOTO;ENCODING=b;TYPE=image/jpeg:" + base64},
@@ -218,6 +341,35 @@ TEST(ContactWriterTest, EmbeddedObjectsInTheFormOfTheVersion) {
   }
 }
 
+// A vCard 4 photo goes into a data: URI, whose media type must not hold a "," (which ends it) or
+// anything else a URI cannot: the bytes read back as they were.
+TEST(ContactWriterTest, DataURIsHoldTheirMediaType) {
+  struct Case {
+    std::string line;
+    std::string uri;  // the start of the written value
+  } cases[] = {
+      {"PHOTO;JPEG,X;BASE64:TWFu", "data:image/jpeg;base64,"},
+      {"PHOTO;TYPE=\"image/png;name=a,b\";ENCODING=b:TWFu", "data:image/png;base64,"},
+      {"PHOTO:data:image/g i f;base64,TWFu", "data:image/gif;base64,"},
+      {"PHOTO;TYPE=\",;\";ENCODING=b:TWFu", "data:application/octet-stream;base64,"},
+      {"PHOTO;TYPE=image/;ENCODING=b:TWFu", "data:application/octet-stream;base64,"},
+      {"SOUND;TYPE=OGG;ENCODING=b:TWFu", "data:audio/ogg;base64,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto contact = ContactFrom(Card({"BEGIN:VCARD", "VERSION:4.0", "FN:Jo", c.line, "END:VCARD"}));
+    TVCardEmbeddedObject* object = contact->Photo() ? contact->Photo() : contact->Sound();
+    ASSERT_NE(object, nullptr);
+    object->DataStream() = "Woman";
+    auto again = ContactFrom(contact->vCard());
+    const TVCardEmbeddedObject* read = again->Photo() ? again->Photo() : again->Sound();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Data(), "Woman");
+    const std::string line = again->FieldWithName(c.line.substr(0, 5))->vText();
+    EXPECT_NE(line.find(':' + c.uri), std::string::npos) << line;
+  }
+}
+
 TEST(ContactWriterTest, EmbeddedObjectsKeepTheirLineWhileTheirContentStays) {
   const std::string text = Card({"BEGIN:VCARD", "VERSION:3.0", "FN:Jo", "N:;;;;", "PHOTO;ENCODING=b;TYPE=JPEG;X-ABCROP-RECTANGLE=ABClipRect_1&0&0&1&1:TWFu",
                                  "LOGO;VALUE=uri:http://x.example/l.png", "KEY;ENCODING=b:S0VZ", "END:VCARD"});
@@ -235,10 +387,10 @@ TEST(ContactWriterTest, EmbeddedObjectsKeepTheirLineWhileTheirContentStays) {
                           "PHOTO;ENCODING=b;TYPE=JPEG;X-ABCROP-RECTANGLE=ABClipRect_1&0&0&1&1:TWFu",
                           "LOGO;VALUE=uri:http://x.example/new.png", "END:VCARD"));
 
-  // Base64 data named the vCard 2.1 way is written in the form servers store.
-  auto old = ContactFrom(Card({"BEGIN:VCARD", "VERSION:2.1", "N:;;;;", "FN:Jo", "PHOTO;JPEG;ENCODING=BASE64:", "    TWFu",
-                               "", "END:VCARD"}));
-  EXPECT_THAT(LinesOf(old->vCard()), Contains("PHOTO;TYPE=JPEG;ENCODING=b:TWFu"));
+  // Base64 data named the vCard 2.1 way stays as it came, with the empty line that ends it.
+  const std::string old = Card({"BEGIN:VCARD", "VERSION:2.1", "N:;;;;", "FN:Jo", "PHOTO;JPEG;ENCODING=BASE64:", "    TWFu",
+                                "", "END:VCARD"});
+  EXPECT_EQ(ContactFrom(old)->vCard(), old);
 }
 
 // Lines that would run into the line after them when written back as they came: a
@@ -263,14 +415,37 @@ TEST(ContactWriterTest, LongLinesAreFoldedAndRead) {
   contact->SetPhoto(std::move(picture));
   contact->SetNotes(std::string(100, 'n') + "\xC3\xA9");
   const std::string out = contact->vCard();
-  for (const std::string& physical : SplitString(out, '\n')) {
-    size_t units = 0;
-    for (size_t pos = 0; pos < physical.size();) units += NextCodePoint(physical, pos) >= 0x10000 ? 2 : 1;
-    EXPECT_LE(units, 76u) << physical;  // 75 and the CR
-  }
+  for (const std::string& physical : SplitString(out, '\n')) EXPECT_LE(physical.size(), 76u) << physical;  // and the CR
   auto again = ContactFrom(out);
   EXPECT_EQ(again->Photo()->Data(), std::string(1000, '\x7F'));
   EXPECT_EQ(again->Notes(), std::string(100, 'n') + "\xC3\xA9");
+}
+
+// New lines go before the card's own END:VCARD, also when lines follow it; a card cut short is
+// written with one. The lines keep their order from one write to the next.
+TEST(ContactWriterTest, NewLinesGoBeforeTheCardsOwnEnd) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> written;
+  } cases[] = {
+      {"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jo\r\nN:;;;;\r\n",
+       {"BEGIN:VCARD", "VERSION:3.0", "FN:Jo", "N:;;;;", "NOTE:new", "TEL:1", "END:VCARD"}},
+      {"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jo\r\nN:;;;;\r\nEND:VCARD\r\nTITLE:after\r\nX-AFTER:1\r\n",
+       {"BEGIN:VCARD", "VERSION:3.0", "FN:Jo", "N:;;;;", "TITLE:after", "NOTE:new", "TEL:1", "X-AFTER:1", "END:VCARD"}},
+      {"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jo\r\nN:;;;;\r\nEND:VCARD\r\nEND:VCARD\r\n",
+       {"BEGIN:VCARD", "VERSION:3.0", "FN:Jo", "N:;;;;", "END:VCARD", "NOTE:new", "TEL:1", "END:VCARD"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto contact = ContactFrom(c.text);
+    contact->SetNotes("new");
+    contact->NewPhoneNumber()->Number = "1";
+    contact->PhoneNumbers(0)->PhoneAttributes = {};
+    const std::string out = contact->vCard();
+    EXPECT_THAT(LinesOf(out), ::testing::ElementsAreArray(c.written));
+    EXPECT_EQ(contact->vCard(), out);
+    EXPECT_EQ(ContactFrom(out)->vCard(), out);
+  }
 }
 
 TEST(ContactWriterTest, AContactWithoutLinesCannotBeWritten) {
@@ -279,45 +454,53 @@ TEST(ContactWriterTest, AContactWithoutLinesCannotBeWritten) {
   EXPECT_THROW(contact->FieldWithName("FN"), EListError);
 }
 
-// Contacts as other clients write them: read, edit one field, write. Every line that the edit
-// does not concern comes back exactly as it was read.
+// Contacts as other clients write them: read, edit one field, write. Every physical line of a
+// property the edit does not concern comes back byte for byte, and the edited line is written
+// in the form of the card's version.
 struct RoundTrip {
   const char* file;
   const char* edited;  // the properties whose lines the edit may change, joined by "_"
   void (*edit)(TCDContact&);
-  const char* rewritten = "";  // properties the writer always writes anew for this file
+  const char* written;  // a line of the written text
 };
+
+// Whether Physical (physical lines, each ended by CR LF) stands in Text as lines of their own.
+bool HoldsLines(const std::string& Text, const std::string& Physical) {
+  return ("\n" + Text).find("\n" + Physical) != std::string::npos;
+}
+
+// The physical lines of each content line of Text whose property is not among Edited, with the
+// empty line that ends vCard 2.1 base64 data.
+std::vector<std::string> UntouchedLines(const std::string& Text, const std::vector<std::string>& Edited) {
+  std::vector<std::string> out;
+  for (const TVCardLine& line : SplitVCardLines(Text)) {
+    const TVCardField field(line.Text);
+    if (!Holds(Edited, field.FieldName())) out.push_back(line.Physical + (field.IsBase64Of21() ? line.BlankLines : ""));
+  }
+  return out;
+}
 
 class ContactRoundTripTest : public ::testing::TestWithParam<RoundTrip> {};
 
-TEST_P(ContactRoundTripTest, UntouchedLinesSurvive) {
+TEST_P(ContactRoundTripTest, UntouchedLinesSurviveByteForByte) {
   const std::string text = ReadFixture(GetParam().file);
   ASSERT_FALSE(text.empty());
   auto contact = ContactFrom(text);
-  const std::vector<std::string> before = LinesOf(text);
-
-  const std::vector<std::string> rewritten = SplitString(GetParam().rewritten, '_');
-  auto kept = [&](const std::vector<std::string>& lines, const std::vector<std::string>& changing) {
-    std::vector<std::string> out;
-    for (const std::string& line : lines) {
-      const std::string name = TVCardField(line).FieldName();
-      if (!Holds(rewritten, name) && !Holds(changing, name)) out.push_back(line);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  };
 
   // Unchanged, the contact is its own lines again, in the writer's order.
-  EXPECT_EQ(kept(LinesOf(contact->vCard()), {}), kept(before, {}));
+  const std::string unchanged = contact->vCard();
+  for (const std::string& physical : UntouchedLines(text, {})) EXPECT_TRUE(HoldsLines(unchanged, physical)) << physical;
 
   GetParam().edit(*contact);
   const std::string written = contact->vCard();
+  for (const std::string& physical : UntouchedLines(text, SplitString(GetParam().edited, '_')))
+    EXPECT_TRUE(HoldsLines(written, physical)) << physical << "--- not in:\n" << written;
   const std::vector<std::string> after = LinesOf(written);
-  for (const std::string& line : kept(before, SplitString(GetParam().edited, '_'))) EXPECT_THAT(after, Contains(line));
+  EXPECT_THAT(after, Contains(GetParam().written));
   EXPECT_EQ(after.front(), "BEGIN:VCARD");
   EXPECT_EQ(after.back(), "END:VCARD");
 
-  // What was written reads back as the same contact.
+  // What was written reads back as the same contact, and is written again as it is.
   auto again = ContactFrom(written);
   EXPECT_EQ(again->vCard(), written);
 }
@@ -325,17 +508,48 @@ TEST_P(ContactRoundTripTest, UntouchedLinesSurvive) {
 INSTANTIATE_TEST_SUITE_P(
     , ContactRoundTripTest,
     ::testing::Values(
-        RoundTrip{"apple.vcf", "NOTE", [](TCDContact& c) { c.SetNotes("Edited note"); }},
-        RoundTrip{"apple.vcf", "TEL", [](TCDContact& c) { c.PhoneNumbers(2)->Number = "+46 8 555 010 99"; }},
-        RoundTrip{"apple_group.vcf", "FN_N", [](TCDContact& c) { c.SetFormattedName("Climbing club (old)"); }},
-        RoundTrip{"google.vcf", "NICKNAME", [](TCDContact& c) { c.SetNickNames("Tommy"); }},
-        RoundTrip{"google.vcf", "EMAIL", [](TCDContact& c) { c.DeleteEMailAddress(1); }},
-        RoundTrip{"thunderbird.vcf", "TITLE", [](TCDContact& c) { c.SetTitle("Principal Engineer"); }},
-        RoundTrip{"thunderbird.vcf", "PHOTO", [](TCDContact& c) { c.Photo()->DataStream() += "x"; }},
-        RoundTrip{"nextcloud.vcf", "ORG", [](TCDContact& c) { c.SetDivisions("Paris"); }},
-        RoundTrip{"outlook21.vcf", "NOTE", [](TCDContact& c) { c.SetNotes("Neue Notiz f\xC3\xBCr J\xC3\xBCrgen"); },
-                  "PHOTO"},
-        RoundTrip{"outlook21.vcf", "ADR", [](TCDContact& c) { c.Addresses(0)->City = "L\xC3\xBC" "beck"; }, "PHOTO"}),
+        RoundTrip{"apple.vcf", "NOTE", [](TCDContact& c) { c.SetNotes("Edited note"); }, "NOTE:Edited note"},
+        // An untyped grouped number gains no type.
+        RoundTrip{"apple.vcf", "TEL", [](TCDContact& c) { c.PhoneNumbers(2)->Number = "+46 8 555 010 99"; },
+                  "item3.TEL:+46 8 555 010 99"},
+        RoundTrip{"apple.vcf", "EMAIL", [](TCDContact& c) { c.EMailAddresses(0)->Preferred = false; },
+                  "item1.EMAIL;TYPE=INTERNET:maja@nordlys.example"},
+        RoundTrip{"apple_group.vcf", "FN_N", [](TCDContact& c) { c.SetFormattedName("Climbing club (old)"); },
+                  "N:Climbing club (old)"},
+        RoundTrip{"google.vcf", "NICKNAME", [](TCDContact& c) { c.SetNickNames("Tommy"); }, "NICKNAME:Tommy"},
+        RoundTrip{"google.vcf", "EMAIL", [](TCDContact& c) { c.DeleteEMailAddress(1); },
+                  "EMAIL;TYPE=INTERNET;TYPE=HOME:tomas.okafor@mail.example"},
+        RoundTrip{"thunderbird.vcf", "TITLE", [](TCDContact& c) { c.SetTitle("Principal Engineer"); },
+                  "TITLE:Principal Engineer"},
+        RoundTrip{"thunderbird.vcf", "PHOTO", [](TCDContact& c) { c.Photo()->DataStream() += "x"; },
+                  "PHOTO:data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAPElEQVR4nGNgYOXiF5GUU9bQNTJnYOcRFJNWUNXSN7G0Y+ATlpBVUtcxNLN2cGUQlZJX0dQztrB1cvcBAJj0ByHbL2eSAAAAAElFTkSuQmCCeA=="},
+        RoundTrip{"thunderbird.vcf", "EMAIL", [](TCDContact& c) { c.EMailAddresses(0)->Address = "pri@r.example"; },
+                  "EMAIL;PREF=1:pri@r.example"},
+        RoundTrip{"nextcloud.vcf", "ORG", [](TCDContact& c) { c.SetDivisions("Paris"); }, "ORG:Atelier Marchand;Paris"},
+        RoundTrip{"nextcloud.vcf", "TEL", [](TCDContact& c) { c.PhoneNumbers(0)->Number = "+33 6 00 00 00 00"; },
+                  "TEL;TYPE=\"CELL,VOICE\":+33 6 00 00 00 00"},
+        RoundTrip{"android.vcf", "TEL", [](TCDContact& c) { c.PhoneNumbers(1)->Number = "+55-11-3456-0000"; },
+                  "TEL;VALUE=uri;TYPE=work:tel:+55-11-3456-0000"},
+        RoundTrip{"android.vcf", "ADR", [](TCDContact& c) { c.Addresses(0)->PostalCode = "01311-000"; },
+                  "ADR;TYPE=work;LABEL=\"Av. Paulista 1000\\nS\xC3\xA3o Paulo\";GEO=\"geo:-23.56,-46.65\":;;Av. Paulista 1000;S\xC3\xA3o Paulo;SP;01311-000;Brasil"},
+        RoundTrip{"android.vcf", "CATEGORIES", [](TCDContact& c) { c.SetCategories(c.Categories() + ",VIP"); },
+                  "CATEGORIES:Fam\xC3\xADlia,Trabalho\\, projetos,VIP"},
+        RoundTrip{"evolution.vcf", "EMAIL", [](TCDContact& c) { c.EMailAddresses(0)->Address = "kai@fjell.example"; },
+                  "EMAIL;X-EVOLUTION-UI-SLOT=1;TYPE=WORK:kai@fjell.example"},
+        RoundTrip{"org.vcf", "NOTE", [](TCDContact& c) { c.SetNotes("Carrier"); }, "NOTE:Carrier"},
+        // vCard 2.1: the edited line in that version's form, its character set kept.
+        RoundTrip{"outlook21.vcf", "NOTE", [](TCDContact& c) { c.SetNotes("Neue Notiz f\xC3\xBCr J\xC3\xBCrgen, bitte\r\nlesen"); },
+                  "NOTE;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:Neue Notiz f=FCr J=FCrgen, bitte=0D=0Alesen"},
+        RoundTrip{"outlook21.vcf", "ADR", [](TCDContact& c) { c.Addresses(0)->City = "L\xC3\xBC" "beck"; },
+                  "ADR;WORK;PREF;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:;;Hafenstra=DFe 7;L=FCbeck;;20457;Deutschland"},
+        RoundTrip{"outlook21.vcf", "TEL", [](TCDContact& c) { c.PhoneNumbers(2)->PhoneAttributes = {tpaCellular}; },
+                  "TEL;CELL:+49 170 555 4321"},
+        RoundTrip{"outlook21.vcf", "TITLE", [](TCDContact& c) { c.SetTitle("Gesch\xC3\xA4" "ftsf\xC3\xBChrer"); },
+                  "TITLE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Gesch=C3=A4ftsf=C3=BChrer"},
+        RoundTrip{"outlook21.vcf", "PHOTO", [](TCDContact& c) { c.Photo()->DataStream() = "Man"; },
+                  "PHOTO;TYPE=JPEG;ENCODING=BASE64:TWFu"},
+        RoundTrip{"nokia21.vcf", "FN", [](TCDContact& c) { c.SetFormattedName("P\xC3\xA4ivi Virtanen"); },
+                  "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:P=C3=A4ivi Virtanen"}),
     [](const auto& info) {
       std::string name = std::string(info.param.file).substr(0, std::string(info.param.file).find('.'));
       return name + "_" + info.param.edited;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "carddav/vcard_text.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
+#include "tests/carddav/contact_test_support.h"
 
 namespace qb {
 namespace {
@@ -18,7 +20,7 @@ TEST(VCardFieldTest, LinesParsedAndWrittenAnew) {
     std::string params;  // items joined by "|"
     std::string values;  // items joined by "|"
     bool quotedPrintable;
-    std::string rewritten;  // vText once the field has changed
+    std::string rewritten;  // vText once its parameters have changed
   } cases[] = {
       {"item3.TEL;type=WORK;type=voice:+1 555 0100", "item3", "TEL", "TYPE=WORK,voice", "+1 555 0100", false,
        "item3.TEL;TYPE=WORK;TYPE=voice:+1 555 0100"},
@@ -67,12 +69,103 @@ TEST(VCardFieldTest, LinesParsedAndWrittenAnew) {
     EXPECT_EQ(field.QuotedPrintable(), c.quotedPrintable);
     EXPECT_EQ(field.vText(), c.line);  // unchanged: the line as it was read
 
-    if (field.Values().Count() > 0)
-      field.Values().SetString(0, field.Values().Strings(0));  // touched, same content
-    else
-      field.SetFieldName(field.FieldName());
+    if (field.Values().Count() > 0) {
+      // Values touched, same content: the name and parameters as they were read, unless the
+      // line was quoted-printable, which is written as plain UTF-8 now.
+      field.Values().SetString(0, field.Values().Strings(0));
+      EXPECT_EQ(field.vText(), c.quotedPrintable ? c.rewritten : c.line);
+    }
+    field.SetFieldName(field.FieldName());
     EXPECT_EQ(field.vText(), c.rewritten);
   }
+}
+
+// A changed line of a vCard 2.1 card is written the way 2.1 readers take it: types as bare
+// words, and a value that is not short printable ASCII quoted-printable (line breaks as =0D=0A),
+// in the line's own character set when that can hold the text, else in UTF-8.
+TEST(VCardFieldTest, ChangedLinesOfVCard21) {
+  struct Case {
+    std::string line;
+    std::string value;  // the new first value; '' leaves it
+    std::string type;   // the new TYPE parameter; '' leaves it
+    std::string written;
+  } cases[] = {
+      {"TEL;WORK;VOICE:123", "456", "", "TEL;WORK;VOICE:456"},
+      {"TEL;WORK;VOICE:123", "", "WORK,FAX", "TEL;WORK;FAX:123"},
+      {"TEL;TYPE=WORK;X-P=1:123", "", "CELL", "TEL;CELL;X-P=1:123"},
+      {"FN;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:J=FCrgen", "J\xC3\xBCrgen Br\xC3\xA4ndle", "",
+       "FN;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:J=FCrgen Br=E4ndle"},
+      {"NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Stra=DFe", "3 \xE2\x82\xAC", "",
+       "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:3 =E2=82=AC"},
+      {"NOTE:one", "one\r\ntwo, three ", "", "NOTE;ENCODING=QUOTED-PRINTABLE:one=0D=0Atwo, three=20"},
+      {"N;LANGUAGE=de:Brandt;J", "M\xC3\xBCller", "", "N;LANGUAGE=de;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J"},
+      {"NOTE;ENCODING=QUOTED-PRINTABLE:a=3Db", "a=c", "", "NOTE;ENCODING=QUOTED-PRINTABLE:a=3Dc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TVCardField field(c.line);
+    field.SetForm(TVCardForm::vf21);
+    EXPECT_EQ(field.vText(), c.line);
+    if (!c.value.empty()) field.Values().SetString(0, c.value);
+    if (!c.type.empty()) field.Attributes().SetValue("TYPE", c.type);
+    EXPECT_EQ(field.vText(), c.written);
+    // Read back, the line says what was written into it.
+    const std::vector<std::string> lines = test::LinesOf(field.FoldedText());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(TVCardField(lines[0]).Values().DelimitedText(), field.Values().DelimitedText());
+  }
+}
+
+// A long value is folded by soft line breaks in vCard 2.1, by a blank in vCard 3.0; base64 data
+// named the vCard 2.1 way ends with an empty line.
+TEST(VCardFieldTest, ChangedLinesAreFoldedInTheFormOfTheirCard) {
+  const std::string note = std::string(60, 'a') + " b\xC3\xA9 " + std::string(100, 'c') + "\r\nd";
+  for (const TVCardForm form : {TVCardForm::vf21, TVCardForm::vf30}) {
+    TVCardField field("NOTE;LANGUAGE=de:x");
+    field.SetForm(form);
+    field.Values().SetString(0, note);
+    const std::string out = field.FoldedText();
+    std::vector<std::string> physical = SplitString(out, '\n');
+    ASSERT_EQ(physical.back(), "");
+    physical.pop_back();
+    ASSERT_GT(physical.size(), 2u) << out;
+    for (size_t i = 0; i < physical.size(); ++i) {
+      const std::string& line = physical[i];
+      EXPECT_EQ(line.back(), '\r') << out;
+      EXPECT_LE(line.size(), form == TVCardForm::vf21 && i + 1 < physical.size() ? 77u : 76u) << line;
+      if (form == TVCardForm::vf21) {
+        EXPECT_NE(line.front(), ' ') << line;
+        EXPECT_EQ(line[line.size() - 2] == '=', i + 1 < physical.size()) << line;
+      } else if (i > 0) {
+        EXPECT_EQ(line.front(), ' ') << line;
+      }
+    }
+    const std::vector<std::string> lines = test::LinesOf(out);
+    ASSERT_EQ(lines.size(), 1u) << out;
+    EXPECT_EQ(UnescapeVCardText(TVCardField(lines[0]).Values().Strings(0)), note);
+  }
+
+  TVCardField photo("PHOTO;ENCODING=BASE64;TYPE=JPEG:TWFu");
+  photo.SetForm(TVCardForm::vf21);
+  photo.Values().SetString(0, std::string(100, 'A'));
+  EXPECT_EQ(photo.FoldedText(), "PHOTO;ENCODING=BASE64;TYPE=JPEG:" + std::string(43, 'A') + "\r\n " +
+                                    std::string(57, 'A') + "\r\n\r\n");
+}
+
+// A line nobody changed is written as the physical lines it was read from, unless they end in a
+// soft line break before nothing, which would take in the line after them.
+TEST(VCardFieldTest, UnchangedLinesKeepTheirPhysicalLines) {
+  TVCardField field("NOTE;ENCODING=QUOTED-PRINTABLE:J=FCrgen Brandt");
+  field.SetPhysicalText("NOTE;ENCODING=QUOTED-PRINTABLE:J=FC=\r\nrgen Brandt\r\n");
+  for (const TVCardForm form : {TVCardForm::vf21, TVCardForm::vf30}) {
+    field.SetForm(form);
+    EXPECT_EQ(field.FoldedText(), "NOTE;ENCODING=QUOTED-PRINTABLE:J=FC=\r\nrgen Brandt\r\n");
+  }
+  TVCardField open("LABEL;QUOTED-PRINTABLE:a");
+  open.SetPhysicalText("LABEL;QUOTED-PRINTABLE:a=\r\n");
+  EXPECT_EQ(open.FoldedText(), "LABEL;QUOTED-PRINTABLE:a\r\n");
+  field.Values().SetString(0, "Jo");
+  EXPECT_EQ(field.FoldedText(), "NOTE:Jo\r\n");
 }
 
 TEST(VCardFieldTest, ChangedValuesAreWrittenOnOneLine) {
