@@ -213,7 +213,8 @@ void TCDContact::SetvCard(std::string_view Value) {
   // The card's END:VCARD (its last one) ends the known lines, as it ends the written text: a card
   // cut short is given one, and known lines after it (read as the card's) go before it.
   if (!FVCardFields.empty()) {
-    const auto end = std::find_if(FVCardFields.rbegin(), FVCardFields.rend(), [](const TFieldPtr& f) { return IsVCardEnd(*f); });
+    const auto end =
+        std::find_if(FVCardFields.rbegin(), FVCardFields.rend(), [](const TFieldPtr& f) { return IsVCardEnd(*f); });
     if (end == FVCardFields.rend())
       FVCardFields.push_back(std::make_shared<TVCardField>("END:VCARD"));
     else

@@ -72,13 +72,15 @@ void SetPart(TVCStringList& values, int index, const std::string& text) {
 
 bool IsBase64Name(std::string_view encoding) { return SameText(encoding, "b") || SameText(encoding, "base64"); }
 
-// Characters of a media type's name (RFC 6838); anything else cannot stand in a data: URI,
-// where a "," ends the type and a ";" starts a parameter.
+// The characters of a (lower-case) media type's name (RFC 6838); anything else cannot stand in
+// a data: URI, where a "," ends the type and a ";" starts a parameter.
 std::string MediaTypeName(std::string_view text) {
   std::string out;
-  for (char c : text)
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::string_view("!#$&-^_.+").find(c) != std::string_view::npos)
-      out += c;
+  for (char c : text) {
+    const bool named = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       std::string_view("!#$&-^_.+").find(c) != std::string_view::npos;
+    if (named) out += c;
+  }
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include "carddav/vcard_folding.h"
 #include "carddav/vcard_text.h"
 #include "foundation/encodings.h"
+#include "foundation/ical_values.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/text.h"
@@ -157,17 +158,8 @@ bool IsPrintableAscii(std::string_view text) {
 
 }  // namespace
 
-size_t VCardValueColon(std::string_view Line) {
-  bool quoted = false;
-  for (size_t i = 0; i < Line.size(); ++i) {
-    if (Line[i] == '"') quoted = !quoted;
-    else if (Line[i] == ':' && !quoted) return i;
-  }
-  return std::string_view::npos;
-}
-
 bool NamesQuotedPrintable(std::string_view Line) {
-  const size_t colon = VCardValueColon(Line);
+  const size_t colon = ICalValueColon(Line);
   if (colon == std::string_view::npos) return false;
   bool quotedPrintable = false;
   ForEachParameter(SplitHead(Line.substr(0, colon)).Params, [&](const std::string& name, const std::string& value) {
@@ -217,7 +209,7 @@ void TVCardField::SetvText(std::string_view S) {
   FAttributes.Clear();
   FValues.Clear();
 
-  const size_t colon = VCardValueColon(S);
+  const size_t colon = ICalValueColon(S);
   const THead head = SplitHead(S.substr(0, colon));
   if (colon == std::string_view::npos) {
     // A bare name ("TEL"), as the contact writer creates its new fields.
@@ -308,9 +300,10 @@ std::string TVCardField::Head30() const {
   return out;
 }
 
-// A value that is short printable ASCII, or base64 data, goes as it is; any other is quoted-printable, in the
-// line's own character set when that can hold the text, else in UTF-8, and folded by soft line
-// breaks, which is how vCard 2.1 readers take long lines and line breaks in values.
+// A value that is short printable ASCII, or base64 data, goes as it is; any other is
+// quoted-printable, in the line's own character set when that can hold the text, else in UTF-8,
+// and folded by soft line breaks, which is how vCard 2.1 readers take long lines and line breaks
+// in values.
 std::string TVCardField::Generate21(bool& SoftBreaks) const {
   std::string value;
   for (int i = 0; i < FValues.Count(); ++i) {

@@ -117,10 +117,6 @@ class TVCardField : public TObject {
   bool FValuesModified = true;  // values changed since the line was read
 };
 
-// The position of the ":" that starts the line's value: the first one outside a double-quoted
-// parameter value (ADR;GEO="geo:12.3,4.5":...); npos when there is none.
-size_t VCardValueColon(std::string_view Line);
-
 // Whether the (unfolded) line's parameters say that its value is quoted-printable
 // (ENCODING=QUOTED-PRINTABLE, or the bare vCard 2.1 word), as the field reads them.
 bool NamesQuotedPrintable(std::string_view Line);

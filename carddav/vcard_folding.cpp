@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "carddav/vcard_field.h"
+#include "foundation/ical_values.h"
 #include "platform/rtl/text.h"
 
 namespace qb {
@@ -49,7 +50,7 @@ std::vector<TVCardLine> SplitVCardLines(std::string_view Text) {
 }
 
 void AppendFoldedLine(std::string& Out, std::string_view Line, TVCardFolding Folding) {
-  const size_t colon = VCardValueColon(Line);
+  const size_t colon = ICalValueColon(Line);
   const bool quotedPrintable = colon != std::string_view::npos && NamesQuotedPrintable(Line);
   if (quotedPrintable)
     while (Line.size() > colon + 1 && Line.back() == '=') Line.remove_suffix(1);

@@ -11,9 +11,9 @@ namespace qb {
 
 namespace {
 
-// Backslashes doubled and ";" escaped; every line break (CR LF, a lone CR or LF, LF CR) is
-// LineBreak, and "," is "\," when EscapeCommas.
-std::string Escape(std::string_view S, std::string_view LineBreak, bool EscapeCommas) {
+// Backslashes doubled, "," and ";" escaped; every line break (CR LF, a lone CR or LF, LF CR) is
+// LineBreak.
+std::string Escape(std::string_view S, std::string_view LineBreak) {
   std::string out;
   out.reserve(S.size());
   for (size_t i = 0; i < S.size(); ++i) {
@@ -25,7 +25,7 @@ std::string Escape(std::string_view S, std::string_view LineBreak, bool EscapeCo
       out += LineBreak;
     } else if (c == '\\') {
       out += "\\\\";
-    } else if (c == ';' || (c == ',' && EscapeCommas)) {
+    } else if (c == ';' || c == ',') {
       out += '\\';
       out += c;
     } else {
@@ -37,9 +37,9 @@ std::string Escape(std::string_view S, std::string_view LineBreak, bool EscapeCo
 
 }  // namespace
 
-std::string EscapeVCardText(std::string_view S) { return Escape(S, "\\n", true); }
+std::string EscapeVCardText(std::string_view S) { return Escape(S, "\\n"); }
 
-std::string EscapeVCard21Text(std::string_view S) { return Escape(S, "\r\n", false); }
+std::string EscapeVCard21Text(std::string_view S) { return Escape(S, "\r\n"); }
 
 std::string UnescapeVCardText(std::string_view S) {
   std::string out;
@@ -115,8 +115,8 @@ std::string DecodeCharset(std::string_view Bytes, std::string_view Charset) {
 bool EncodeCharset(std::string_view Text, std::string_view Charset, std::string& Bytes) {
   const std::string name = UpperCase(Trim(Charset));
   if (!name.empty() && name != "UTF-8" && name != "UTF8") return ConvertCharset(Text, "UTF-8", name, Bytes);
-  if (name.empty() && !std::all_of(Text.begin(), Text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    return false;
+  const bool ascii = std::all_of(Text.begin(), Text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (name.empty() && !ascii) return false;
   Bytes = std::string(Text);
   return true;
 }

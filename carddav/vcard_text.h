@@ -14,9 +14,10 @@ namespace qb {
 // semicolons as "\;" (so that a ";" stays inside its part of a structured value); colons stay.
 std::string EscapeVCardText(std::string_view S);
 
-// The same for a vCard 2.1 value, which has no escapes for line breaks and commas: backslashes
-// doubled and semicolons as "\;"; line breaks and commas stay (the line is written
-// quoted-printable, a line break as =0D=0A).
+// The same for a vCard 2.1 value, which has no escape for line breaks: they stay (the line is
+// written quoted-printable, a line break as =0D=0A). Commas are escaped as in later versions:
+// servers read a vCard 2.1 text by those versions' rules and keep only what stands before an
+// unescaped comma.
 std::string EscapeVCard21Text(std::string_view S);
 
 // "\\" becomes one backslash, "\n" and "\N" a CR LF, "\," a comma, "\;" a semicolon; any other

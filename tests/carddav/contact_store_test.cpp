@@ -5,6 +5,7 @@
 #include "carddav/contact.h"
 #include "platform/http/web_dav.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/text.h"
 #include "tests/carddav/contact_test_support.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/real_server.h"
@@ -279,7 +280,7 @@ std::string Summary(TCDContact& c) {
 
 TEST_P(ContactStoreRealServerTest, ContactsOfOtherClientsAreStoredAfterAnEdit) {
   for (const char* file : {"apple.vcf", "apple_group.vcf", "google.vcf", "thunderbird.vcf", "nextcloud.vcf",
-                           "outlook21.vcf"}) {
+                           "android.vcf", "evolution.vcf", "org.vcf", "nokia21.vcf", "outlook21.vcf"}) {
     SCOPED_TRACE(file);
     // The writer's text of the contact, as read and after an edit, is accepted.
     TCDContact* ours = addressbook_.NewContact();
@@ -302,7 +303,8 @@ TEST_P(ContactStoreRealServerTest, ContactsOfOtherClientsAreStoredAfterAnEdit) {
     EXPECT_EQ(Fetch(*ours)->Notes(), "Edited; once, \xE2\x82\xAC");
 
     // The other client stores its text; this client reads what the server keeps of it, edits
-    // three fields and stores it: the server then has the edits and nothing else changed.
+    // three fields and stores it: the server then has the edits and nothing else changed, every
+    // physical line of the other properties byte for byte.
     std::string text = ReadFixture(file);
     if (text.find("\nUID:") == std::string::npos) text.insert(text.find("END:VCARD"), "UID:" + uid + "-other\r\n");
     const std::string href = addressbook_.BaseURL() + "other-" + uid + ".vcf";
@@ -316,13 +318,25 @@ TEST_P(ContactStoreRealServerTest, ContactsOfOtherClientsAreStoredAfterAnEdit) {
     }
     TCDContact* contact = addressbook_.NewContact();
     contact->SetHRef(href);
-    contact->SetvCard(Fetch(*contact)->vCard());
+    std::string served;
+    addressbook_.HTTP().DoRequest("GET", href, nullptr, &served);
+    contact->SetvCard(served);
     const std::string before = Summary(*contact);
     contact->SetNickNames("Edited, once");
     if (contact->PhoneNumbersCount() > 0) contact->PhoneNumbers(0)->Number = "+1 555 0199";
     if (contact->AddressesCount() > 0) contact->Addresses(0)->City = "New City";
     ASSERT_NO_THROW(contact->Store(false));
 
+    std::string storedText;
+    addressbook_.HTTP().DoRequest("GET", href, nullptr, &storedText);
+    storedText = "\n" + StringReplace(storedText, "\r\n", "\n");
+    for (const TVCardLine& line : SplitVCardLines(served)) {
+      const TVCardField field(line.Text);
+      if (field.FieldName() == "NICKNAME" || field.FieldName() == "TEL" || field.FieldName() == "ADR") continue;
+      const std::string physical = line.Physical + (field.IsBase64Of21() ? line.BlankLines : "");
+      EXPECT_NE(storedText.find("\n" + StringReplace(physical, "\r\n", "\n")), std::string::npos)
+          << physical << "--- not in:" << storedText;
+    }
     auto stored = Fetch(*contact);
     EXPECT_EQ(Summary(*stored), before);
     EXPECT_EQ(stored->NickNames(), "Edited, once");

@@ -539,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"org.vcf", "NOTE", [](TCDContact& c) { c.SetNotes("Carrier"); }, "NOTE:Carrier"},
         // vCard 2.1: the edited line in that version's form, its character set kept.
         RoundTrip{"outlook21.vcf", "NOTE", [](TCDContact& c) { c.SetNotes("Neue Notiz f\xC3\xBCr J\xC3\xBCrgen, bitte\r\nlesen"); },
-                  "NOTE;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:Neue Notiz f=FCr J=FCrgen, bitte=0D=0Alesen"},
+                  "NOTE;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:Neue Notiz f=FCr J=FCrgen\\, bitte=0D=0Alesen"},
         RoundTrip{"outlook21.vcf", "ADR", [](TCDContact& c) { c.Addresses(0)->City = "L\xC3\xBC" "beck"; },
                   "ADR;WORK;PREF;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:;;Hafenstra=DFe 7;L=FCbeck;;20457;Deutschland"},
         RoundTrip{"outlook21.vcf", "TEL", [](TCDContact& c) { c.PhoneNumbers(2)->PhoneAttributes = {tpaCellular}; },

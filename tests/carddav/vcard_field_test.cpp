@@ -98,7 +98,8 @@ TEST(VCardFieldTest, ChangedLinesOfVCard21) {
       {"NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Stra=DFe", "3 \xE2\x82\xAC", "",
        "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:3 =E2=82=AC"},
       {"NOTE:one", "one\r\ntwo, three ", "", "NOTE;ENCODING=QUOTED-PRINTABLE:one=0D=0Atwo, three=20"},
-      {"N;LANGUAGE=de:Brandt;J", "M\xC3\xBCller", "", "N;LANGUAGE=de;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J"},
+      {"N;LANGUAGE=de:Brandt;J", "M\xC3\xBCller", "",
+       "N;LANGUAGE=de;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J"},
       {"NOTE;ENCODING=QUOTED-PRINTABLE:a=3Db", "a=c", "", "NOTE;ENCODING=QUOTED-PRINTABLE:a=3Dc"},
   };
   for (const auto& c : cases) {

@@ -78,7 +78,8 @@ TEST(VCardFoldingTest, FoldingNeverCutsACharacterOrAnEscape) {
 TEST(VCardFoldingTest, SoftLineBreaksOfQuotedPrintableLines) {
   std::string value;
   for (int i = 0; i < 40; ++i) value += "ab=C3=A9 ";
-  for (const std::string& head : {std::string("NOTE;ENCODING=QUOTED-PRINTABLE"), "NOTE;X-A=" + std::string(70, 'x') + ";QUOTED-PRINTABLE"}) {
+  const std::string longHead = "NOTE;X-A=" + std::string(70, 'x') + ";QUOTED-PRINTABLE";
+  for (const std::string& head : {std::string("NOTE;ENCODING=QUOTED-PRINTABLE"), longHead}) {
     const std::string line = head + ":" + value + "end";
     std::string out;
     AppendFoldedLine(out, line, TVCardFolding::vfSoftBreaks);
