@@ -65,26 +65,16 @@ bool TCDContact::HasField(const std::string& FieldName) const {
                      [&](const TFieldPtr& f) { return f->FieldName() == FieldName; });
 }
 
-bool TCDContact::IsVCardEnd(const TVCardField& Field) {
-  return Field.FieldName() == "END" && SameText(Trim(Field.Values().DelimitedText()), "VCARD");
-}
-
-size_t TCDContact::EndIndex() const {
+void TCDContact::InsertBeforeLast(TFieldPtr Field) {
   if (FVCardFields.empty()) throw EListError("The contact has no vCard lines (no BEGIN or END).");
-  for (size_t i = FVCardFields.size(); i-- > 0;)
-    if (IsVCardEnd(*FVCardFields[i])) return i;
-  return FVCardFields.size() - 1;
-}
-
-void TCDContact::InsertBeforeEnd(TFieldPtr Field) {
-  FVCardFields.insert(FVCardFields.begin() + static_cast<std::ptrdiff_t>(EndIndex()), std::move(Field));
+  FVCardFields.insert(FVCardFields.end() - 1, std::move(Field));
 }
 
 TVCardField* TCDContact::FieldWithName(const std::string& FieldName) {
   for (const TFieldPtr& f : FVCardFields)
     if (f->FieldName() == FieldName) return f.get();
   auto field = std::make_shared<TVCardField>(FieldName + ':');
-  InsertBeforeEnd(field);
+  InsertBeforeLast(field);
   return field.get();
 }
 

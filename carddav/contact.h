@@ -315,11 +315,8 @@ class TCDContact : public TObject {
   bool HasField(const std::string& FieldName) const;
   // The first known line, else the first other line, of that group; null when none.
   TVCardField* FieldWithPrefix(const std::string& Prefix) const;
-  static bool IsVCardEnd(const TVCardField& Field);
-  // The index of the card's END:VCARD line (the last one, else the last known line); EListError
-  // when there is no known line at all.
-  size_t EndIndex() const;
-  void InsertBeforeEnd(TFieldPtr Field);
+  // Before the last known line, the card's END:VCARD.
+  void InsertBeforeLast(TFieldPtr Field);
   std::string ResourceURL() const;
 
   TCDAddressbook* FAddressbook;
@@ -328,7 +325,8 @@ class TCDContact : public TObject {
   std::string FETag;
   bool FGetOnNextMultiget = false;
   bool FETagOnly = false;
-  std::vector<TFieldPtr> FVCardFields;  // the known lines in text order, BEGIN and END:VCARD included
+  // The known lines in text order, BEGIN included; the card's END:VCARD is the last one.
+  std::vector<TFieldPtr> FVCardFields;
   TProperties FProps;
   TProperties FInLines;  // what the known lines say, as last read or written
   TDateTime FLastRevised = 0;

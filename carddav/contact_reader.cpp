@@ -89,6 +89,10 @@ bool StartsWithScheme(std::string_view text) {
   return i < text.size() && text[i] == ':';
 }
 
+bool IsVCardEnd(const TVCardField& field) {
+  return field.FieldName() == "END" && SameText(Trim(field.Values().DelimitedText()), "VCARD");
+}
+
 // BDAY:1984-07-21 or BDAY:19840721; without a year BDAY:--0721 (vCard 4), or in Apple's vCard
 // 3.0 BDAY;X-APPLE-OMIT-YEAR=1604:1604-07-21 (the year that stands for none).
 TDateTime ReadBirthDay(const TVCardField& field) {
@@ -210,8 +214,9 @@ void TCDContact::SetvCard(std::string_view Value) {
       case TKnown::Begin: case TKnown::End: case TKnown::Count: break;
     }
   }
-  // The card's END:VCARD (its last one) ends the known lines, as it ends the written text: a card
-  // cut short is given one, and known lines after it (read as the card's) go before it.
+  // The card's END:VCARD (its last one) ends the known lines, as it ends the written text, and
+  // new lines go before it: a card cut short is given one, and known lines after it (read as the
+  // card's) go before it.
   if (!FVCardFields.empty()) {
     const auto end =
         std::find_if(FVCardFields.rbegin(), FVCardFields.rend(), [](const TFieldPtr& f) { return IsVCardEnd(*f); });

@@ -11,12 +11,13 @@ namespace qb {
 
 namespace {
 
-// One word of a TYPE vocabulary, as a new part writes it, and whether the entry has it now. The
-// preference of an e-mail address, URL or IM entry counts in any part that holds "PREF", as
-// reading takes it.
+// One word of a TYPE vocabulary, as a new part writes it, whether the entry has it now and
+// whether it had it when it was tied to its line. The preference of an e-mail address, URL or IM
+// entry counts in any part that holds "PREF", as reading takes it.
 struct TTypeWord {
   std::string Text;
   bool Wanted;
+  bool Was;
   bool Inside = false;
 };
 
@@ -24,9 +25,10 @@ bool Names(const TTypeWord& word, std::string_view part) {
   return word.Inside ? ContainsText(part, word.Text) : SameText(part, word.Text);
 }
 
-// Rewrites the line's TYPE parameter for an entry whose types changed: a part that names a word
-// the entry no longer has goes; every other part stays as it is written (the entry's remaining
-// words, X- types, words of no vocabulary); a wanted word that no part names yet is added.
+// Rewrites the line's TYPE parameter for the words the edit changed: a part that names a word the
+// entry no longer has goes, a word it has gained is added unless a part names it already, and
+// every other part stays as it is written (the entry's other words, X- types, words of no
+// vocabulary).
 void WriteTypes(TVCardField& line, const std::vector<TTypeWord>& words) {
   std::vector<std::string> parts;
   std::vector<bool> named(words.size(), false);
@@ -35,33 +37,39 @@ void WriteTypes(TVCardField& line, const std::vector<TTypeWord>& words) {
     for (size_t i = 0; i < words.size(); ++i) {
       if (!Names(words[i], part)) continue;
       named[i] = true;
-      keep = keep && words[i].Wanted;
+      keep = keep && (words[i].Wanted || !words[i].Was);
     }
     if (keep) parts.push_back(std::move(part));
   }
   for (size_t i = 0; i < words.size(); ++i)
-    if (words[i].Wanted && !named[i]) parts.push_back(words[i].Text);
+    if (words[i].Wanted && !words[i].Was && !named[i]) parts.push_back(words[i].Text);
   line.SetParam("TYPE", JoinStrings(parts, ","));
 }
 
-// The words of a vocabulary, lower-case unless AsListed, wanted where the set holds them.
+// The words of a vocabulary, lower-case unless AsListed, wanted where the set holds them; Was is
+// the set the line was written for (null for a new line).
 template <typename E, size_t N>
-std::vector<TTypeWord> SetWords(const TVCardSet<E>& set, const std::array<std::string_view, N>& texts,
-                                bool AsListed = false) {
+std::vector<TTypeWord> SetWords(const TVCardSet<E>& set, const TVCardSet<E>* was,
+                                const std::array<std::string_view, N>& texts, bool AsListed = false) {
   std::vector<TTypeWord> words;
-  for (size_t i = 0; i < N; ++i)
-    words.push_back({AsListed ? std::string(texts[i]) : LowerCase(texts[i]), set.Contains(static_cast<E>(i))});
+  for (size_t i = 0; i < N; ++i) {
+    const auto member = static_cast<E>(i);
+    words.push_back({AsListed ? std::string(texts[i]) : LowerCase(texts[i]), set.Contains(member),
+                     was && was->Contains(member)});
+  }
   return words;
 }
 
-// The words of a vocabulary of which the entry has one (URL, IMPP), and its preference.
+// The words of a vocabulary of which an entry has one (URL, IMPP), and its preference, written
+// Pref; the choice and preference the line was written for, where it was (WasChosen is N for a
+// new line).
 template <size_t N>
-std::vector<TTypeWord> ChoiceWords(size_t chosen, const std::array<std::string_view, N>& texts, bool preferred,
-                                   std::string_view pref) {
+std::vector<TTypeWord> ChoiceWords(const std::array<std::string_view, N>& texts, size_t chosen, size_t wasChosen,
+                                   bool preferred, bool wasPreferred, std::string_view pref) {
   std::vector<TTypeWord> words;
   for (size_t i = 0; i < N; ++i)
-    if (!texts[i].empty()) words.push_back({LowerCase(texts[i]), i == chosen});
-  words.push_back({std::string(pref), preferred, true});
+    if (!texts[i].empty()) words.push_back({LowerCase(texts[i]), i == chosen, i == wasChosen});
+  words.push_back({std::string(pref), preferred, wasPreferred, true});
   return words;
 }
 
@@ -121,7 +129,7 @@ std::string TCDContact::vCard() {
   // ADR;TYPE=work:;;1 Main St;Springfield;IL;62701;USA
   WriteEntries("ADR", FAddresses, [this](const TVCardAddress& a, const TVCardAddress* was, TVCardField& line) {
     if (!was || a.AddressAttributes != was->AddressAttributes)
-      WriteTypes(line, SetWords(a.AddressAttributes, AddressAttributeTexts));
+      WriteTypes(line, SetWords(a.AddressAttributes, was ? &was->AddressAttributes : nullptr, AddressAttributeTexts));
     static constexpr std::string TVCardAddress::*kParts[] = {
         &TVCardAddress::POBox,  &TVCardAddress::ExtendedAddress, &TVCardAddress::StreetAddress, &TVCardAddress::City,
         &TVCardAddress::Region, &TVCardAddress::PostalCode,      &TVCardAddress::Country};
@@ -131,13 +139,14 @@ std::string TCDContact::vCard() {
   WriteEntries("LABEL", FAddressLabels,
                [this](const TVCardAddressLabel& l, const TVCardAddressLabel* was, TVCardField& line) {
                  if (!was || l.AddressAttributes != was->AddressAttributes)
-                   WriteTypes(line, SetWords(l.AddressAttributes, AddressAttributeTexts, true));
+                   WriteTypes(line, SetWords(l.AddressAttributes, was ? &was->AddressAttributes : nullptr,
+                                             AddressAttributeTexts, true));
                  if (!was || l.MailingLabel != was->MailingLabel)
                    line.Values().SetDelimitedText(Escaped(l.MailingLabel));
                });
   WriteEntries("TEL", FPhoneNumbers, [](const TVCardPhoneNumber& p, const TVCardPhoneNumber* was, TVCardField& line) {
     if (!was || p.PhoneAttributes != was->PhoneAttributes)
-      WriteTypes(line, SetWords(p.PhoneAttributes, PhoneAttributeTexts));
+      WriteTypes(line, SetWords(p.PhoneAttributes, was ? &was->PhoneAttributes : nullptr, PhoneAttributeTexts));
     if (!was || p.Number != was->Number) {
       // A number the line holds as a tel: URI (vCard 4) stays one.
       const bool uri = StartsText("tel:", line.Values().Strings(0)) && !StartsText("tel:", p.Number);
@@ -147,21 +156,23 @@ std::string TCDContact::vCard() {
   WriteEntries("EMAIL", FEMailAddresses,
                [](const TVCardEMailAddress& e, const TVCardEMailAddress* was, TVCardField& line) {
                  if (!was || e.EMailTypes != was->EMailTypes || e.Preferred != was->Preferred) {
-                   std::vector<TTypeWord> words = SetWords(e.EMailTypes, EMailTypeTexts);
-                   words.push_back({"pref", e.Preferred, true});
+                   std::vector<TTypeWord> words = SetWords(e.EMailTypes, was ? &was->EMailTypes : nullptr, EMailTypeTexts);
+                   words.push_back({"pref", e.Preferred, was && was->Preferred, true});
                    WriteTypes(line, words);
                  }
                  if (!was || e.Address != was->Address) line.Values().SetDelimitedText(e.Address);
                });
   WriteEntries("URL", FURLs, [](const TVCardURL& u, const TVCardURL* was, TVCardField& line) {
     if (!was || u.URLType != was->URLType || u.Preferred != was->Preferred)
-      WriteTypes(line, ChoiceWords(u.URLType, URLTypeTexts, u.Preferred, "PREF"));
+      WriteTypes(line, ChoiceWords(URLTypeTexts, u.URLType, was ? was->URLType : URLTypeTexts.size(), u.Preferred,
+                                   was && was->Preferred, "PREF"));
     if (!was || u.URL != was->URL) line.Values().SetDelimitedText(u.URL);
   });
   // IMPP;X-SERVICE-TYPE=skype;TYPE=PREF:skype:someone
   WriteEntries("IMPP", FIMs, [](const TVCardIM& im, const TVCardIM* was, TVCardField& line) {
     if (!was || im.IMType != was->IMType || im.Preferred != was->Preferred)
-      WriteTypes(line, ChoiceWords(im.IMType, IMTypeTexts, im.Preferred, "PREF"));
+      WriteTypes(line, ChoiceWords(IMTypeTexts, im.IMType, was ? was->IMType : IMTypeTexts.size(), im.Preferred,
+                                   was && was->Preferred, "PREF"));
     const bool serviceChanged = !was || im.OCIMServiceType != was->OCIMServiceType;
     if (serviceChanged) line.SetParam("X-SERVICE-TYPE", IMServiceTexts[im.OCIMServiceType]);
     if (serviceChanged || im.Value != was->Value || im.Protocol != was->Protocol) {
@@ -176,12 +187,10 @@ std::string TCDContact::vCard() {
   for (const auto* lines : {&FVCardFields, &FOtherFields})
     for (const TFieldPtr& field : *lines) field->SetForm(form);
   // The known lines, the other lines, then the card's END:VCARD.
-  const size_t end = EndIndex();
   std::string out;
-  for (size_t i = 0; i < FVCardFields.size(); ++i)
-    if (i != end) out += FVCardFields[i]->FoldedText();
+  for (size_t i = 0; i + 1 < FVCardFields.size(); ++i) out += FVCardFields[i]->FoldedText();
   for (const TFieldPtr& field : FOtherFields) out += field->FoldedText();
-  out += FVCardFields[end]->FoldedText();
+  out += FVCardFields.back()->FoldedText();
   return out;
 }
 
@@ -361,7 +370,7 @@ void TCDContact::WriteEntries(const std::string& Name, TVCardEntryList<T>& List,
       if (!was || entry.FieldPrefix != was->FieldPrefix) line->SetFieldPrefix(entry.FieldPrefix);
       Write(entry, was, *line);
     }
-    InsertBeforeEnd(line);
+    InsertBeforeLast(line);
     List.SetSource(i, line);
   }
 }

@@ -108,6 +108,11 @@ TEST(ContactWriterTest, EditedEntriesKeepWhatTheEditDidNotChange) {
        "ADR:;;Storgatan 12\\NPlan 3;a\\:b;Sk\xC3\xA5ne;;"},
       {"URL;VALUE=uri;X-A=b:http://a.example", [](TCDContact& c) { c.URLs(0)->URL = "http://b.example"; },
        "URL;VALUE=uri;X-A=b:http://b.example"},
+      // Only the words the edit changed: "work", which the entry does not read, stays.
+      {"URL;TYPE=home,work:http://a.example", [](TCDContact& c) { c.URLs(0)->Preferred = true; },
+       "URL;TYPE=home;TYPE=work;TYPE=PREF:http://a.example"},
+      {"EMAIL;TYPE=x-custom:a@b.example", [](TCDContact& c) { c.EMailAddresses(0)->EMailTypes = {ematWork}; },
+       "EMAIL;TYPE=x-custom;TYPE=work:a@b.example"},
       {"IMPP;X-SERVICE-TYPE=Skype;type=pref:skype:someone", [](TCDContact& c) { c.IMs(0)->Value = "other"; },
        "IMPP;X-SERVICE-TYPE=Skype;type=pref:skype:other"},
       {"LABEL;TYPE=dom;X-A=b:old", [](TCDContact& c) { c.AddressLabels(0)->MailingLabel = "new"; },
