@@ -9,8 +9,6 @@
 namespace qb {
 namespace {
 
-bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
-
 std::string_view WithoutTrailingBlanks(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
@@ -227,13 +225,7 @@ std::vector<std::string> UnfoldICalText(std::string_view Text) {
   bool softBreak = false;  // the last line is quoted-printable and ended with "="
   size_t pos = 0;
   while (pos < Text.size()) {
-    size_t end = pos;
-    while (end < Text.size() && !IsLineBreak(Text[end])) ++end;
-    const std::string_view line = Text.substr(pos, end - pos);
-    pos = end;
-    if (pos < Text.size() && Text[pos] == '\r') ++pos;
-    if (pos < Text.size() && Text[pos] == '\n') ++pos;
-
+    const std::string_view line = NextPhysicalLine(Text, pos);
     if (softBreak) {
       lines.back() += line;
     } else if (!lines.empty() && !line.empty() && (line.front() == ' ' || line.front() == '\t')) {
@@ -266,12 +258,9 @@ size_t ICalComponentEnd(const std::vector<std::string>& Lines, size_t Begin) {
 TICalItemKind ICalItemKind(std::string_view Text) {
   size_t pos = 0;
   while (pos < Text.size()) {
-    size_t end = pos;
-    while (end < Text.size() && !IsLineBreak(Text[end])) ++end;
-    const std::string_view line = Text.substr(pos, end - pos);
+    const std::string_view line = NextPhysicalLine(Text, pos);
     if (IsICalBegin(line, "VEVENT")) return TICalItemKind::ikEvent;
     if (IsICalBegin(line, "VTODO")) return TICalItemKind::ikTask;
-    pos = end + 1;
   }
   return TICalItemKind::ikNone;
 }

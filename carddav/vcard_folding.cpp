@@ -10,8 +10,6 @@ namespace qb {
 
 namespace {
 
-bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
-
 // The second to fourth byte of a UTF-8 character.
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -22,13 +20,7 @@ std::vector<TVCardLine> SplitVCardLines(std::string_view Text) {
   bool softBreak = false;  // the last line is quoted-printable and ended with "="
   size_t pos = 0;
   while (pos < Text.size()) {
-    size_t end = pos;
-    while (end < Text.size() && !IsLineBreak(Text[end])) ++end;
-    const std::string_view line = Text.substr(pos, end - pos);
-    pos = end;
-    if (pos < Text.size() && Text[pos] == '\r') ++pos;
-    if (pos < Text.size() && Text[pos] == '\n') ++pos;
-
+    const std::string_view line = NextPhysicalLine(Text, pos);
     const bool continues = !lines.empty() && !line.empty() && (line.front() == ' ' || line.front() == '\t');
     if (softBreak || continues) {
       TVCardLine& last = lines.back();

@@ -24,6 +24,15 @@ int Number(std::string_view digits) {
 
 }  // namespace
 
+std::string_view NextPhysicalLine(std::string_view Text, size_t& Pos) {
+  const size_t start = Pos;
+  while (Pos < Text.size() && Text[Pos] != '\r' && Text[Pos] != '\n') ++Pos;
+  const std::string_view line = Text.substr(start, Pos - start);
+  if (Pos < Text.size() && Text[Pos] == '\r') ++Pos;
+  if (Pos < Text.size() && Text[Pos] == '\n') ++Pos;
+  return line;
+}
+
 size_t ICalValueColon(std::string_view line) {
   bool inParameters = false, quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {

@@ -34,6 +34,10 @@ TDateTime StrToICalDuration(std::string_view Value);
 // time holding "Z" is converted from UTC to local time.
 TDateTime StrToICalDateTime(std::string_view Value, bool ToLocal);
 
+// The physical line of Text that starts at Pos, without its line break; Pos moves past the break
+// (CR LF, a lone CR or a lone LF).
+std::string_view NextPhysicalLine(std::string_view Text, size_t& Pos);
+
 // The position of the ":" that starts a content line's value: the first one outside double
 // quotes, which only parameter values (after the first ";") can open; npos when there is none.
 size_t ICalValueColon(std::string_view Line);
