@@ -204,7 +204,10 @@ void TCDContact::WriteProperties() {
   using P = TProperties;
 
   if (changed(&P::UID)) SetFieldText("UID", now.UID, true);
-  if (changed(&P::FormattedName) || !HasField("FN")) FieldWithName("FN")->Values().SetDelimitedText(now.FormattedName);
+  // The formatted name is a text like any other: servers keep only what stands before an
+  // unescaped comma ("Doe, Jo").
+  if (changed(&P::FormattedName) || !HasField("FN"))
+    FieldWithName("FN")->Values().SetDelimitedText(Escaped(now.FormattedName));
 
   // A group of Apple's address book has no name parts: N repeats the formatted name. N names a
   // person: the card of an organisation or a group gains none unless its name is set.
@@ -217,7 +220,7 @@ void TCDContact::WriteProperties() {
       changed(&P::Suffix) || (group && changed(&P::FormattedName)) || (person && !HasField("N"))) {
     TVCStringList& values = FieldWithName("N")->Values();
     if (group) {
-      values.SetDelimitedText(now.FormattedName);
+      values.SetDelimitedText(Escaped(now.FormattedName));
     } else {
       values.Clear();
       for (const std::string& part : {now.LastName, now.FirstName, StringReplace(now.OtherNames, ",", " "),

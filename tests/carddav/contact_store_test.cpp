@@ -299,8 +299,10 @@ TEST_P(ContactStoreRealServerTest, ContactsOfOtherClientsAreStoredAfterAnEdit) {
       continue;
     }
     ours->SetNotes("Edited; once, \xE2\x82\xAC");
+    ours->SetFormattedName("Doe, Jo");
     ASSERT_NO_THROW(ours->Store(false));
     EXPECT_EQ(Fetch(*ours)->Notes(), "Edited; once, \xE2\x82\xAC");
+    EXPECT_EQ(Fetch(*ours)->FormattedName(), "Doe, Jo");
 
     // The other client stores its text; this client reads what the server keeps of it, edits
     // three fields and stores it: the server then has the edits and nothing else changed, every

@@ -150,7 +150,7 @@ TEST(ContactWriterTest, DeletingEntriesTakesTheirLabelsWhereTheyHaveThem) {
 TEST(ContactWriterTest, ChangedPropertiesAreWrittenByTheirRules) {
   auto contact = ContactFrom(Card({"BEGIN:VCARD", "VERSION:3.0", "FN:Old", "N:Old;;;;", "NOTE:old", "ORG:Old;Unit",
                                    "BDAY:19800101", "GEO:1;2", "X-OTHER:x", "END:VCARD"}));
-  contact->SetFormattedName("Doe, Jo \\ Esq.");  // written as it is
+  contact->SetFormattedName("Doe, Jo \\ Esq.");
   contact->SetLastName("Doe, Jr");
   contact->SetOtherNames("Paul,Peter");
   contact->SetNotes("Line one\r\nLine two, with \\");
@@ -163,7 +163,7 @@ TEST(ContactWriterTest, ChangedPropertiesAreWrittenByTheirRules) {
   contact->SetTitle("Head, Research");
   contact->SetUID("new-uid");
   EXPECT_EQ(contact->vCard(),
-            Card({"BEGIN:VCARD", "VERSION:3.0", "FN:Doe, Jo \\ Esq.", "N:Doe\\, Jr;;Paul Peter;;",
+            Card({"BEGIN:VCARD", "VERSION:3.0", "FN:Doe\\, Jo \\\\ Esq.", "N:Doe\\, Jr;;Paul Peter;;",
                   "NOTE:Line one\\nLine two\\, with \\\\", "ORG:Acme;Sales;East", "BDAY;VALUE=DATE:1975-06-30",
                   "UID:new-uid", "NICKNAME:Jo\\;J", "CATEGORIES:Friends,Work", "TITLE:Head\\, Research", "X-OTHER:x",
                   "END:VCARD"}));
@@ -174,7 +174,7 @@ TEST(ContactWriterTest, ChangedPropertiesAreWrittenByTheirRules) {
   contact->SetNickNames("");
   contact->SetLatitude("3");
   contact->SetLongitude("4");
-  EXPECT_EQ(contact->vCard(), Card({"BEGIN:VCARD", "VERSION:3.0", "FN:Doe, Jo \\ Esq.", "N:Doe\\, Jr;;Paul Peter;;",
+  EXPECT_EQ(contact->vCard(), Card({"BEGIN:VCARD", "VERSION:3.0", "FN:Doe\\, Jo \\\\ Esq.", "N:Doe\\, Jr;;Paul Peter;;",
                                     "UID:new-uid", "CATEGORIES:Friends,Work", "TITLE:Head\\, Research", "GEO:3;4",
                                     "X-OTHER:x", "END:VCARD"}));
 }
@@ -274,10 +274,11 @@ TEST(ContactWriterTest, GroupsWriteTheirNameAsN) {
   for (const char* kind : {"group", "Group"}) {
     auto contact = ContactFrom(Card({"BEGIN:VCARD", "FN:Team", "N:Team", std::string("X-ADDRESSBOOKSERVER-KIND:") + kind,
                                      "END:VCARD"}));
-    contact->SetFormattedName("Team A");
+    contact->SetFormattedName("Team A, B");
     contact->SetLastName("Team A");
     const bool group = std::string(kind) == "group";
-    EXPECT_THAT(LinesOf(contact->vCard()), Contains(group ? "N:Team A" : "N:Team A;;;;")) << kind;
+    EXPECT_THAT(LinesOf(contact->vCard()), Contains(group ? "N:Team A\\, B" : "N:Team A;;;;")) << kind;
+    EXPECT_EQ(ContactFrom(contact->vCard())->FormattedName(), "Team A, B");
   }
 }
 
