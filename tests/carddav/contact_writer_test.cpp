@@ -325,6 +325,7 @@ TEST(ContactWriterTest, EmbeddedObjectsInTheFormOfTheVersion) {
       // vCard 2.1 keeps its own name of base64; 3.0 names it "b", which servers store.
       {"2.1", "PHOTO;PNG;ENCODING=BASE64:TWFu", "JPEG", "PHOTO;JPEG;ENCODING=BASE64:" + base64},
       {"2.1", "", "", "PHOTO;ENCODING=BASE64:" + base64},
+      {"2.1", "PHOTO;ENCODING=B;TYPE=JPEG:TWFu", "", "PHOTO;ENCODING=B;TYPE=JPEG:" + base64},  // as Radicale keeps it
       {"3.0", "PHOTO;ENCODING=BASE64;TYPE=PNG:TWFu", "", "PHOTO;ENCODING=b;TYPE=PNG:" + base64},
       {"4.0", "PHOTO:data:image/png;base64,TWFu", "JPEG", "PHOTO:data:image/jpeg;base64," + base64},
       {"4.0", "PHOTO:http://x.example/p.jpg", "", "PHOTO:data:application/octet-stream;base64," + base64},
