@@ -11,7 +11,9 @@
 // Where the operations live: discovery and the collection list in caldav_discovery.cpp, the
 // resource listing, the item lists and the multistatus parser in calendar_listing.cpp, the
 // parallel multiget and batch store in calendar_batch.cpp (workers: caldav/multiget_thread.h,
-// caldav/store_thread.h, on the shared machinery of dav/worker_pool.h).
+// caldav/store_thread.h, on the shared machinery of dav/worker_pool.h), the calendar-query
+// listings and the single-request multigets in calendar_query.cpp, the collection's own
+// properties, its creation and renaming in collection_ops.cpp.
 
 #include <atomic>
 #include <cstdint>
@@ -230,6 +232,46 @@ class TCDCalendar : public TObject {
   // workers have ended, and the client joins any that are left when it is freed.
   void StopAllThreads();
 
+  // --- further operations on the collection at BaseURL ---
+  // Listings by calendar-query REPORT of the collection's events or tasks, each of which first
+  // empties its list. LoadEvents and LoadTasks fetch the listed resources with one
+  // calendar-multiget; the ETags forms make entity-tag-only entries of them. LastModified (UTC,
+  // 0 for all) leaves out the resources last changed before it, where the server says when that
+  // was; StartTime and EndTime (UTC, years 1 to 9999) keep the events that occur in between.
+  // Raise "Base URL can not be empty", the request's failure, or EIncompleteListing when an
+  // answer did not arrive whole.
+  void LoadEvents(TDateTime LastModified);
+  void LoadEvents(TDateTime StartTime, TDateTime EndTime);
+  void LoadEventsETags(TDateTime StartTime, TDateTime EndTime);
+  void LoadEventsETags();
+  void LoadTasks(TDateTime LastModified);
+  void LoadTasksETags();
+  // One calendar-multiget on the client's own connection of the events or tasks flagged
+  // GetOnNextMultiget, whose flags it clears; no request when none is. Each resource that comes
+  // with calendar data updates the entry with its href in the list of its kind, or a new one.
+  // Raises, before any request, when a flagged href names no resource of its own (its last
+  // segment is "", "." or ".."), and as the listings do.
+  void MultiGetEvents();
+  void MultiGetTasks();
+  // Whether BaseURL is a calendar collection. A URL that cannot be asked is none; only a SOCKS
+  // error and a read time-out pass on.
+  bool BaseURLIsCalendar();
+  // The collection tag of BaseURL, empty when it has none. Raises "URL is not calendar" when
+  // BaseURL is no calendar collection, and as the listings do.
+  std::string GetCalendarCTag();
+  // The display name of BaseURL, empty when it has none. Raises as the listings do.
+  std::string CalendarDisplayName();
+  // Makes a calendar collection for events and tasks, events only or tasks only, named by a new
+  // GUID under the calendar home set, and gives it NewCalendarName (in the MKCALENDAR for
+  // iCloud, else by a PROPPATCH after it). Its entry is appended to Calendars once the
+  // collection exists, and stays there when the PROPPATCH fails.
+  TCDCollection* CreateCalendar(const std::string& NewCalendarName);
+  TCDCollection* CreateVEVENTCalendar(const std::string& NewCalendarName);
+  TCDCollection* CreateVTODOCalendar(const std::string& NewCalendarName);
+  // Sets the display name of the collection at BaseURL (PROPPATCH); Calendars is not changed.
+  // A BaseURL whose last segment names nothing of its own is refused before any request.
+  void RenameCalendar(const std::string& NewCalendarName);
+
   // The proxy the workers' connections take over.
   TProxySettings ProxySettings() const;
 
@@ -257,6 +299,15 @@ class TCDCalendar : public TObject {
 
   void HTTPLogHandler(const std::string& Text);
   void ApplyProxy();
+
+  // The components a new calendar collection takes.
+  enum class TNewCalendarType { ncBoth, ncEvents, ncTasks };
+  TCDCollection* CreateCalendar(const std::string& NewCalendarName, TNewCalendarType Type);
+  // A calendar-query (Body) of the events or tasks, then the calendar-multiget of the listed
+  // resources unless HRefs is "none"; with an empty Body, the multiget of the href lines HRefs.
+  void RunReport(const std::string& Body, std::string HRefs, bool Events, TDateTime Since);
+  // One REPORT to BaseURL; its answer, which must have arrived.
+  std::string SendReport(const std::string& Body, std::string_view Depth);
 
   // One response of an answer with calendar data, under FCriticalSection.
   void ApplyCalendarData(const std::string& HRef, TDateTime LastModified, const std::string& ETag,

@@ -24,11 +24,13 @@
 #include "foundation/http_setup.h"
 #include "platform/http/web_dav.h"
 #include "platform/rtl/string_list.h"
+#include "platform/win/guid.h"
 
 namespace qb {
 
 class TCDContact;
 class TDAVResponse;
+class TXMLDocument;
 
 // Progress of a batch store: Current of Total contacts done; setting Cancel stops the batch.
 using TCardDAVStoreProgressEvent = TStoreProgressEvent;
@@ -108,6 +110,42 @@ class TCDAddressbook : public TObject {
   // passes on. A URL that names no collection of its own (IsDotSegment) is refused first.
   void DeleteAddressbook();
 
+  // --- further operations (addressbook_query.cpp, addressbook_ops.cpp)
+  // Replaces the contacts by the address book's contacts with their text, listed by one
+  // addressbook-query REPORT; a contact the server lists without its text comes entity-tag
+  // only. A listing that does not arrive whole raises and leaves the contacts as they were.
+  void LoadAllContacts();
+  // Fetches the contacts flagged GetOnNextMultiget with one addressbook-multiget on the
+  // client's own connection; no request when none is. Each contact that comes with its text
+  // gets it and loses its flag; the others keep both. Raises, before any request, when a
+  // flagged href names no resource of its own (its last segment is "", "." or ".."), and as a
+  // listing does.
+  void MultiGet();
+  // Makes an address book (extended MKCOL) named by a new GUID under the address-book home set,
+  // adds its entry NewAddressbookName=URL with an empty tag, and gives it its display name by a
+  // PROPPATCH; the entry stays when that fails.
+  void CreateAddressbook(const std::string& NewAddressbookName);
+  // Sets the display name of the address book at BaseURL (PROPPATCH); Addressbooks is not
+  // changed. A BaseURL whose last segment names nothing of its own is refused first.
+  void RenameAddressbook(const std::string& NewAddressbookName);
+  // Whether BaseURL is an address book. A URL that cannot be asked is none; only a SOCKS error
+  // and a read time-out pass on.
+  bool BaseURLIsAddressbook();
+  // The collection tag of BaseURL, empty when it has none. Raises "URL is not addressbook" when
+  // BaseURL is no address book, and as a listing does.
+  std::string GetAddressbookCTag();
+  // The display name of BaseURL, whatever kind of collection it is; empty when it has none.
+  std::string AddressbookDisplayName();
+  // Points BaseURL at the address book of the iCloud account whose credentials are set:
+  // authenticates with Basic credentials from now on, asks the iCloud contacts service for the
+  // principal and takes the account's number from its path. Raises "Credentials not set".
+  void GetiCloudAddressbookURL();
+  // The address book of the iCloud account with the given principal URL, on HostURL.
+  static std::string iCloudAddressbookURL(std::string_view HostURL, std::string_view Principal);
+  // The GUID's fields as 36 upper-case hexadecimal digits and hyphens; the text of a new GUID.
+  static std::string GuidToText(const win::TGUID& GUID);
+  static std::string NewGuidText();
+
   // --- contacts of the address book at BaseURL
   // Replaces the contacts by the address book's listing (href, entity tag, last change; no
   // text). A listing that does not complete raises and leaves the contacts as they were.
@@ -160,6 +198,13 @@ class TCDAddressbook : public TObject {
   }
   // Raises "Base URL can not be empty" for a blank BaseURL, else appends a missing "/".
   void CompleteBaseURL();
+  // Appends an address book to Addressbooks (its entry DisplayName=URL) and its collection tag
+  // to AddressbooksCTags.
+  void AddAddressbookEntry(std::string_view DisplayName, const std::string& URL, const std::string& CTag);
+  // A request of the further operations whose answer is read as a listing's (PROPFIND, REPORT);
+  // null when the server closed the connection gracefully.
+  std::unique_ptr<TXMLDocument> SendQuery(std::string_view Method, const std::string& URL, const std::string& Body,
+                                          std::string_view Depth, bool FixPrefixes);
   void LogEventHandler(const std::string& Text);
   // Whether a listed response is a contact; takes its content type for storing when it names
   // one.

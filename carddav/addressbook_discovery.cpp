@@ -21,12 +21,6 @@ const std::string kListingBody =
     std::string(kCalendarServerNamespace) +
     "\"> <D:prop>  <D:displayname/>  <cs:getctag/>  <D:resourcetype/> </D:prop></D:propfind>";
 
-// An "=" in a display name would end the name part of its name=URL entry early and move the
-// rest of the name into the URL; the fullwidth sign (U+FF1D) reads the same.
-std::string EntryName(std::string_view displayName) {
-  return StringReplace(displayName, "=", "\xEF\xBC\x9D");
-}
-
 std::string BlanksEncoded(std::string_view url) { return StringReplace(url, " ", "%20"); }
 
 }  // namespace
@@ -85,10 +79,17 @@ TStringList& TCDAddressbook::GetAddressbooks() {
     if (response.HRef().empty() || !ChildElement(response.Prop("resourcetype"), "addressbook", kCardDAVNamespace))
       continue;
     if (!HRefNamesItsOwnResource(response.HRef())) continue;
-    FAddressbooks.Add(EntryName(response.PropText("displayname")) + "=" + AbsoluteHRef(response.HRef(), home));
-    FCTags.Add(response.PropText("getctag", kCalendarServerNamespace));
+    AddAddressbookEntry(response.PropText("displayname"), AbsoluteHRef(response.HRef(), home),
+                        response.PropText("getctag", kCalendarServerNamespace));
   }
   return FAddressbooks;
+}
+
+// An "=" in a display name would end the name part of its name=URL entry early and move the
+// rest of the name into the URL; the fullwidth sign (U+FF1D) reads the same.
+void TCDAddressbook::AddAddressbookEntry(std::string_view DisplayName, const std::string& URL, const std::string& CTag) {
+  FAddressbooks.Add(StringReplace(DisplayName, "=", "\xEF\xBC\x9D") + "=" + URL);
+  FCTags.Add(CTag);
 }
 
 void TCDAddressbook::DeleteAddressbook() {

@@ -27,6 +27,11 @@ bool IsDotSegment(std::string_view Segment) {
   return decoded == "." || decoded == "..";
 }
 
+bool HRefNamesAResource(std::string_view HRef) {
+  const std::string segment = ExtractLastURLSegment(HRef);
+  return !segment.empty() && !IsDotSegment(segment);
+}
+
 std::string StripFileExtension(std::string_view Name) {
   const size_t dot = Name.rfind('.');
   if (dot == std::string_view::npos || Name.find_first_of("\\:", dot) != std::string_view::npos)

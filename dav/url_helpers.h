@@ -17,6 +17,10 @@ std::string ExtractLastURLSegment(std::string_view Text);
 // Whether a path segment is "." or ".." (also percent-encoded): a request to a URL ending in it
 // would reach the collection or its parent instead of a resource.
 bool IsDotSegment(std::string_view Segment);
+// Whether an href names a resource inside a collection: its last segment is neither empty
+// (the collection itself, a sub-collection) nor a dot segment. A multiget of any other href
+// would ask for a collection.
+bool HRefNamesAResource(std::string_view HRef);
 // Name less its extension: the text from the last "." on, unless a "\" or ":" follows that ".".
 std::string StripFileExtension(std::string_view Name);
 
