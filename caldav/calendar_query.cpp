@@ -1,6 +1,8 @@
 // The listings of the collection at BaseURL by calendar-query REPORT, and the multigets of
 // flagged events and tasks in one request on the client's own connection.
 
+#include <algorithm>
+
 #include "caldav/caldav_client.h"
 #include "caldav/ical_text.h"
 #include "caldav/multiget_thread.h"
@@ -112,18 +114,35 @@ std::string TCDCalendar::SendReport(const std::string& Body, std::string_view De
 //   <multistatus xmlns="DAV:"><response><href>/jo/work/a.ics</href><propstat><prop>
 //     <getetag>"61500d4c"</getetag></prop><status>HTTP/1.1 200 OK</status></propstat></response>
 //   </multistatus>
+//
+// A stop of the client's earlier work (StopAllThreads) does not touch this one; a stop while it
+// reads an answer leaves the list incomplete, which raises.
 void TCDCalendar::RunReport(const std::string& Body, std::string HRefs, bool Events, TDateTime Since) {
   CheckBaseURL();
+  FCancelMultiget = false;
+  const auto checkNotStopped = [this] {
+    if (FCancelMultiget) throw EIncompleteListing("The listing was stopped before it was complete");
+  };
   if (!Body.empty()) {
     const std::string answer = SendReport(Body, "1");
     TXMLDocument listing;
     listing.LoadFromStream(answer);
     WholeListing(&listing);
     ParseMultistatus(Body, answer, Events, Since, HRefs);
+    checkNotStopped();
   }
   if (HRefs.empty() || HRefs == "none") return;
+  const auto listed = static_cast<size_t>(std::count(HRefs.begin(), HRefs.end(), '\n'));
+  const size_t before = FEvents.size() + FTasks.size();
   std::string fetched;
   ParseMultistatus({}, SendReport(MultigetBody(HRefs), {}), Events, 0, fetched);
+  checkNotStopped();
+  // A resource that the query listed and the multiget did not bring would be missing from the
+  // list as if it were not there.
+  const size_t arrived = FEvents.size() + FTasks.size() - before;
+  if (!Body.empty() && arrived < listed)
+    throw EIncompleteListing("The server's answer left out " + std::to_string(listed - arrived) + " of the " +
+                             std::to_string(listed) + " resources listed");
 }
 
 void TCDCalendar::LoadEvents(TDateTime LastModified) {

@@ -36,7 +36,8 @@ inline constexpr char kDisplayNameBody[] =
     "</D:propfind>";
 
 // The responses of a listing's answer, which must have arrived whole: EIncompleteListing when
-// there is none (the server closed the connection before answering), else CheckWholeListing.
+// there is none (the server closed the connection before answering), Exception when its root is
+// not DAV:multistatus, else CheckWholeListing.
 std::vector<TDAVResponse> WholeListing(const TXMLDocument* Answer);
 
 // The text of a property of the collection that a Depth 0 answer describes (its first

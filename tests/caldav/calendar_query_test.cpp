@@ -120,8 +120,10 @@ TEST_F(CalendarQueryTest, TheLastModifiedTimeLeavesOutOnlyResourcesKnownToBeOlde
   Serve(Response("/jo/work/old.ics", ETag("1") + "<D:getlastmodified>Mon, 01 Jan 2024 10:00:00 GMT</D:getlastmodified>") +
             Response("/jo/work/new.ics", ETag("2") + "<D:getlastmodified>Wed, 03 Jan 2024 10:00:00 GMT</D:getlastmodified>") +
             Response("/jo/work/unknown.ics", ETag("3")),
-        "");
+        Response("/jo/work/new.ics", ETag("2") + CalendarData(kEvent)) +
+            Response("/jo/work/unknown.ics", ETag("3") + CalendarData(kEvent)));
   calendar_.LoadEvents(EncodeDateTime(2024, 1, 2, 0, 0, 0, 0));
+  EXPECT_EQ(calendar_.EventCount(), 2);
   const std::string multiget = server_->Requests("REPORT").at(1).Body;
   EXPECT_EQ(multiget.find("old.ics"), std::string::npos);
   EXPECT_NE(multiget.find("new.ics"), std::string::npos);
@@ -164,6 +166,12 @@ TEST_F(CalendarQueryTest, ATimeRangeThatCannotBeWrittenIsRefusedBeforeAnything) 
 
 TEST_F(CalendarQueryTest, AnAnswerThatDidNotArriveWholeRaises) {
   const FakeReply listing = FakeReply::MultiStatus(MultiStatus(Response("/jo/work/e.ics", ETag("1"))));
+  const FakeReply listingTwo =
+      FakeReply::MultiStatus(MultiStatus(Response("/jo/work/e.ics", ETag("1")) + Response("/jo/work/f.ics", ETag("2"))));
+  const FakeReply fetchedOne = FakeReply::MultiStatus(MultiStatus(
+      Response("/jo/work/e.ics", ETag("1") + CalendarData(kEvent)) +
+      "<D:response><D:href>/jo/work/f.ics</D:href><D:status>HTTP/1.1 404 Not Found</D:status></D:response>"));
+  const FakeReply empty = FakeReply::Answer(200, "OK");
   FakeReply cutShort = FakeReply::MultiStatus(MultiStatus(Response("/jo/work/e.ics", ETag("1") + CalendarData(kEvent))));
   cutShort.Bytes.resize(cutShort.Bytes.size() - 40);  // Content-Length promises more
   const FakeReply truncated = FakeReply::MultiStatus(MultiStatus(
@@ -181,6 +189,9 @@ TEST_F(CalendarQueryTest, AnAnswerThatDidNotArriveWholeRaises) {
       {"multiget cut short", listing, cutShort},
       {"query cut short by the server", truncated, listing},
       {"collection missing", missing, listing},
+      {"query answered with an empty page", empty, listing},
+      {"multiget answered with an empty page", listing, empty},
+      {"multiget leaves a listed resource out", listingTwo, fetchedOne},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,6 +200,17 @@ TEST_F(CalendarQueryTest, AnAnswerThatDidNotArriveWholeRaises) {
   }
   Serve([&](const FakeRequest&) { return FakeReply::CloseWithoutAnswer(); });
   EXPECT_THROW(calendar_.LoadTasksETags(), EIncompleteListing);
+}
+
+// A stop ends the work running at that moment; a listing made afterwards must not end quietly
+// at its first response.
+TEST_F(CalendarQueryTest, AnEarlierStopDoesNotCutALaterListingShort) {
+  Serve(Response("/jo/work/a.ics", ETag("1")) + Response("/jo/work/b.ics", ETag("2")),
+        Response("/jo/work/a.ics", ETag("1") + CalendarData(kEvent)) +
+            Response("/jo/work/b.ics", ETag("2") + CalendarData(kEvent)));
+  calendar_.StopAllThreads();
+  calendar_.LoadEvents(0);
+  EXPECT_EQ(calendar_.EventCount(), 2);
 }
 
 TEST_F(CalendarQueryTest, MultiGetFetchesTheFlaggedEntriesInOneRequest) {

@@ -125,6 +125,8 @@ TEST_F(CollectionOpsTest, AMissingPropertyIsEmptyButAnAnswerThatIsNotWholeRaises
          {"PROPFIND displayname", FakeReply::CloseWithoutAnswer()}});
   EXPECT_THROW(calendar_.GetCalendarCTag(), EIncompleteListing);
   EXPECT_THROW(calendar_.CalendarDisplayName(), EIncompleteListing);
+  Serve({{"PROPFIND displayname", FakeReply::Answer(200, "OK")}});
+  EXPECT_THROW(calendar_.CalendarDisplayName(), Exception);
 
   // One server answers for a collection that is not there with a 207 whose status is 404.
   Serve({{"PROPFIND displayname",

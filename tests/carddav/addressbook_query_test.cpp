@@ -91,7 +91,8 @@ TEST_F(AddressbookQueryTest, AQueryThatDidNotArriveWholeLeavesTheContactsAsTheyW
       "<D:response><D:href>/jo/book/</D:href><D:status>HTTP/1.1 507 Insufficient Storage</D:status></D:response>"));
   const FakeReply missing = FakeReply::MultiStatus(
       MultiStatusOf("<D:response><D:href>/jo/book/</D:href><D:status>HTTP/1.1 404 Not Found</D:status></D:response>"));
-  for (const FakeReply& reply : {FakeReply::CloseWithoutAnswer(), cutShort, truncated, missing}) {
+  for (const FakeReply& reply :
+       {FakeReply::CloseWithoutAnswer(), cutShort, truncated, missing, FakeReply::Answer(200, "OK")}) {
     Serve(reply);
     book_.NewContact();
     const int before = book_.ContactCount();
