@@ -306,7 +306,7 @@ class TCDCalendar : public TObject {
   // A calendar-query (Body) of the events or tasks, then the calendar-multiget of the listed
   // resources unless HRefs is "none"; with an empty Body, the multiget of the href lines HRefs.
   void RunReport(const std::string& Body, std::string HRefs, bool Events, TDateTime Since);
-  // One REPORT to BaseURL; its answer, which must have arrived.
+  // One REPORT to BaseURL; its answer, which must have arrived whole as a 207 multistatus.
   std::string SendReport(const std::string& Body, std::string_view Depth);
 
   // One response of an answer with calendar data, under FCriticalSection.

@@ -9,6 +9,7 @@
 #include "dav/collection_requests.h"
 #include "dav/dav_batches.h"
 #include "dav/url_helpers.h"
+#include "platform/http/errors.h"
 #include "platform/rtl/exception.h"
 
 namespace qb {
@@ -100,12 +101,18 @@ std::string TakeFlaggedHRefs(const TCDCalendar& Calendar, const std::vector<std:
 
 }  // namespace
 
+// Any answer but a 207 multistatus (an empty 200, a login page) would read as one that lists
+// nothing.
 std::string TCDCalendar::SendReport(const std::string& Body, std::string_view Depth) {
+  std::string answer;
   try {
-    return SendXML(*FHTTP, "REPORT", FBaseURL, Body, Depth);
+    answer = SendXML(*FHTTP, "REPORT", FBaseURL, Body, Depth);
   } catch (const http::EIdConnClosedGracefully&) {
     throw EIncompleteListing("The server closed the connection before its answer was complete");
   }
+  constexpr int kMultiStatus = 207;
+  if (FHTTP->Response().Status.Code != kMultiStatus) throw http::EIdHTTPProtocolException(FHTTP->Response().Status);
+  return answer;
 }
 
 // The query lists the resources with their entity tags (Depth 1: without it a server may look

@@ -8,6 +8,7 @@
 
 #include "caldav/caldav_client.h"
 #include "foundation/date_time.h"
+#include "platform/http/errors.h"
 #include "platform/rtl/text.h"
 #include "tests/caldav/item_test_support.h"
 #include "tests/support/fake_http_server.h"
@@ -200,6 +201,11 @@ TEST_F(CalendarQueryTest, AnAnswerThatDidNotArriveWholeRaises) {
   }
   Serve([&](const FakeRequest&) { return FakeReply::CloseWithoutAnswer(); });
   EXPECT_THROW(calendar_.LoadTasksETags(), EIncompleteListing);
+
+  // A single-request multiget's answer must be a multistatus too.
+  Serve([&](const FakeRequest&) { return FakeReply::Answer(200, "OK", {}, MultiStatus("")); });
+  calendar_.NewEvent()->SetGetOnNextMultiget(true);
+  EXPECT_THROW(calendar_.MultiGetEvents(), http::EIdHTTPProtocolException);
 }
 
 // A stop ends the work running at that moment; a listing made afterwards must not end quietly
