@@ -15,23 +15,13 @@
 namespace qb {
 namespace {
 
+using test::CalendarData;
 using test::DAVFixture;
 using test::FakeHttpServer;
 using test::FakeReply;
 using test::FakeRequest;
-
-// A multistatus answer of the given responses.
-std::string MultiStatus(const std::string& responses) {
-  return "<D:multistatus xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">" + responses + "</D:multistatus>";
-}
-
-// One response with a 200 propstat of the given properties.
-std::string Response(const std::string& href, const std::string& props) {
-  return "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop>" + props +
-         "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
-}
-
-std::string CalendarData(const std::string& text) { return "<C:calendar-data>" + text + "</C:calendar-data>"; }
+using test::MultiStatus;
+using test::Response;
 
 const std::string kEvent = test::ItemText("VEVENT", "e1", "DTSTART:20240105T100000Z\r\nSUMMARY:Meeting\r\n");
 const std::string kTask = test::ItemText("VTODO", "t1", "SUMMARY:Call back\r\n");

@@ -10,27 +10,21 @@
 #include "foundation/date_time.h"
 #include "platform/http/errors.h"
 #include "platform/rtl/text.h"
+#include "tests/caldav/dav_test_support.h"
 #include "tests/caldav/item_test_support.h"
 #include "tests/support/fake_http_server.h"
 
 namespace qb {
 namespace {
 
+using test::CalendarData;
 using test::FakeHttpServer;
 using test::FakeReply;
 using test::FakeRequest;
-
-std::string MultiStatus(const std::string& responses) {
-  return "<D:multistatus xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">" + responses + "</D:multistatus>";
-}
-
-std::string Response(const std::string& href, const std::string& props) {
-  return "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop>" + props +
-         "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
-}
+using test::MultiStatus;
+using test::Response;
 
 std::string ETag(const std::string& value) { return "<D:getetag>\"" + value + "\"</D:getetag>"; }
-std::string CalendarData(const std::string& text) { return "<C:calendar-data>" + text + "</C:calendar-data>"; }
 
 const std::string kEvent = test::ItemText("VEVENT", "e1", "DTSTART:20240105T100000Z\r\nSUMMARY:Meeting\r\n");
 const std::string kTask = test::ItemText("VTODO", "t1", "SUMMARY:Call back\r\n");
