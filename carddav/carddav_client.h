@@ -1,8 +1,8 @@
 #pragma once
 // The request layer of the CardDAV client (TCDAddressbook, carddav/addressbook.h). Its requests
 // travel by the DAV clients' conventions (dav/dav_request.h: a fresh connection per request,
-// the whole body again on every redirect and authentication pass, Depth only on PROPFIND, the
-// status line as the message of an answer outside 2xx) and differ only in this:
+// the whole body again on every redirect and authentication pass, Depth only on PROPFIND and the
+// query, the status line as the message of an answer outside 2xx) and differ only in this:
 // - XML bodies go with the Content-Type application/xml; charset="utf-8", the charset quoted;
 // - the answers of discovery and of the listings pass through FixDavXmlPrefixes before they are
 //   read, the answers of the multiget workers do not;

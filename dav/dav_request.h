@@ -5,7 +5,8 @@
 //   authentication passes of that request resend its whole body.
 // - An XML body is UTF-8 text sent with the client's XML Content-Type, which stays set on the
 //   connection until a request sets another.
-// - Only PROPFIND carries a Depth header, for that request alone.
+// - Only PROPFIND and the query REPORTs (calendar-query, addressbook-query, which a server
+//   would otherwise apply to the collection alone) carry a Depth header, for that request alone.
 // - An answer outside 2xx raises http::EIdHTTPProtocolException whose message is the status
 //   line exactly as received; every other failure passes on as the connection or the XML parser
 //   raised it.
@@ -26,7 +27,7 @@ namespace qb {
 std::string SendXML(http::TIdWebDAV& HTTP, std::string_view ContentType, std::string_view Method,
                     const std::string& URL, const std::string& Body, std::string_view Depth = {});
 
-// A listing request (PROPFIND with Depth, REPORT without): its answer as a new document, or
+// A listing request (PROPFIND or a query REPORT with Depth, a multiget REPORT without): its answer as a new document, or
 // null when the server closed the connection gracefully. EXMLException when it does not parse.
 std::unique_ptr<TXMLDocument> SendListing(http::TIdWebDAV& HTTP, std::string_view ContentType,
                                           std::string_view Method, const std::string& URL,
