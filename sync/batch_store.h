@@ -72,13 +72,13 @@ std::vector<TStoreFailure> StoreInBatches(const TBatchTarget<TItem>& Target) {
           gone.push_back(item);
           break;
         case TStoreFailureKind::Refused:
-          failures.push_back({item, true, message});
+          failures.push_back({item->ID(), true, message});
           ResetItemStoring(*item);
           item->SetStoreError("");
           item->SetStoreFailure({});
           break;
         case TStoreFailureKind::Fatal:
-          failures.push_back({item, false, message});
+          failures.push_back({item->ID(), false, message});
           fatal = true;
           break;
       }

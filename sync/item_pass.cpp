@@ -151,7 +151,7 @@ void TItemPass<TSide>::DeletePass() {
       Log("Delete2 " + record.Item->ID());
       record.Item->Delete(true);
       record.Settled = true;
-      FWrites.push_back({record.Item, entry, *entry, true});
+      FWrites.push_back({record.Item, record.Item->ID(), entry, *entry, true});
       ++removed;
     }
     FStatus.SetStatusProgress(n - i, n);
@@ -239,7 +239,7 @@ template <class TSide>
 void TItemPass<TSide>::CopyToServer(const TOutlItemInfo& Outlook, TItem& Item, TSyncInfo* Entry,
                                     std::optional<TSyncInfo> Before) {
   FSide.CopyToServer(Outlook, Item);
-  FWrites.push_back({&Item, Entry, std::move(Before), false});
+  FWrites.push_back({&Item, Item.ID(), Entry, std::move(Before), false});
 }
 
 template <class TSide>
@@ -328,14 +328,14 @@ void TItemPass<TSide>::AddServerItems() {
 template <class TSide>
 void TItemPass<TSide>::StoreServerItems() {
   CancelCheck();
-  std::unordered_map<const void*, std::string> refused;
+  std::unordered_map<std::string, std::string> refused;  // by resource name
   for (const TStoreFailure& failure : FSide.Store()) {
     if (!failure.Refused) throw Exception(failure.Message);
-    refused[failure.Item] = failure.Message;
+    refused[failure.ResourceName] = failure.Message;
   }
   if (FSide.Unsent()) throw Exception("Error storing items");
   for (const TServerWrite& write : FWrites) {
-    const auto failure = refused.find(write.Item);
+    const auto failure = refused.find(write.ResourceName);
     if (failure == refused.end()) {
       // A deleted item has left the client's list: only its entry is touched.
       if (write.Deletion)

@@ -46,8 +46,8 @@ inline constexpr uint16_t kPassItemsPerRequest = 50;
 
 // A failure of one resource in the batch store.
 struct TStoreFailure {
-  const void* Item;  // the side's item; compared, never read
-  bool Refused;      // the server refused the content: reported, the pass goes on
+  std::string ResourceName;  // the item's server key
+  bool Refused;              // the server refused the content: reported, the pass goes on
   std::string Message;
 };
 
@@ -78,7 +78,8 @@ class TItemPass {
 
   // A server write whose outcome decides the pair's state entry.
   struct TServerWrite {
-    TItem* Item;  // freed by the client once deleted
+    TItem* Item;  // freed by the client once deleted: read only while its outcome is unknown
+    std::string ResourceName;
     TSyncInfo* Entry;
     std::optional<TSyncInfo> Before;  // the entry as loaded; none for an entry of this pass
     bool Deletion;

@@ -25,7 +25,8 @@ class TCDCalendar;
 // left as it was, so the next run tries it again. The run tells the user about each one.
 struct TRefusedItem {
   std::string Collection;  // the collection key
-  std::string Name;        // the item's title, or the contact's name
+  std::string Name;        // the item's title, or the contact's name; '' for a refused deletion
+                           // (its text is not fetched)
   std::string ResourceName;
   std::string Message;  // the server's status line
 };

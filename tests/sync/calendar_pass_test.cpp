@@ -279,9 +279,11 @@ TEST_F(CalendarPassTest, ASecondFetchThatFailsCopiesNothingOntoOutlook) {
 
 TEST_F(CalendarPassTest, ARefusedResourceIsReportedAndTriedAgainWhileTheOthersComplete) {
   server_.Put("pair.ics", EventText("pair", "Paired", "20240105T100000Z", "20240105T110000Z"));
+  server_.Put("locked.ics", EventText("locked", "Locked", "20240106T100000Z", "20240106T110000Z"));
   Sync();
   Wait(1min);
-  Rename(OutlookIDs().at(0), "Paired, refused edit");
+  Rename(OutlookID("Paired"), "Paired, refused edit");
+  DeleteOutlookItem(OutlookID("Locked"));  // its DELETE is refused too
   AddAppointment("Refused", kTen, kTen);
   for (int i = 0; i < 12; ++i) AddAppointment("New " + std::to_string(i), kTen + i, kEleven + i);
   AddTask("Task", kEleven);
@@ -290,27 +292,33 @@ TEST_F(CalendarPassTest, ARefusedResourceIsReportedAndTriedAgainWhileTheOthersCo
   server_.SetFault([&](const FakeRequest& request) -> std::optional<FakeReply> {
     if (refuse && request.Method == "PUT" && (Contains(request.Body, "SUMMARY:Refused") || Contains(request.Body, "refused edit")))
       return FakeReply::Answer(403, "Forbidden", {}, "<error><valid-calendar-data/></error>");
+    if (refuse && request.Method == "DELETE") return FakeReply::Answer(403, "Forbidden");
     return std::nullopt;
   });
-  const std::string pairLine = state_.Strings(0);
+  const std::string pairLines = state_.Text();
 
   test::PassRun run = Sync();
-  ASSERT_EQ(run.Refused.size(), 2u) << run.Log;
-  std::vector<std::string> names = {run.Refused[0].Name, run.Refused[1].Name};
+  ASSERT_EQ(run.Refused.size(), 3u) << run.Log;
+  // A deletion is refused without the text being fetched: it is named by its resource only.
+  std::vector<std::string> names;
+  for (const TRefusedItem& refused : run.Refused) names.push_back(refused.Name.empty() ? refused.ResourceName : refused.Name);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Paired, refused edit", "Refused"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Paired, refused edit", "Refused", "locked.ics"}));
   EXPECT_EQ(run.Refused[0].Message, "HTTP/1.1 403 Forbidden");
   EXPECT_EQ(run.Refused[0].Collection, "collection");
   EXPECT_TRUE(Contains(run.Log, "Refused ")) << run.Log;
-  EXPECT_EQ(ServerTitles().size(), 14u);  // the pair as it was and the twelve new ones and the task
-  EXPECT_EQ(state_.Count(), 14);
-  EXPECT_EQ(state_.Strings(0), pairLine);  // left as it was: the edit is seen again
+  // The two pairs as they were, the twelve new ones and the task.
+  EXPECT_EQ(ServerTitles().size(), 15u);
+  EXPECT_EQ(state_.Count(), 15);
+  // Both pairs left as they were: the edit and the deletion are seen again.
+  EXPECT_EQ(state_.Strings(0) + "\r\n" + state_.Strings(1) + "\r\n", pairLines);
 
   refuse = false;
   Wait(1min);
   run = Sync();
   EXPECT_TRUE(run.Refused.empty());
   EXPECT_TRUE(Contains(run.Log, "CopyEvent2 ")) << run.Log;
+  EXPECT_TRUE(Contains(run.Log, "Delete2 locked.ics")) << run.Log;
   EXPECT_TRUE(Contains(run.Log, "AddEvent1 ")) << run.Log;
   EXPECT_EQ(ServerTitles(), OutlookTitles());
   EXPECT_EQ(state_.Count(), 15);
