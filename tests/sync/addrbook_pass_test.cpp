@@ -99,6 +99,36 @@ TEST_F(AddrBookPassTest, ChangesAndDeletionsCrossEitherWayKeepingTheServersOther
   ExpectQuiet();
 }
 
+// The address book's listing and both of its fetches: a failed request ends the pass with
+// nothing copied, written or deleted and the state as it was; the next run does the work.
+TEST_F(AddrBookPassTest, AFailedListingOrFetchChangesNothingAndTheNextRunHeals) {
+  server_.Put("ann.vcf", ContactText("ann", "Ann", "Smith", ""));
+  server_.Put("bob.vcf", ContactText("bob", "Bob", "Jones", ""));
+  Sync();
+  Wait(1min);
+  Rename(OutlookID("Ann Smith"), "Anne");                       // its text comes in the second fetch
+  server_.Put("bob.vcf", ContactText("bob", "Robert", "Jones", ""));  // so does this one's
+  server_.Put("dee.vcf", ContactText("dee", "Dee", "Lane", ""));      // new: the first fetch
+  Wait(1min);
+  const std::pair<const char*, int> faults[] = {{"PROPFIND", 1}, {"REPORT", 1}, {"REPORT", 2}};
+  for (const auto& [method, nth] : faults) {
+    SCOPED_TRACE(std::string(method) + " " + std::to_string(nth));
+    const std::string before = state_.Text();
+    server_.FailNth(method, nth, 500);
+    const test::PassRun failed = RunPass();
+    server_.ClearFaults();
+    EXPECT_NE(failed.Error, "") << failed.Log;
+    EXPECT_EQ(state_.Text(), before);
+    EXPECT_EQ(OutlookTitles(), (std::vector<std::string>{"Anne Smith", "Bob Jones"}));
+    EXPECT_EQ(server_.Count("PUT") + server_.Count("DELETE"), 0) << failed.Log;
+  }
+  Sync();
+  const std::vector<std::string> all = {"Anne Smith", "Dee Lane", "Robert Jones"};
+  EXPECT_EQ(OutlookTitles(), all);
+  EXPECT_EQ(ServerTitles(), all);
+  ExpectQuiet();
+}
+
 TEST_F(AddrBookPassTest, AnEmptyAddressBookAndAnEmptyFolderStoreAnEmptyState) {
   const test::PassRun run = Sync();
   EXPECT_TRUE(Contains(run.Log, "AddrBook.ContactCount 0")) << run.Log;

@@ -9,6 +9,7 @@
 #include "platform/rtl/text.h"
 #include "sync/outl_item_info.h"
 #include "tests/platform/mapi/store_test_util.h"
+#include "tests/sync/mapping_fixture.h"
 #include "tests/sync/pass_fixture.h"
 
 namespace qb {
@@ -55,6 +56,54 @@ TEST_F(CalendarPassTest, FirstRunPairsEqualItemsAndCopiesTheRestBothWays) {
   EXPECT_EQ(server_.Count("PUT"), 2);  // Lunch and the appointment Review
   for (const FakeRequest& put : server_.Requests("PUT")) EXPECT_EQ(put.Header("If-None-Match"), "*");
   ExpectQuiet();
+}
+
+// A run that fails after its copies leaves no state for them; the next run must pair each copy
+// with its source by matching, whichever way it went and wherever the user is, or it would
+// add a duplicate.
+TEST_F(CalendarPassTest, EveryCopyIsPairedAgainWhenItsStateIsLost) {
+  const auto Component = [](const std::string& kind, const std::string& uid, const std::string& lines) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other client//EN\r\nBEGIN:" + kind + "\r\nUID:" + uid +
+           "\r\nDTSTAMP:20240101T000000Z\r\n" + lines + "END:" + kind + "\r\nEND:VCALENDAR\r\n";
+  };
+  const std::pair<const char*, std::string> resources[] = {
+      {"all-day.ics", Component("VEVENT", "a", "SUMMARY:All day\r\nDTSTART;VALUE=DATE:20240110\r\n"
+                                               "DTEND;VALUE=DATE:20240112\r\n")},
+      {"zoned.ics", Component("VEVENT", "z", "SUMMARY:Zoned\r\nDTSTART;TZID=Europe/Berlin:20240111T100000\r\n"
+                                             "DTEND;TZID=Europe/Berlin:20240111T113000\r\n")},
+      {"floating.ics", Component("VEVENT", "f", "SUMMARY:Floating\r\nDTSTART:20240112T100000\r\n"
+                                                "DTEND:20240112T103000\r\n")},
+      {"weekly.ics", Component("VEVENT", "w", "SUMMARY:Weekly\r\nDTSTART:20240108T090000Z\r\n"
+                                              "DTEND:20240108T100000Z\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n")},
+      {"birthday.ics", Component("VEVENT", "b", "SUMMARY:Birthday\r\nDTSTART;VALUE=DATE:19880714\r\n"
+                                                "DTEND;VALUE=DATE:19880715\r\nRRULE:FREQ=YEARLY\r\n")},
+      {"undated.ics", Component("VTODO", "u", "SUMMARY:Undated task\r\n")},
+      {"due-day.ics", Component("VTODO", "d", "SUMMARY:Task due on a day\r\nDUE;VALUE=DATE:20240115\r\n")},
+  };
+  for (const char* zone : {"Asia/Tokyo", "America/Los_Angeles"}) {
+    SCOPED_TRACE(zone);
+    qb::testing::ScopedLocalZone local(zone);
+    ResetBothSides();
+    for (const auto& [name, text] : resources) server_.Put(name, text);
+    const auto LoseStateAndSync = [&] {
+      state_.Clear();
+      Wait(1min);
+      const test::PassRun run = Sync();
+      EXPECT_FALSE(Contains(run.Log, "Add")) << run.Log;
+      EXPECT_EQ(state_.Count(), static_cast<int>(std::size(resources))) << state_.Text();
+      EXPECT_EQ(OutlookTitles(), ServerTitles());
+    };
+    Sync();  // every resource copied into Outlook
+    LoseStateAndSync();
+    Wait(1min);
+    for (const auto& [title, id] : OutlookItems()) Rename(id, title + ", edited");
+    Wait(1min);
+    const test::PassRun edited = Sync();  // every item copied onto its resource
+    EXPECT_FALSE(Contains(edited.Log, "Add")) << edited.Log;
+    LoseStateAndSync();
+    EXPECT_EQ(ServerTitles().size(), std::size(resources));
+    ExpectQuiet();
+  }
 }
 
 TEST_F(CalendarPassTest, AnEmptyCollectionAndAnEmptyFolderStoreAnEmptyState) {
@@ -384,7 +433,9 @@ TEST_F(CalendarPassTest, StateLinesWithoutAKeyOrKindOrWithACommaAreReadSafely) {
   EXPECT_EQ(ServerTitles(), (std::vector<std::string>{"Comma", "Keyless", "Task"}));
   EXPECT_EQ(state_.Count(), 3) << state_.Text();
   for (const std::string& line : state_.ToVector())
-    if (Contains(line, "task.ics")) EXPECT_TRUE(Contains(line, ",2,")) << line;
+    if (Contains(line, "task.ics")) {
+      EXPECT_TRUE(Contains(line, ",2,")) << line;
+    }
   ExpectQuiet();
 }
 
@@ -434,7 +485,9 @@ TEST_F(CalendarPassTest, ACancelAtAnyCheckPointLeavesAStateTheNextRunCompletes) 
     CancelAt cancel(at);
     const test::PassRun cancelled = Sync(&cancel);
     const bool completed = Contains(cancelled.Log, "SyncCalendar OK");
-    if (!completed) EXPECT_EQ(state_.Text(), before);
+    if (!completed) {
+      EXPECT_EQ(state_.Text(), before);
+    }
     Wait(1min);
     Sync();
     const std::vector<std::string> expected = {"Edited in Outlook, new", "Edited on the server, new",
