@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <vector>
@@ -28,6 +29,12 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return true;
 }
 
+bool HasControlCharacter(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
 // The program's full path by the PATH search that execvp would make.
 std::string FindProgram(const std::string& program) {
   if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0 ? program : std::string();
@@ -42,6 +49,38 @@ std::string FindProgram(const std::string& program) {
     start = end + 1;
   }
   return {};
+}
+
+// Starts the opener with the target as its one argument.
+bool StartOpener(const std::string& target) {
+  std::string program;
+  {
+    std::lock_guard lock(gMutex);
+    program = gOpenProgram.empty() ? "xdg-open" : gOpenProgram;
+  }
+  std::string path = FindProgram(program);
+  if (path.empty()) return false;
+  std::string arg0 = program, arg1 = target;
+  std::vector<char*> argv{arg0.data(), arg1.data(), nullptr};
+
+  // Two forks: the middle process ends at once and is reaped here, so the opener (and a browser
+  // it may keep running in the foreground) is adopted by init and never waited for. Between fork
+  // and exec only async-signal-safe calls are made.
+  pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    pid_t grandchild = ::fork();
+    if (grandchild == 0) {
+      ::execve(path.c_str(), argv.data(), environ);
+      ::_exit(127);
+    }
+    ::_exit(grandchild < 0 ? 1 : 0);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -71,8 +110,7 @@ int MessageBox(const std::string& text, const std::string& caption, int flags) {
 }
 
 bool IsShellOpenURL(std::string_view url) {
-  for (char c : url)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  if (HasControlCharacter(url)) return false;
   for (std::string_view scheme : {"http://", "https://", "mailto:"})
     if (StartsWithNoCase(url, scheme)) return url.size() > scheme.size();
   return false;
@@ -83,36 +121,14 @@ void SetShellOpenProgramForTesting(std::string program) {
   gOpenProgram = std::move(program);
 }
 
-bool ShellOpenURL(const std::string& url) {
-  if (!IsShellOpenURL(url)) return false;
-  std::string program;
-  {
-    std::lock_guard lock(gMutex);
-    program = gOpenProgram.empty() ? "xdg-open" : gOpenProgram;
-  }
-  std::string path = FindProgram(program);
-  if (path.empty()) return false;
-  std::string arg0 = program, arg1 = url;
-  std::vector<char*> argv{arg0.data(), arg1.data(), nullptr};
-
-  // Two forks: the middle process ends at once and is reaped here, so the opener (and a browser
-  // it may keep running in the foreground) is adopted by init and never waited for. Between fork
-  // and exec only async-signal-safe calls are made.
-  pid_t child = ::fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    pid_t grandchild = ::fork();
-    if (grandchild == 0) {
-      ::execve(path.c_str(), argv.data(), environ);
-      ::_exit(127);
-    }
-    ::_exit(grandchild < 0 ? 1 : 0);
-  }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+bool IsShellOpenFile(const std::string& path) {
+  if (path.empty() || path[0] != '/' || HasControlCharacter(path)) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
 }
+
+bool ShellOpenURL(const std::string& url) { return IsShellOpenURL(url) && StartOpener(url); }
+
+bool ShellOpenFile(const std::string& path) { return IsShellOpenFile(path) && StartOpener(path); }
 
 }  // namespace qb::win

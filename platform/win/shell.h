@@ -1,5 +1,6 @@
 #pragma once
-// The shell's services: message boxes and opening a web or mail address in the user's programs.
+// The shell's services: message boxes and opening a web or mail address, or a file, in the
+// user's programs.
 //
 // Message boxes go to a sink that the user interface installs (its own windows, or a recorder in
 // tests); without one the message is written to standard error and the box's safe answer is
@@ -54,6 +55,15 @@ bool IsShellOpenURL(std::string_view url);
 // returns without waiting for the program it starts. False when the address is refused or
 // xdg-open cannot be started.
 bool ShellOpenURL(const std::string& url);
+
+// Whether ShellOpenFile accepts the path: absolute (so the opener cannot take it for an option),
+// without control characters, naming an existing regular file.
+bool IsShellOpenFile(const std::string& path);
+
+// Hands an accepted file to xdg-open as a single argument, as ShellOpenURL does: the user's
+// program for its kind of file opens it. False when the path is refused or xdg-open cannot be
+// started.
+bool ShellOpenFile(const std::string& path);
 
 // Tests run another program in place of xdg-open; an empty name restores xdg-open.
 void SetShellOpenProgramForTesting(std::string program);

@@ -55,6 +55,34 @@ TEST(Shell, HandsTheAddressToTheOpenerAsOneArgument) {
   std::filesystem::remove_all(dir, ec);
 }
 
+// A file goes to the opener by its full path, as one argument; a path the opener could take for
+// an option, or one that names no file, never reaches it.
+TEST(Shell, OpensOnlyExistingFilesByTheirFullPath) {
+  std::string dir = (std::filesystem::temp_directory_path() / "qb-shell-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string file = dir + "/help file;$(id).chm", out = dir + "/args", script = dir + "/opener";
+  std::ofstream(file) << "help";
+  std::ofstream(dir + "/a\nb.chm") << "help";
+  struct Case {
+    std::string Path;
+    bool Accepted;
+  } cases[] = {{file, true},  {"help.chm", false},         {"-help.chm", false},         {dir, false},
+               {"", false},   {dir + "/gone.chm", false},  {dir + "/a\nb.chm", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsShellOpenFile(c.Path), c.Accepted) << c.Path;
+
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > " << out << ".part && mv " << out << ".part " << out << "\n";
+  ::chmod(script.c_str(), 0700);
+  SetShellOpenProgramForTesting(script);
+  EXPECT_FALSE(ShellOpenFile("help.chm"));
+  ASSERT_TRUE(ShellOpenFile(file));
+  for (int i = 0; i < 1000 && !std::filesystem::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(out);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "1|" + file + "|");
+  SetShellOpenProgramForTesting("");
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
 TEST(Shell, MessageBoxesGoToTheSinkOrGetTheSafeAnswer) {
   EXPECT_EQ(MessageBox("text", "caption", MB_YESNO | MB_ICONQUESTION), IDNO);
   EXPECT_EQ(MessageBox("text", "caption", MB_OK | MB_ICONERROR), IDOK);
