@@ -1,5 +1,7 @@
 #include "platform/win/module.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,6 +16,15 @@ const pid_t gMainThread = static_cast<pid_t>(::syscall(SYS_gettid));
 }  // namespace
 
 std::string ModuleFileName() {
+  // The shared object that holds this function; the program itself has no name of its own there.
+  Dl_info info{};
+  link_map* map = nullptr;
+  if (::dladdr1(reinterpret_cast<void*>(&ModuleFileName), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) &&
+      map && map->l_name && map->l_name[0]) {
+    std::error_code ec;
+    auto path = std::filesystem::canonical(map->l_name, ec);
+    if (!ec) return path.string();
+  }
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : path.string();

@@ -1,5 +1,6 @@
 #pragma once
-// Where the running program lives: the stand-in for the module file name and date of an add-in DLL.
+// Where the module lives: the file this code was loaded from, which is the add-in's shared
+// library when the code is part of it, else the running program.
 
 #include <chrono>
 #include <optional>
@@ -7,10 +8,10 @@
 
 namespace qb::win {
 
-// Full path of the running executable.
+// Full path of the module file.
 std::string ModuleFileName();
 
-// The folder of the running executable, ending with "/".
+// The folder of the module file, ending with "/".
 std::string ModuleDir();
 
 // Last-write time of the module file (UTC); empty when it can't be read.

@@ -126,6 +126,13 @@ bool Save(const TMemIniFile& ini) {
   return ok;
 }
 
+// A key exists also when only keys below it were written, as its parents do on Windows.
+bool HasKey(const TMemIniFile& ini, const std::string& section) {
+  for (const std::string& name : ini.Sections())
+    if (StartsWithName(name, section) && (name.size() == section.size() || name[section.size()] == '\\')) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string RegistryFileName() { return UserConfigDir() + "registry.ini"; }
@@ -149,7 +156,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   std::lock_guard lock(FileMutex());
   auto ini = Load();
   if (!ini) return false;
-  if (!ini->SectionExists(Section(path))) {
+  if (!HasKey(*ini, Section(path))) {
     if (!canCreate) return false;
     ini->AddSection(Section(path));
     if (!Save(*ini)) return false;
@@ -176,11 +183,24 @@ bool TRegistry::KeyExists(const std::string& key) const {
   std::string section = Section(Resolve(key));
   std::lock_guard lock(FileMutex());
   auto ini = Load();
-  if (!ini) return false;
-  // A key exists also when only keys below it were written.
-  for (const std::string& name : ini->Sections())
-    if (StartsWithName(name, section) && (name.size() == section.size() || name[section.size()] == '\\')) return true;
-  return false;
+  return ini && HasKey(*ini, section);
+}
+
+std::vector<std::string> TRegistry::GetKeyNames() const {
+  std::vector<std::string> names;
+  if (!open_) return names;
+  const std::string prefix = Section(path_) + "\\";
+  std::lock_guard lock(FileMutex());
+  auto ini = Load();
+  if (!ini) return names;
+  for (const std::string& section : ini->Sections()) {
+    if (section.size() <= prefix.size() || !StartsWithName(section, prefix)) continue;
+    std::string name = section.substr(prefix.size(), section.find('\\', prefix.size()) - prefix.size());
+    bool known = false;
+    for (const std::string& n : names) known = known || (n.size() == name.size() && StartsWithName(n, name));
+    if (!known) names.push_back(name);
+  }
+  return names;
 }
 
 bool TRegistry::ValueExists(const std::string& name) const {

@@ -12,6 +12,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qb::win {
 
@@ -38,6 +39,9 @@ class TRegistry {
   const std::string& CurrentPath() const { return path_; }
 
   bool KeyExists(const std::string& key) const;
+  // The names of the keys just below the open key (those with keys only below them too), each
+  // once, in the file's order; none when no key is open.
+  std::vector<std::string> GetKeyNames() const;
 
   // Reading a missing value gives the empty text.
   bool ValueExists(const std::string& name) const;

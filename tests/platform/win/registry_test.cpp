@@ -76,6 +76,23 @@ TEST_F(Registry, MissingKeysOpenOnlyWhenTheyMayBeCreated) {
   EXPECT_FALSE(machine.OpenKeyReadOnly("\\Software\\Parent\\Child"));  // the roots are apart
 }
 
+// The add-ins a host finds below its key: every key one level down, also one that has only keys
+// below it, each once, whatever the case of its sections.
+TEST_F(Registry, KeyNamesAreTheKeysOneLevelDown) {
+  TRegistry reg;
+  EXPECT_TRUE(reg.GetKeyNames().empty());  // no key open
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Office\\AddIns\\First", true));
+  reg.WriteString("", "default value");
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Office\\AddIns\\Second\\Deeper\\Still", true));
+  ASSERT_TRUE(reg.OpenKey("\\software\\office\\addins\\FIRST\\Below", true));
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Office\\AddInsElsewhere", true));
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Office\\AddIns"));
+  EXPECT_EQ(reg.GetKeyNames(), (std::vector<std::string>{"First", "Second"}));
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Office\\AddIns\\First"));
+  EXPECT_EQ(reg.GetKeyNames(), std::vector<std::string>{"Below"});
+  EXPECT_EQ(reg.ReadString(""), "default value");
+}
+
 TEST_F(Registry, AnyTextSurvivesAsNameAndValue) {
   const std::string values[] = {"",  " padded ", "back\\slash\\x41", "line\r\nbreak\ttab", "[x]=;y", "caf\xC3\xA9"};
   TRegistry reg;
