@@ -8,6 +8,7 @@
 #include "dav/url_helpers.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
+#include "platform/win/guid_text.h"
 
 namespace qb {
 namespace {
@@ -86,7 +87,7 @@ std::string TCDAddressbook::iCloudAddressbookURL(std::string_view HostURL, std::
   return std::string(HostURL) + account + "/carddavhome/card/";
 }
 
-std::string TCDAddressbook::GuidToText(const win::TGUID& GUID) { return FormatGUIDPlain(GUID); }
+std::string TCDAddressbook::GuidToText(const win::TGUID& GUID) { return win::GUIDToPlainString(GUID); }
 
 std::string TCDAddressbook::NewGuidText() { return NewGUIDPlain(); }
 

@@ -1,13 +1,12 @@
 #include "dav/collection_requests.h"
 
-#include <cstdio>
-
 #include "dav/dav_request.h"
 #include "dav/discovery.h"
 #include "dav/url_helpers.h"
 #include "platform/http/errors.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
+#include "platform/win/guid_text.h"
 
 namespace qb {
 namespace {
@@ -91,15 +90,7 @@ void SendCollectionWrite(http::TIdWebDAV& HTTP, std::string_view ContentType, st
   CheckWriteAnswer(HTTP.Response().Status, answer);
 }
 
-std::string FormatGUIDPlain(const win::TGUID& GUID) {
-  const auto& b = GUID.D4;
-  char text[40];
-  std::snprintf(text, sizeof text, "%.8X-%.4X-%.4X-%.2X%.2X-%.2X%.2X%.2X%.2X%.2X%.2X", unsigned{GUID.D1}, unsigned{GUID.D2},
-                unsigned{GUID.D3}, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
-  return text;
-}
-
-std::string NewGUIDPlain() { return FormatGUIDPlain(win::CoCreateGuid()); }
+std::string NewGUIDPlain() { return win::GUIDToPlainString(win::CoCreateGuid()); }
 
 std::string NewCollectionURL(std::string_view Home) {
   if (Trim(Home).empty()) throw Exception("No home set to make the collection in");

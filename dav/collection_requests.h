@@ -17,7 +17,6 @@
 #include "dav/multistatus.h"
 #include "foundation/xml_document.h"
 #include "platform/http/web_dav.h"
-#include "platform/win/guid.h"
 
 namespace qb {
 
@@ -76,10 +75,7 @@ void SetDisplayName(http::TIdWebDAV& HTTP, std::string_view ContentType, const s
 void SendCollectionWrite(http::TIdWebDAV& HTTP, std::string_view ContentType, std::string_view Method,
                          const std::string& URL, const std::string& Body);
 
-// The GUID's fields as "%.8X-%.4X-%.4X-%.2X%.2X-%.2X%.2X%.2X%.2X%.2X%.2X": 36 characters,
-// upper-case hexadecimal digits, no braces.
-std::string FormatGUIDPlain(const win::TGUID& GUID);
-// The text of a new GUID.
+// The text of a new GUID: 36 characters, upper-case hexadecimal digits, no braces.
 std::string NewGUIDPlain();
 
 // The URL of a new collection under Home: Home (with "/" when it lacks one), the text of a new

@@ -5,13 +5,14 @@
 #include <regex>
 
 #include "platform/rtl/exception.h"
+#include "platform/win/guid_text.h"
 
 namespace qb {
 namespace {
 
 TEST(CollectionRequestsTest, AGUIDIsWrittenAsThirtySixUpperCaseDigitsAndHyphens) {
   const win::TGUID guid{0x0000ABCD, 0x00EF, 0x4A0B, {0x8C, 0x0D, 0x00, 0x01, 0xA2, 0xB3, 0xC4, 0xFF}};
-  EXPECT_EQ(FormatGUIDPlain(guid), "0000ABCD-00EF-4A0B-8C0D-0001A2B3C4FF");
+  EXPECT_EQ(win::GUIDToPlainString(guid), "0000ABCD-00EF-4A0B-8C0D-0001A2B3C4FF");
   const std::string made = NewGUIDPlain();
   EXPECT_TRUE(std::regex_match(made, std::regex("[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}"))) << made;
   EXPECT_NE(NewGUIDPlain(), made);
