@@ -120,6 +120,10 @@ struct TIdWebDAV::Transfer {
   bool TooLarge = false;
   bool Disconnected = false;
   bool ViaSocks = false;
+  bool BasicOnly = false;  // answer a challenge in Basic even when stronger schemes are offered
+  long Auth = 0;           // the schemes libcurl may answer a challenge with
+  bool BasicOffered = false;     // by a challenge of this request
+  bool StrongerOffered = false;  // Digest, NTLM or Negotiate, likewise
 
   Transfer() = default;
   Transfer(const Transfer&) = delete;
@@ -130,6 +134,14 @@ struct TIdWebDAV::Transfer {
   }
 
   void AddHeader(const std::string& line) { Headers = curl_slist_append(Headers, line.c_str()); }
+
+  void NoteChallenge(std::string_view challenge) {
+    const std::string_view scheme = challenge.substr(0, challenge.find(' '));
+    if (SameName(scheme, "Basic"))
+      BasicOffered = true;
+    else if (SameName(scheme, "Digest") || SameName(scheme, "NTLM") || SameName(scheme, "Negotiate"))
+      StrongerOffered = true;
+  }
 
   void Log(bool sent, std::string_view bytes) {
     if (Owner->OnTraffic) Owner->OnTraffic(sent, TrafficLogLine(bytes));
@@ -152,6 +164,7 @@ struct TIdWebDAV::Transfer {
     } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
       t.Response.Headers.emplace_back(std::string(TrimBlanks(line.substr(0, colon))),
                                       std::string(TrimBlanks(line.substr(colon + 1))));
+      if (SameName(t.Response.Headers.back().first, "WWW-Authenticate")) t.NoteChallenge(t.Response.Headers.back().second);
     }
     return size * count;
   }
@@ -302,10 +315,12 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
     if (Request.BasicAuthentication && IsHttps(url))
       auth = CURLAUTH_BASIC;
     else if (InProcessAuth)
-      auth = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
+      auth = t.BasicOnly ? CURLAUTH_BASIC | CURLAUTH_ONLY
+                         : CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
     else if (Request.BasicAuthentication)
       auth = CURLAUTH_BASIC | CURLAUTH_ONLY;
   }
+  t.Auth = auth;
   curl_easy_setopt(c, CURLOPT_HTTPAUTH, auth);
   curl_easy_setopt(c, CURLOPT_USERNAME, auth == CURLAUTH_NONE ? nullptr : Request.Username.c_str());
   curl_easy_setopt(c, CURLOPT_PASSWORD, auth == CURLAUTH_NONE ? nullptr : Request.Password.c_str());
@@ -347,21 +362,35 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
 
 void TIdWebDAV::DoRequest(std::string_view Method, const std::string& URL, const std::string* Body,
                           std::string* Answer, std::string_view Depth) {
+  if (!Perform(Method, URL, Body, Answer, Depth, false)) Perform(Method, URL, Body, Answer, Depth, true);
+}
+
+bool TIdWebDAV::Perform(std::string_view Method, const std::string& URL, const std::string* Body,
+                        std::string* Answer, std::string_view Depth, bool BasicOnly) {
   Transfer t;
   if (!t.Handle) throw EIdException("The HTTP library could not create a connection.");
   t.Owner = this;
   t.Generation = disconnects_.load();
+  t.BasicOnly = BasicOnly;
   response_ = {};
   Configure(t, Method, URL, Body, Depth);
   const CURLcode rc = curl_easy_perform(t.Handle);
   t.FlushHeadersIn();
   response_ = std::move(t.Response);
 
+  // libcurl answers a challenge in the strongest scheme offered and gives up when that fails.
+  // A server may offer Basic beside a scheme it cannot complete with this client (Cyrus offers
+  // Digest computed as its SASL library does, which HTTP clients do not match): the credentials
+  // are then sent once more, in Basic, which the same challenge asked for.
+  if (rc == CURLE_OK && response_.Status.IsUnauthorized() && !BasicOnly && (t.Auth & CURLAUTH_DIGEST) &&
+      t.BasicOffered && t.StrongerOffered)
+    return false;
+
   switch (rc) {
     case CURLE_OK:
       if (!response_.Status.IsSuccess()) throw EIdHTTPProtocolException(response_.Status);
       if (Answer) *Answer = std::move(t.Body);
-      return;
+      return true;
     case CURLE_TOO_MANY_REDIRECTS:  // the last redirect is the answer that was not followed
       throw EIdHTTPProtocolException(response_.Status);
     case CURLE_GOT_NOTHING:

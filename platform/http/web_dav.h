@@ -147,6 +147,9 @@ class TIdWebDAV {
   struct Transfer;
   void Configure(Transfer& transfer, std::string_view method, const std::string& url,
                  const std::string* body, std::string_view depth);
+  // One request; false, without a failure, when a challenge should be answered again in Basic.
+  bool Perform(std::string_view method, const std::string& url, const std::string* body,
+               std::string* answer, std::string_view depth, bool basicOnly);
 
   void* share_;  // CURLSH*: the cookies, shared by the fresh handle of every request
   TIdHTTPResponse response_;

@@ -1,5 +1,5 @@
-// Discovery, listing, parallel multiget and batch store against Radicale and Xandikos on
-// loopback. Where the two differ, the test names say how.
+// Discovery, listing, parallel multiget and batch store against Radicale, Xandikos and Cyrus on
+// loopback. Where they differ, the test names say how.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,8 +20,6 @@ using test::RealServer;
 using test::ServerKind;
 using ::testing::HasSubstr;
 
-std::string ServerName(ServerKind kind) { return kind == ServerKind::Radicale ? "Radicale" : "Xandikos"; }
-
 // A new calendar collection made on the server by MKCALENDAR.
 void MakeCalendar(TCDCalendar& client, const std::string& url, const std::string& name) {
   const std::string body =
@@ -37,12 +35,10 @@ class CalDAVRealServerTest : public ::testing::TestWithParam<ServerKind> {
     QB_SKIP_UNLESS_INSTALLED(GetParam());
     server_ = std::make_unique<RealServer>(GetParam());
     Connect(client_);
-    if (GetParam() == ServerKind::Radicale) {
-      // Radicale starts without collections.
-      collection_ = server_->URL() + server_->User() + "/work/";
+    collection_ = server_->DefaultCalendarURL();
+    if (collection_.empty()) {  // Radicale starts without collections
+      collection_ = server_->CalendarHomeURL() + "work/";
       MakeCalendar(client_, collection_, "Work");
-    } else {
-      collection_ = server_->URL() + "user/calendars/calendar/";
     }
     client_.SetBaseURL(collection_);
   }
@@ -84,9 +80,12 @@ TEST_P(CalDAVRealServerTest, DiscoveryFromTheBareServerURLFindsTheCalendar) {
   TCDCalendar client;
   Connect(client);
   const auto& calendars = client.GetCalendars();
-  ASSERT_EQ(calendars.size(), 1u);  // Radicale's address books in the same home are no calendars
+  // Radicale's address books in the same home are no calendars, nor are Cyrus's scheduling
+  // Inbox and Outbox.
+  ASSERT_EQ(calendars.size(), 1u);
   EXPECT_EQ(calendars[0]->URL(), collection_);
-  EXPECT_EQ(calendars[0]->Name(), GetParam() == ServerKind::Radicale ? "Work" : "calendar");
+  const char* names[] = {"Work", "calendar", "personal"};  // Cyrus's comes as CDATA
+  EXPECT_EQ(calendars[0]->Name(), names[static_cast<int>(GetParam())]);
   EXPECT_TRUE(calendars[0]->SupportVEVENT());
   EXPECT_TRUE(calendars[0]->SupportVTODO());
   EXPECT_FALSE(calendars[0]->CTag().empty());
@@ -113,15 +112,15 @@ TEST_P(CalDAVRealServerTest, FiveHundredEventsAreStoredAndFetchedInParallelBatch
   EXPECT_EQ(titles.count("Event 499"), 1u);
 }
 
-// Radicale lists getlastmodified, Xandikos never; both quote their entity tags.
-TEST_P(CalDAVRealServerTest, TheListingCarriesQuotedEntityTagsAndLastModifiedOnlyFromRadicale) {
+// Radicale and Cyrus list getlastmodified, Xandikos never; all quote their entity tags.
+TEST_P(CalDAVRealServerTest, TheListingCarriesQuotedEntityTagsAndLastModifiedExceptFromXandikos) {
   client_.NewTask()->Store(true);
   client_.BatchStoreTasks(10);
   client_.LoadAllItemsETags();
   ASSERT_EQ(client_.ItemsCount(), 1);
   const TCDItem* item = client_.GetItem(0);
   EXPECT_TRUE(StartsWith(item->ETag(), "\"") && EndsWith(item->ETag(), "\"")) << item->ETag();
-  EXPECT_EQ(item->LastModified() != 0, GetParam() == ServerKind::Radicale);
+  EXPECT_EQ(item->LastModified() != 0, GetParam() != ServerKind::Xandikos);
   EXPECT_TRUE(StartsWith(item->HRef(), "/"));  // a path, as the server sent it
 }
 
@@ -176,8 +175,9 @@ TEST_P(CalDAVRealServerTest, DeletedResourcesLeaveTheListing) {
 }
 
 // A second resource with an existing UID: Radicale refuses it with 409, Xandikos with a 207
-// whose inner status is 412. Either way the item fails and the resource is not there.
-TEST_P(CalDAVRealServerTest, ASecondResourceWithAnExistingUIDFailsWith409OnRadicaleAnd207Holding412OnXandikos) {
+// whose inner status is 412, Cyrus with 403. Either way the item fails and the resource is not
+// there.
+TEST_P(CalDAVRealServerTest, ASecondResourceWithAnExistingUIDFailsWith409OnRadicale412OnXandikosAnd403OnCyrus) {
   const std::string text = test::ItemText("VEVENT", "shared-uid", "DTSTAMP:20240101T000000Z\r\nDTSTART:20240105T100000Z\r\n");
   TCDEvent* first = client_.NewEvent();
   first->SetiCal(text);
@@ -191,7 +191,8 @@ TEST_P(CalDAVRealServerTest, ASecondResourceWithAnExistingUIDFailsWith409OnRadic
     client_.BatchStoreEvents(10);
     ADD_FAILURE() << "the server took the second resource";
   } catch (const Exception& e) {
-    EXPECT_THAT(e.what(), HasSubstr(GetParam() == ServerKind::Radicale ? " 409 " : " 412 "));
+    const char* statuses[] = {" 409 ", " 412 ", " 403 "};
+    EXPECT_THAT(e.what(), HasSubstr(statuses[static_cast<int>(GetParam())]));
   }
   EXPECT_TRUE(second->ToStore());
   EXPECT_EQ(Fetched()->ItemsCount(), 1);
@@ -199,7 +200,7 @@ TEST_P(CalDAVRealServerTest, ASecondResourceWithAnExistingUIDFailsWith409OnRadic
 
 // Each item of a batch keeps the kind of its failure, so that the synchronisation can tell a
 // resource that changed meanwhile from one that is gone and from content the server refuses.
-// Radicale refuses a DTSTART that is no date with 400; Xandikos stores it as it is.
+// Radicale refuses a DTSTART that is no date with 400, Cyrus with 403; Xandikos stores it as it is.
 TEST_P(CalDAVRealServerTest, EveryFailedItemOfABatchKeepsItsFailureWithItsKind) {
   TCDEvent* existing = NewEvent("Existing", 1);
   existing->SetHRef(collection_ + "taken.ics");
@@ -224,9 +225,9 @@ TEST_P(CalDAVRealServerTest, EveryFailedItemOfABatchKeepsItsFailureWithItsKind) 
   EXPECT_TRUE(clash->StoreFailure().IsConflict()) << clash->StoreError();
   EXPECT_EQ(clash->StoreFailure().Message(), clash->StoreError());
   EXPECT_TRUE(gone->StoreFailure().IsGone()) << gone->StoreError();
-  if (GetParam() == ServerKind::Radicale) {
+  if (GetParam() != ServerKind::Xandikos) {
     EXPECT_TRUE(invalid->StoreFailure().IsRefused()) << invalid->StoreError();
-    EXPECT_EQ(invalid->StoreFailure().Status().Code, 400);
+    EXPECT_EQ(invalid->StoreFailure().Status().Code, GetParam() == ServerKind::Radicale ? 400 : 403);
   } else {
     EXPECT_FALSE(invalid->StoreFailure().Failed()) << invalid->StoreError();
   }
@@ -239,8 +240,7 @@ TEST_P(CalDAVRealServerTest, EveryFailedItemOfABatchKeepsItsFailureWithItsKind) 
 }
 
 TEST_P(CalDAVRealServerTest, DeleteCalendarRemovesTheCollection) {
-  const std::string base = GetParam() == ServerKind::Radicale ? server_->URL() + server_->User() + "/"
-                                                              : server_->URL() + "user/calendars/";
+  const std::string base = server_->CalendarHomeURL();
   MakeCalendar(client_, base + "old/", "Old");
   TCDCalendar client;
   Connect(client);
@@ -253,8 +253,7 @@ TEST_P(CalDAVRealServerTest, DeleteCalendarRemovesTheCollection) {
   EXPECT_EQ(client.Calendars()[0]->URL(), collection_);
 }
 
-INSTANTIATE_TEST_SUITE_P(, CalDAVRealServerTest, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
-                         [](const auto& info) { return ServerName(info.param); });
+INSTANTIATE_TEST_SUITE_P(, CalDAVRealServerTest, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
 
 // --- where the two servers answer an unknown path differently --------------------------------
 

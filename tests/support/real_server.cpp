@@ -30,10 +30,26 @@ std::string RunLauncher(const std::string& arguments, int& status) {
 }  // namespace
 
 std::string RealServer::ProgramName(ServerKind kind) {
-  return kind == ServerKind::Radicale ? "radicale" : "xandikos";
+  switch (kind) {
+    case ServerKind::Radicale: return "radicale";
+    case ServerKind::Xandikos: return "xandikos";
+    case ServerKind::Cyrus: return "cyrus";
+  }
+  return "";
+}
+
+std::string RealServer::Name(ServerKind kind) {
+  switch (kind) {
+    case ServerKind::Radicale: return "Radicale";
+    case ServerKind::Xandikos: return "Xandikos";
+    case ServerKind::Cyrus: return "Cyrus";
+  }
+  return "";
 }
 
 bool RealServer::Installed(ServerKind kind) {
+  // Cyrus's programs are not on the PATH; its master process stands for the package.
+  if (kind == ServerKind::Cyrus) return access("/usr/lib/cyrus/bin/master", X_OK) == 0;
   const char* path = std::getenv("PATH");
   std::istringstream dirs(path ? path : "");
   for (std::string dir; std::getline(dirs, dir, ':');)
@@ -65,6 +81,42 @@ RealServer::RealServer(ServerKind kind, bool authentication) : kind_(kind) {
 RealServer::~RealServer() {
   int status = 0;
   RunLauncher("stop " + std::to_string(pid_) + " '" + dir_ + "'", status);
+}
+
+std::string RealServer::CalendarHomeURL() const {
+  switch (kind_) {
+    case ServerKind::Radicale: return url_ + user_ + "/";
+    case ServerKind::Xandikos: return url_ + "user/calendars/";
+    case ServerKind::Cyrus: return url_ + "dav/calendars/user/" + user_ + "/";
+  }
+  return "";
+}
+
+std::string RealServer::AddressbookHomeURL() const {
+  switch (kind_) {
+    case ServerKind::Radicale: return url_ + user_ + "/";
+    case ServerKind::Xandikos: return url_ + "user/contacts/";
+    case ServerKind::Cyrus: return url_ + "dav/addressbooks/user/" + user_ + "/";
+  }
+  return "";
+}
+
+std::string RealServer::DefaultCalendarURL() const {
+  switch (kind_) {
+    case ServerKind::Radicale: return "";
+    case ServerKind::Xandikos: return CalendarHomeURL() + "calendar/";
+    case ServerKind::Cyrus: return CalendarHomeURL() + "Default/";
+  }
+  return "";
+}
+
+std::string RealServer::DefaultAddressbookURL() const {
+  switch (kind_) {
+    case ServerKind::Radicale: return "";
+    case ServerKind::Xandikos: return AddressbookHomeURL() + "addressbook/";
+    case ServerKind::Cyrus: return AddressbookHomeURL() + "Default/";
+  }
+  return "";
 }
 
 }  // namespace qb::test

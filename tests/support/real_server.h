@@ -1,25 +1,31 @@
 #pragma once
-// A reference DAV server (Radicale or Xandikos) for one test or one test suite, started on a
-// free loopback port with temporary storage through scripts/servers and stopped by its PID.
+// A reference DAV server (Radicale, Xandikos or Cyrus) for one test or one test suite, started
+// on a free loopback port with temporary storage through scripts/servers and stopped by its PID.
 //
 //   QB_SKIP_UNLESS_INSTALLED(qb::test::ServerKind::Radicale);
 //   qb::test::RealServer server(qb::test::ServerKind::Radicale);
 //   ... server.URL() ...
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 namespace qb::test {
 
-enum class ServerKind { Radicale, Xandikos };
+enum class ServerKind { Radicale, Xandikos, Cyrus };
+
+// The three kinds, for the tests that run against every server.
+inline constexpr ServerKind kAllServers[] = {ServerKind::Radicale, ServerKind::Xandikos, ServerKind::Cyrus};
 
 class RealServer {
  public:
   // Whether the server's program is on the PATH; tests skip only when it is not.
   static bool Installed(ServerKind kind);
-  static std::string ProgramName(ServerKind kind);
+  static std::string ProgramName(ServerKind kind);  // the launcher's name: "radicale"
+  static std::string Name(ServerKind kind);         // for test names: "Radicale"
 
   // Starts the server; Radicale asks for the credentials of User() unless authentication is
-  // off (Xandikos never asks). Throws std::runtime_error with the launcher's output when the
+  // off, Cyrus always asks, Xandikos never. Throws std::runtime_error with the launcher's output when the
   // server does not come up.
   explicit RealServer(ServerKind kind, bool authentication = true);
   ~RealServer();
@@ -33,6 +39,14 @@ class RealServer {
   std::string Password() const { return password_; }
   std::string StorageDir() const { return dir_; }
 
+  // Where the user's calendars and address books live (one home on Radicale, two elsewhere).
+  std::string CalendarHomeURL() const;
+  std::string AddressbookHomeURL() const;
+  // The calendar and the address book the server starts with; empty on Radicale, which starts
+  // without collections.
+  std::string DefaultCalendarURL() const;
+  std::string DefaultAddressbookURL() const;
+
  private:
   ServerKind kind_;
   int pid_ = 0;
@@ -42,6 +56,11 @@ class RealServer {
   std::string user_;
   std::string password_;
 };
+
+// Names a test of a parameterised suite after its server: "…/Radicale".
+inline std::string ServerTestName(const ::testing::TestParamInfo<ServerKind>& info) {
+  return RealServer::Name(info.param);
+}
 
 }  // namespace qb::test
 

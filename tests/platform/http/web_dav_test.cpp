@@ -370,6 +370,31 @@ TEST(WebDAVTest, AnswersBasicAndDigestChallengesWithTheWholeBodyAgain) {
   }
 }
 
+// Cyrus offers Digest before Basic but computes Digest as its SASL library does, which no HTTP
+// client matches: after the failed Digest answer the credentials go once more, in Basic.
+TEST(WebDAVTest, ADigestAnswerThatFailsIsFollowedByBasicWhenTheChallengeOfferedIt) {
+  FakeHttpServer server([](const FakeRequest& r) {
+    if (r.Header("Authorization") == "Basic am86czNjcmV0") return FakeReply::MultiStatus(kMultiStatus);
+    return FakeReply::Answer(401, "Unauthorized",
+                             {"WWW-Authenticate: Digest realm=\"cal\", nonce=\"n0nce\", qop=\"auth\"",
+                              "WWW-Authenticate: Basic realm=\"cal\""});
+  });
+  TIdWebDAV http;
+  http.Request.Username = "jo";
+  http.Request.Password = "s3cret";
+  EXPECT_EQ(Propfind(http, server.URL("/cal/")), kMultiStatus);
+  auto r = server.Requests();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_TRUE(r[1].Header("Authorization").starts_with("Digest "));
+  EXPECT_FALSE(r[2].HasHeader("Authorization"));  // Basic too only in answer to the challenge
+  EXPECT_EQ(r[3].Body, kPropfindBody);
+
+  http.Request.Password = "wrong";
+  const auto e = Catch<EIdHTTPProtocolException>([&] { Propfind(http, server.URL("/cal/")); });
+  EXPECT_TRUE(e.Status().IsUnauthorized());
+  EXPECT_EQ(server.Requests().size(), 8u);  // Basic is tried once, not again and again
+}
+
 TEST(WebDAVTest, WithoutInProcessAuthenticationAChallengeIsTheAnswer) {
   FakeHttpServer server(&BasicProtected);
   TIdWebDAV http;
