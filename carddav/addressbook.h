@@ -42,7 +42,9 @@ class TCDAddressbook : public TObject {
   static constexpr int kConnectTimeout = 30000;  // ms
   static constexpr int kReadTimeout = 30000;     // ms
   static constexpr char kUserAgent[] = "Mozilla/5.0";
-  static constexpr char kDefaultMIMEType[] = "text/x-vcard";
+  // The vCard type of RFC 6350, which every CardDAV server takes; strict ones (Cyrus) refuse the
+  // older "text/x-vcard".
+  static constexpr char kDefaultMIMEType[] = "text/vcard";
 
   TCDAddressbook();
   // Stops the workers and waits for them to end.
@@ -75,7 +77,7 @@ class TCDAddressbook : public TObject {
   const std::string& ProxyPassword() const { return FProxyPassword; }
   void SetProxyPassword(const std::string& Value) { SetProxy(FProxyPassword, Value); }
 
-  // The content type a contact is stored with: "text/x-vcard" until a listing names another.
+  // The content type a contact is stored with: "text/vcard" until a listing names another.
   // Safe from the worker threads.
   std::string UsedMIMEType() const;
   void SetUsedMIMEType(std::string Value);

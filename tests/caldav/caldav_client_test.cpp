@@ -269,6 +269,7 @@ TEST(CalDAVClientTest, URLHelpers) {
 
 struct RealCase {
   ServerKind kind;
+  std::string path;  // where the server asks for credentials
   std::string principal;
 };
 
@@ -278,7 +279,7 @@ TEST_P(CalDAVClientRealServerTest, PropfindWithAndWithoutCredentials) {
   QB_SKIP_UNLESS_INSTALLED(GetParam().kind);
   RealServer server(GetParam().kind);
   TCDCalendar calendar;
-  calendar.SetBaseURL(server.URL());
+  calendar.SetBaseURL(server.URL() + GetParam().path.substr(1));
 
   auto propfind = [&] {
     return TCDCalendar::SendListing(calendar.HTTP(), "PROPFIND", calendar.BaseURL(), kPrincipalBody, "0");
@@ -313,9 +314,11 @@ TEST_P(CalDAVClientRealServerTest, TheWellKnownURLRedirectsWithTheWholeBody) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, CalDAVClientRealServerTest,
-                         ::testing::Values(RealCase{ServerKind::Radicale, "/qbtest/"},
-                                           RealCase{ServerKind::Xandikos, "/user/"}),
-                         [](const auto& info) { return RealServer::ProgramName(info.param.kind) == "radicale" ? std::string("Radicale") : std::string("Xandikos"); });
+                         ::testing::Values(RealCase{ServerKind::Radicale, "/", "/qbtest/"},
+                                           RealCase{ServerKind::Xandikos, "/", "/user/"},
+                                           // Cyrus answers its root without asking, as unauthenticated.
+                                           RealCase{ServerKind::Cyrus, "/dav/calendars/", "/dav/principals/user/qbtest/"}),
+                         [](const auto& info) { return RealServer::Name(info.param.kind); });
 
 }  // namespace
 }  // namespace qb

@@ -89,7 +89,10 @@ TEST_P(CalDAVRealServerTest, DiscoveryFromTheBareServerURLFindsTheCalendar) {
   EXPECT_TRUE(calendars[0]->SupportVEVENT());
   EXPECT_TRUE(calendars[0]->SupportVTODO());
   EXPECT_FALSE(calendars[0]->CTag().empty());
-  EXPECT_EQ(client.BaseURL(), server_->URL());  // the root answered: no well-known retry
+  // Radicale and Xandikos name the principal at the root. Cyrus answers the root without asking
+  // for credentials, as unauthenticated: the well-known address, which sends to the calendars,
+  // is asked then.
+  EXPECT_EQ(client.BaseURL(), server_->URL() + (GetParam() == ServerKind::Cyrus ? ".well-known/caldav" : ""));
 }
 
 TEST_P(CalDAVRealServerTest, FiveHundredEventsAreStoredAndFetchedInParallelBatches) {
@@ -178,7 +181,9 @@ TEST_P(CalDAVRealServerTest, DeletedResourcesLeaveTheListing) {
 // whose inner status is 412, Cyrus with 403. Either way the item fails and the resource is not
 // there.
 TEST_P(CalDAVRealServerTest, ASecondResourceWithAnExistingUIDFailsWith409OnRadicale412OnXandikosAnd403OnCyrus) {
-  const std::string text = test::ItemText("VEVENT", "shared-uid", "DTSTAMP:20240101T000000Z\r\nDTSTART:20240105T100000Z\r\n");
+  const std::string text = test::ItemText("VEVENT", "shared-uid",
+                                          "DTSTAMP:20240101T000000Z\r\nDTSTART:20240105T100000Z\r\n"
+                                          "DTEND:20240105T110000Z\r\n");
   TCDEvent* first = client_.NewEvent();
   first->SetiCal(text);
   first->SetHRef(collection_ + "first.ics");

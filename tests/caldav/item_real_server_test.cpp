@@ -1,8 +1,9 @@
-// Calendar items stored to Radicale and Xandikos and read back: a write that a real server
+// Calendar items stored to Radicale, Xandikos and Cyrus and read back: a write that a real server
 // refuses is a fault.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,17 +35,16 @@ class ItemRealServerTest : public ::testing::TestWithParam<ServerKind> {
     server_ = std::make_unique<RealServer>(GetParam());
     calendar_.SetUserName(server_->User());
     calendar_.SetPassword(server_->Password());
+    calendar_.SetBaseURL(server_->DefaultCalendarURL());
     if (GetParam() == ServerKind::Radicale) {
       // Radicale starts without collections.
-      const std::string url = server_->URL() + server_->User() + "/items/";
+      const std::string url = server_->CalendarHomeURL() + "items/";
       const std::string body =
           "<?xml version=\"1.0\" encoding=\"utf-8\"?><C:mkcalendar xmlns:D=\"DAV:\" "
           "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"/>";
       calendar_.HTTP().Request.ContentType = TCDCalendar::kXMLContentType;
       calendar_.HTTP().DoRequest("MKCALENDAR", url, &body, nullptr);
       calendar_.SetBaseURL(url);
-    } else {
-      calendar_.SetBaseURL(server_->URL() + "user/calendars/calendar/");
     }
     calendar_.SetDefaultTimeZone(nullptr);
   }
@@ -60,6 +60,12 @@ class ItemRealServerTest : public ::testing::TestWithParam<ServerKind> {
     return read;
   }
 
+  // Cyrus refuses a resource with a METHOD line (an Exchange export's), as RFC 4791 asks, so no
+  // other client can have stored one there.
+  bool Storable(const std::string& text) const {
+    return GetParam() != ServerKind::Cyrus || text.find("\nMETHOD:") == std::string::npos;
+  }
+
   std::unique_ptr<RealServer> server_;
   TCDCalendar calendar_;
 };
@@ -70,6 +76,7 @@ TEST_P(ItemRealServerTest, ResourcesOfOtherClientsAreUpdatedInPlace) {
                               "exchange_display_name_tzid.ics", "evolution_libical_tzid.ics",
                               "apple_travel_alarm.ics"}) {
     SCOPED_TRACE(fixture);
+    if (!Storable(test::ReadFixture(fixture))) continue;
     TCDEvent event(&calendar_);
     event.SetiCal(test::ReadFixture(fixture));
     ASSERT_NO_THROW(event.Store(false));
@@ -103,6 +110,7 @@ TEST_P(ItemRealServerTest, OneEditOfAnotherClientsResourceKeepsEveryOtherLineOnT
   for (const test::RoundTrip& trip : test::RoundTrips()) {
     SCOPED_TRACE(std::string(trip.fixture) + ", " + trip.edit);
     std::string text = test::ReadFixture(trip.fixture), before, after;
+    if (!Storable(text)) continue;
     calendar_.HTTP().Request.ContentType = TCDItem::kContentType;
     calendar_.HTTP().DoRequest("PUT", url, &text, nullptr);
     calendar_.HTTP().DoRequest("GET", url, nullptr, &before);
@@ -119,8 +127,9 @@ TEST_P(ItemRealServerTest, OneEditOfAnotherClientsResourceKeepsEveryOtherLineOnT
     test::DropEdited(expected, test::ItemPath(before), changed);
     test::DropEdited(stored, test::ItemPath(before), changed);
     EXPECT_EQ(stored, expected);
-    // Xandikos's iCalendar library writes an escaped comma in CATEGORIES without its backslash.
-    if (GetParam() != ServerKind::Xandikos || std::string(trip.edit) != "categories") trip.check(*test::ReadItem(after));
+    // Xandikos's iCalendar library writes an escaped comma in CATEGORIES without its backslash;
+    // Cyrus splits the category there, one CATEGORIES line each.
+    if (GetParam() == ServerKind::Radicale || std::string(trip.edit) != "categories") trip.check(*test::ReadItem(after));
     calendar_.HTTP().DoRequest("DELETE", url, nullptr, nullptr);
   }
 }
@@ -197,11 +206,13 @@ TEST_P(ItemRealServerTest, ANewResourceDoesNotReplaceOneOfTheSameName) {
   TCDEvent first(&calendar_);
   first.SetTitle("first");
   first.SetStartTime(EncodeDateTime(2024, 5, 1, 9, 0, 0, 0));
+  first.SetEndTime(EncodeDateTime(2024, 5, 1, 10, 0, 0, 0));  // Cyrus refuses an event without duration
   first.Store(false);
   TCDEvent second(&calendar_);
   second.SetHRef(first.HRef());
   second.SetTitle("second");
   second.SetStartTime(EncodeDateTime(2024, 5, 1, 9, 0, 0, 0));
+  second.SetEndTime(EncodeDateTime(2024, 5, 1, 10, 0, 0, 0));
   EXPECT_THROW(second.Store(false), http::EIdHTTPProtocolException);
   EXPECT_EQ(Fetch<TCDEvent>(first)->Title(), "first");
 
@@ -210,9 +221,18 @@ TEST_P(ItemRealServerTest, ANewResourceDoesNotReplaceOneOfTheSameName) {
   EXPECT_THROW(calendar_.HTTP().DoRequest("GET", first.HRef(), nullptr, &text), http::EIdHTTPProtocolException);
 }
 
+// The parts of a rule, each list of values in order, but for an interval of 1: Cyrus leaves the
+// default out and writes the days of BYDAY in an order of its own.
 std::set<std::string> RuleParts(const std::string& rule) {
-  std::vector<std::string> parts = SplitString(rule, ';');
-  return {parts.begin(), parts.end()};
+  std::set<std::string> set;
+  for (const std::string& part : SplitString(rule, ';')) {
+    const size_t eq = part.find('=');
+    std::vector<std::string> values = SplitString(part.substr(eq + 1), ',');
+    std::sort(values.begin(), values.end());
+    set.insert(part.substr(0, eq + 1) + JoinStrings(values, ","));
+  }
+  set.erase("INTERVAL=1");
+  return set;
 }
 
 // A recurring event as another client wrote it, with rules of several clients, some beyond what
@@ -256,10 +276,7 @@ TEST_P(ItemRealServerTest, RuleLinesOfOtherClientsSurviveAnEditElsewhere) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, ItemRealServerTest, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
-                         [](const auto& info) {
-                           return info.param == ServerKind::Radicale ? std::string("Radicale") : std::string("Xandikos");
-                         });
+INSTANTIATE_TEST_SUITE_P(, ItemRealServerTest, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
 
 }  // namespace
 }  // namespace qb

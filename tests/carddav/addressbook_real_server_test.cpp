@@ -27,14 +27,14 @@ class AddressbookRealServerTest : public ::testing::TestWithParam<ServerKind> {
     server_ = std::make_unique<RealServer>(GetParam());
     book_.SetUserName(server_->User());
     book_.SetPassword(server_->Password());
-    if (GetParam() == ServerKind::Radicale) {
+    if (server_->DefaultAddressbookURL().empty()) {
       // Radicale starts without address books.
       const std::string body =
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D:mkcol xmlns:D=\"DAV:\" "
           "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:set><D:prop><D:resourcetype><D:collection/>"
           "<C:addressbook/></D:resourcetype><D:displayname>Family</D:displayname></D:prop></D:set></D:mkcol>";
       book_.HTTP().Request.ContentType = kCardDAVXMLContentType;
-      book_.HTTP().DoRequest("MKCOL", server_->URL() + server_->User() + "/family/", &body, nullptr);
+      book_.HTTP().DoRequest("MKCOL", server_->AddressbookHomeURL() + "family/", &body, nullptr);
     }
   }
 
@@ -62,11 +62,11 @@ class AddressbookRealServerTest : public ::testing::TestWithParam<ServerKind> {
 };
 
 TEST_P(AddressbookRealServerTest, DiscoversTheAddressBookFromTheServerURL) {
-  const std::string expected = GetParam() == ServerKind::Radicale
-                                   ? server_->URL() + server_->User() + "/family/"
-                                   : server_->URL() + "user/contacts/addressbook/";
+  const std::string expected = GetParam() == ServerKind::Radicale ? server_->AddressbookHomeURL() + "family/"
+                                                                   : server_->DefaultAddressbookURL();
   EXPECT_EQ(DiscoverTheAddressBook(), expected);
-  EXPECT_EQ(book_.Addressbooks().Names(0), GetParam() == ServerKind::Radicale ? "Family" : "addressbook");
+  const char* names[] = {"Family", "addressbook", "personal"};  // Cyrus's comes as CDATA
+  EXPECT_EQ(book_.Addressbooks().Names(0), names[static_cast<int>(GetParam())]);
   EXPECT_FALSE(book_.AddressbooksCTags().Strings(0).empty());
 }
 
@@ -97,7 +97,7 @@ TEST_P(AddressbookRealServerTest, ContactsAreStoredListedFetchedChangedAndDelete
   EXPECT_EQ(listed, stored);
   for (int i = 0; i < book_.ContactCount(); ++i) {
     EXPECT_TRUE(book_.GetContact(i)->ETagOnly());
-    EXPECT_EQ(book_.GetContact(i)->LastModified() != 0, GetParam() == ServerKind::Radicale);
+    EXPECT_EQ(book_.GetContact(i)->LastModified() != 0, GetParam() != ServerKind::Xandikos);
   }
 
   // Fetched in several requests; the listed times stay where the REPORT reports none.
@@ -143,7 +143,8 @@ TEST_P(AddressbookRealServerTest, ContactsAreStoredListedFetchedChangedAndDelete
 }
 
 // Each contact of a batch keeps the kind of its failure: a name taken meanwhile (412), a contact
-// gone (404), content refused (Radicale answers 400 to a line without ":"; Xandikos stores it).
+// gone (404), content refused (Radicale answers 400 to a line without ":", Cyrus 403; Xandikos
+// stores it).
 TEST_P(AddressbookRealServerTest, EveryFailedContactOfABatchKeepsItsFailureWithItsKind) {
   const std::string url = DiscoverTheAddressBook();
   book_.SetBaseURL(url);
@@ -178,7 +179,7 @@ TEST_P(AddressbookRealServerTest, EveryFailedContactOfABatchKeepsItsFailureWithI
   EXPECT_TRUE(clash->StoreFailure().IsConflict()) << clash->StoreError();
   EXPECT_EQ(clash->StoreFailure().Message(), clash->StoreError());
   EXPECT_TRUE(gone->StoreFailure().IsGone()) << gone->StoreError();
-  if (GetParam() == ServerKind::Radicale)
+  if (GetParam() != ServerKind::Xandikos)
     EXPECT_TRUE(invalid->StoreFailure().IsRefused()) << invalid->StoreError();
   else
     EXPECT_FALSE(invalid->StoreFailure().Failed()) << invalid->StoreError();
@@ -187,18 +188,24 @@ TEST_P(AddressbookRealServerTest, EveryFailedContactOfABatchKeepsItsFailureWithI
 }
 
 TEST_P(AddressbookRealServerTest, AnAddressBookIsDeletedAndLeavesTheList) {
-  const std::string url = DiscoverTheAddressBook();
+  std::string url = DiscoverTheAddressBook();
+  if (GetParam() == ServerKind::Cyrus) {
+    // Cyrus makes its default address book anew at the next login: a second one is deleted.
+    url = server_->AddressbookHomeURL() + "old/";
+    book_.HTTP().DoRequest("MKCOL", url, nullptr, nullptr);
+    ASSERT_EQ(book_.GetAddressbooks().Count(), 2);
+  }
   book_.SetBaseURL(url);
   book_.DeleteAddressbook();
-  EXPECT_EQ(book_.Addressbooks().Count(), 0);
+  const int left = GetParam() == ServerKind::Cyrus ? 1 : 0;
+  EXPECT_EQ(book_.Addressbooks().Count(), left);
   // Its listing is gone too, which must never read as an empty address book.
   EXPECT_ANY_THROW(book_.LoadContactsETags());
   book_.SetBaseURL(server_->URL());
-  EXPECT_EQ(book_.GetAddressbooks().Count(), 0);
+  EXPECT_EQ(book_.GetAddressbooks().Count(), left);
 }
 
-INSTANTIATE_TEST_SUITE_P(, AddressbookRealServerTest, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
-                         [](const auto& info) { return info.param == ServerKind::Radicale ? std::string("Radicale") : std::string("Xandikos"); });
+INSTANTIATE_TEST_SUITE_P(, AddressbookRealServerTest, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
 
 }  // namespace
 }  // namespace qb

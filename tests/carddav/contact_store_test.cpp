@@ -57,7 +57,7 @@ TEST(ContactStoreTest, ANewContactIsPutOnlyWhereNothingIs) {
   EXPECT_EQ(requests[0].Method, "PUT");
   EXPECT_EQ(requests[0].Target, "/books/jo/" + contact->UID() + ".vcf");
   EXPECT_EQ(requests[0].Header("If-None-Match"), "*");
-  EXPECT_EQ(requests[0].Header("Content-Type"), "text/x-vcard; charset=UTF-8");
+  EXPECT_EQ(requests[0].Header("Content-Type"), "text/vcard; charset=UTF-8");
   EXPECT_EQ(requests[0].Body, contact->vCard());
   EXPECT_EQ(contact->ETag(), "\"put-1\"");
   EXPECT_EQ(contact->HRef(), url);
@@ -65,12 +65,12 @@ TEST(ContactStoreTest, ANewContactIsPutOnlyWhereNothingIs) {
   EXPECT_FALSE(addressbook.HTTP().Request.HasCustomHeader("If-None-Match"));
 
   // Stored now: the next PUT replaces it, and goes with the address book's content type.
-  addressbook.SetUsedMIMEType("text/vcard");
+  addressbook.SetUsedMIMEType("text/directory");
   contact->Store(false);
   requests = book.server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_FALSE(requests[1].HasHeader("If-None-Match"));
-  EXPECT_EQ(requests[1].Header("Content-Type"), "text/vcard; charset=UTF-8");
+  EXPECT_EQ(requests[1].Header("Content-Type"), "text/directory; charset=UTF-8");
 }
 
 TEST(ContactStoreTest, AnAnswerWithoutAnEntityTagIsFollowedByAGet) {
@@ -175,27 +175,22 @@ TEST(ContactStoreTest, AnHrefThatNamesNoResourceIsRefused) {
 
 // --- real servers -------------------------------------------------------------------------
 
-struct RealCase {
-  ServerKind kind;
-  std::string book;  // the address book's path
-};
-
 const char kMakeAddressbook[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     "<D:mkcol xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:set><D:prop>"
     "<D:resourcetype><D:collection/><C:addressbook/></D:resourcetype>"
     "</D:prop></D:set></D:mkcol>";
 
-class ContactStoreRealServerTest : public ::testing::TestWithParam<RealCase> {
+class ContactStoreRealServerTest : public ::testing::TestWithParam<ServerKind> {
  protected:
   void SetUp() override {
-    if (!RealServer::Installed(GetParam().kind))
-      GTEST_SKIP() << RealServer::ProgramName(GetParam().kind) << " is not installed (scripts/deps.sh installs it)";
-    server_ = std::make_unique<RealServer>(GetParam().kind);
+    QB_SKIP_UNLESS_INSTALLED(GetParam());
+    server_ = std::make_unique<RealServer>(GetParam());
     addressbook_.SetUserName(server_->User());
     addressbook_.SetPassword(server_->Password());
-    addressbook_.SetBaseURL(server_->URL() + GetParam().book.substr(1));
-    if (GetParam().kind == ServerKind::Radicale) {
+    addressbook_.SetBaseURL(server_->DefaultAddressbookURL());
+    if (addressbook_.BaseURL().empty()) {  // Radicale starts without address books
+      addressbook_.SetBaseURL(server_->AddressbookHomeURL() + "contacts/");
       const std::string body = kMakeAddressbook;
       addressbook_.HTTP().Request.ContentType = "application/xml; charset=utf-8";
       addressbook_.HTTP().DoRequest("MKCOL", addressbook_.BaseURL(), &body, nullptr);
@@ -292,12 +287,19 @@ TEST_P(ContactStoreRealServerTest, ContactsOfOtherClientsAreStoredAfterAnEdit) {
     try {
       ours->Store(false);
     } catch (const http::EIdHTTPProtocolException& e) {
-      // The lines nobody edited go as they came: Radicale refuses Outlook's own (its
-      // quoted-printable soft line breaks and BASE64), as it refuses them from Outlook.
-      EXPECT_EQ(GetParam().kind, ServerKind::Radicale) << e.what();
-      EXPECT_STREQ(file, "outlook21.vcf");
+      if (GetParam() == ServerKind::Cyrus) {
+        // Cyrus takes vCard 3.0 and 4.0 only: its refusal is one the synchronisation reports.
+        EXPECT_EQ(ours->VCardVersion(), "2.1") << e.what();
+        EXPECT_EQ(e.Status().Code, 403);
+      } else {
+        // The lines nobody edited go as they came: Radicale refuses Outlook's own (its
+        // quoted-printable soft line breaks and BASE64), as it refuses them from Outlook.
+        EXPECT_EQ(GetParam(), ServerKind::Radicale) << e.what();
+        EXPECT_STREQ(file, "outlook21.vcf");
+      }
       continue;
     }
+    EXPECT_FALSE(GetParam() == ServerKind::Cyrus && ours->VCardVersion() == "2.1") << "Cyrus took a vCard 2.1";
     ours->SetNotes("Edited; once, \xE2\x82\xAC");
     ours->SetFormattedName("Doe, Jo");
     ASSERT_NO_THROW(ours->Store(false));
@@ -315,7 +317,7 @@ TEST_P(ContactStoreRealServerTest, ContactsOfOtherClientsAreStoredAfterAnEdit) {
       addressbook_.HTTP().DoRequest("PUT", href, &text, nullptr);
     } catch (const http::EIdHTTPProtocolException& e) {
       // Radicale refuses Outlook's own export (its quoted-printable soft line breaks).
-      EXPECT_EQ(GetParam().kind, ServerKind::Radicale) << e.what();
+      EXPECT_EQ(GetParam(), ServerKind::Radicale) << e.what();
       continue;
     }
     TCDContact* contact = addressbook_.NewContact();
@@ -347,13 +349,7 @@ TEST_P(ContactStoreRealServerTest, ContactsOfOtherClientsAreStoredAfterAnEdit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, ContactStoreRealServerTest,
-                         ::testing::Values(RealCase{ServerKind::Radicale, "/qbtest/contacts/"},
-                                           RealCase{ServerKind::Xandikos, "/user/contacts/addressbook/"}),
-                         [](const auto& info) {
-                           return info.param.kind == ServerKind::Radicale ? std::string("Radicale")
-                                                                          : std::string("Xandikos");
-                         });
+INSTANTIATE_TEST_SUITE_P(, ContactStoreRealServerTest, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
 
 }  // namespace
 }  // namespace qb

@@ -34,16 +34,18 @@ class MappingRealServerTest : public MappingFixture, public ::testing::WithParam
     calendar_.SetPassword(server_->Password());
     book_.SetUserName(server_->User());
     book_.SetPassword(server_->Password());
+    calendar_.SetBaseURL(server_->DefaultCalendarURL());
+    book_.SetBaseURL(server_->DefaultAddressbookURL());
     if (GetParam() == ServerKind::Radicale) {
       // Radicale starts without collections.
-      const std::string calendar = server_->URL() + server_->User() + "/calendar/";
+      const std::string calendar = server_->CalendarHomeURL() + "calendar/";
       const std::string mkcalendar =
           "<?xml version=\"1.0\" encoding=\"utf-8\"?><C:mkcalendar xmlns:D=\"DAV:\" "
           "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"/>";
       calendar_.HTTP().Request.ContentType = TCDCalendar::kXMLContentType;
       calendar_.HTTP().DoRequest("MKCALENDAR", calendar, &mkcalendar, nullptr);
       calendar_.SetBaseURL(calendar);
-      const std::string book = server_->URL() + server_->User() + "/contacts/";
+      const std::string book = server_->AddressbookHomeURL() + "contacts/";
       const std::string mkcol =
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D:mkcol xmlns:D=\"DAV:\" "
           "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:set><D:prop><D:resourcetype><D:collection/>"
@@ -51,9 +53,6 @@ class MappingRealServerTest : public MappingFixture, public ::testing::WithParam
       book_.HTTP().Request.ContentType = kCardDAVXMLContentType;
       book_.HTTP().DoRequest("MKCOL", book, &mkcol, nullptr);
       book_.SetBaseURL(book);
-    } else {
-      calendar_.SetBaseURL(server_->URL() + "user/calendars/calendar/");
-      book_.SetBaseURL(server_->URL() + "user/contacts/addressbook/");
     }
   }
 
@@ -118,6 +117,17 @@ TEST_P(MappingRealServerTest, AppointmentsAndTasksArePairedAfterTheServerRoundTr
     });
     TCDEvent event(&calendar_);
     CopyAppointmentToEvent(Store(), calendar, id, event);
+    if (GetParam() == ServerKind::Cyrus && a.Start == a.End) {
+      // Cyrus refuses a timed event that ends where it starts ("DTEND must occur after DTSTART"):
+      // the synchronisation reports such an appointment as refused.
+      try {
+        event.Store(false);
+        ADD_FAILURE() << "stored";
+      } catch (const http::EIdHTTPProtocolException& e) {
+        EXPECT_EQ(e.Status().Code, 403);
+      }
+      continue;
+    }
     ASSERT_NO_THROW(event.Store(false));
     auto stored = Fetch<TCDEvent>(event);
     TCompareInfo info;
@@ -193,8 +203,7 @@ TEST_P(MappingRealServerTest, ContactsArePairedAfterTheServerRoundTrip) {
   EXPECT_EQ(PropValueToWide(Prop(contacts, copy, Tag(npBusinessAddrStreet))), "Hafenstraße 7");
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, MappingRealServerTest, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
-                         [](const auto& info) { return RealServer::ProgramName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Servers, MappingRealServerTest, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
 
 }  // namespace
 }  // namespace qb::testing
