@@ -11,7 +11,7 @@ packages=(
   # the windows' font where the one their layouts were drawn for is missing (DejaVu Sans Condensed)
   fonts-dejavu-extra
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev radicale xandikos cyrus-caldav libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev radicale xandikos cyrus-caldav libfaketime libcpp-httplib-dev
   libexpat1-dev libical-dev vdirsyncer python3 openssl curl
 )
 

@@ -1,6 +1,6 @@
-// Calendars synchronised end to end with Radicale and Xandikos on loopback: the Outlook side is
-// the store, the server is read and written with plain HTTP as other clients do, and faults are
-// injected by a proxy in front of the server.
+// Calendars synchronised end to end with Radicale, Xandikos and Cyrus on loopback: the Outlook
+// side is the store, the server is read and written with plain HTTP as other clients do, and
+// faults are injected by a proxy in front of the server.
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST_P(CalendarEndToEnd, FirstSyncBothWaysThenAQuietRun) {
   EXPECT_EQ(State().Count(), 5);
   // Lunch and the call; Standup only where the server lists no time (Outlook's then counts as
   // the newer).
-  EXPECT_EQ(remote_->Count("PUT"), Radicale() ? 2 : 3) << run.Log;
+  EXPECT_EQ(remote_->Count("PUT"), ListsChangeTimes() ? 2 : 3) << run.Log;
   ExpectQuiet();
 }
 
@@ -83,6 +83,12 @@ TEST_P(CalendarEndToEnd, AnOutlookEditOfAnotherClientsEventKeepsEveryLineItDidNo
         test::LostLines(text, after.at(name), {"DTSTAMP", "SEQUENCE", "LAST-MODIFIED"});
     ASSERT_EQ(lost.size(), 1u) << JoinStrings(lost, "\n") << "\n---\n" << after.at(name);
     EXPECT_TRUE(StartsWith(lost[0], "SUMMARY")) << lost[0];
+  }
+  if (GetParam() == ServerKind::Cyrus) {
+    // Cyrus answers the PUT of an event with an ORGANIZER without an entity tag (its Schedule-Tag
+    // is no entity tag): the next listing names it, and the run only records it.
+    const test::PassRun learning = Sync();
+    EXPECT_EQ(remote_->Count("REPORT") + remote_->Count("PUT") + remote_->Count("DELETE"), 0) << learning.Log;
   }
   ExpectQuiet();
 }
@@ -151,8 +157,32 @@ TEST_P(CalendarEndToEnd, FaultsEndThePassAndTheNextRunHeals) {
   ExpectQuiet();
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, CalendarEndToEnd, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
-                         test::ServerName);
+// Cyrus refuses a timed event that ends where it starts ("DTEND must occur after DTSTART"):
+// the run tells which appointment was refused, writes the others and keeps no pair for it, so
+// the next run tries it again.
+class CyrusCalendarEndToEnd : public CalendarEndToEnd {};
+
+TEST_P(CyrusCalendarEndToEnd, AnAppointmentWithoutDurationIsRefusedAloneAndReported) {
+  AddAppointment("Reminder only", kTen, kTen);
+  AddAppointment("Lunch", kTen, kEleven);
+  Wait(1min);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const test::PassRun result = Sync();
+    ASSERT_EQ(result.Refused.size(), 1u) << result.Log;
+    EXPECT_EQ(result.Refused[0].Name, "Reminder only");
+    EXPECT_TRUE(Contains(result.Refused[0].Message, " 403 ")) << result.Refused[0].Message;
+    EXPECT_EQ(ServerTitles(), std::vector<std::string>{"Lunch"});
+    EXPECT_EQ(State().Count(), 1);
+    EXPECT_EQ(remote_->Count("PUT"), run == 0 ? 2 : 1) << result.Log;
+    Wait(1min);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, CyrusCalendarEndToEnd, ::testing::Values(ServerKind::Cyrus), test::ServerTestName);
+
+INSTANTIATE_TEST_SUITE_P(Servers, CalendarEndToEnd, ::testing::ValuesIn(test::kAllServers),
+                         test::ServerTestName);
 
 }  // namespace
 }  // namespace qb

@@ -1,5 +1,5 @@
-// Address books synchronised end to end with Radicale and Xandikos on loopback, with contacts
-// written the way other clients write them.
+// Address books synchronised end to end with Radicale, Xandikos and Cyrus on loopback, with
+// contacts written the way other clients write them.
 
 #include <gtest/gtest.h>
 
@@ -91,8 +91,8 @@ TEST_P(ContactEndToEnd, DeletionsCrossBothWays) {
   ExpectQuiet();
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ContactEndToEnd, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
-                         test::ServerName);
+INSTANTIATE_TEST_SUITE_P(Servers, ContactEndToEnd, ::testing::ValuesIn(test::kAllServers),
+                         test::ServerTestName);
 
 }  // namespace
 }  // namespace qb

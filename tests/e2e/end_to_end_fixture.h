@@ -27,7 +27,8 @@ class EndToEndFixture : public qb::testing::StoreFixture,
   void SetUp() override {
     QB_SKIP_UNLESS_INSTALLED(GetParam());
     StoreFixture::SetUp();
-    server_ = std::make_unique<RealServer>(GetParam());
+    // Cyrus dates its writes by its own clock, which the collection sets to the test's.
+    server_ = std::make_unique<RealServer>(GetParam(), true, GetParam() == ServerKind::Cyrus);
     remote_ = std::make_unique<RealCollection>(*server_, kind_, clock_);
     folders_.Load(store_.get(), true);
     Attach(kind_, *store_, folders_, *remote_, server_->User(), server_->Password());
@@ -36,7 +37,8 @@ class EndToEndFixture : public qb::testing::StoreFixture,
     if (store_) StoreFixture::TearDown();
   }
 
-  bool Radicale() const { return GetParam() == ServerKind::Radicale; }
+  // Whether the server lists when a resource last changed (Xandikos never does).
+  bool ListsChangeTimes() const { return GetParam() != ServerKind::Xandikos; }
   void Wait(std::chrono::milliseconds duration) { clock_.Advance(duration); }
 
   VirtualClock clock_{std::chrono::sys_days{std::chrono::year{2024} / 3 / 1} + std::chrono::hours{9}};
@@ -56,10 +58,6 @@ inline std::string ReadFixture(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-inline std::string ServerName(const ::testing::TestParamInfo<ServerKind>& info) {
-  return RealServer::ProgramName(info.param) == "radicale" ? "Radicale" : "Xandikos";
 }
 
 }  // namespace qb::test

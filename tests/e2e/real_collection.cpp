@@ -19,10 +19,8 @@ RealCollection::RealCollection(RealServer& Server, DavKind Kind, VirtualClock& C
   http_->Request.Username = Server.User();
   http_->Request.Password = Server.Password();
   const bool calendar = Kind == DavKind::Calendar;
-  if (Server.Kind() == ServerKind::Xandikos) {
-    url_ = Server.URL() + (calendar ? "user/calendars/calendar/" : "user/contacts/addressbook/");
-    return;
-  }
+  url_ = calendar ? Server.DefaultCalendarURL() : Server.DefaultAddressbookURL();
+  if (!url_.empty()) return;
   const std::string name = calendar ? "calendar" : "contacts";
   url_ = Server.URL() + Server.User() + "/" + name + "/";
   folder_ = Server.StorageDir() + "/collections/collection-root/" + Server.User() + "/" + name + "/";
@@ -44,6 +42,7 @@ std::string RealCollection::Request(const std::string& method, const std::string
 }
 
 void RealCollection::Put(const std::string& name, const std::string& body) {
+  SetServerClock();
   Request("PUT", url_ + name, &body,
           kind_ == DavKind::Calendar ? "text/calendar; charset=utf-8" : "text/vcard; charset=utf-8");
   DateWrites();
@@ -51,6 +50,7 @@ void RealCollection::Put(const std::string& name, const std::string& body) {
 
 int RealCollection::PutAs(const std::string& name, const std::string& body, const std::string& contentType) {
   int status;
+  SetServerClock();
   try {
     Request("PUT", url_ + name, &body, contentType);
     status = http_->Response().Status.Code;
@@ -82,6 +82,10 @@ std::map<std::string, std::string> RealCollection::Bodies() const {
     bodies[name] = Request("GET", url_ + name, nullptr, "");
   }
   return bodies;
+}
+
+void RealCollection::SetServerClock() {
+  if (server_.Kind() == ServerKind::Cyrus) server_.SetClock(clock_.Now());
 }
 
 void RealCollection::DateWrites() {

@@ -1,11 +1,12 @@
 #pragma once
-// A collection of a real server (Radicale or Xandikos, started by the test) as a test sees it:
-// the passes reach it through a fault proxy, which counts their requests and injects faults;
-// the test reads and writes it as another client with plain HTTP requests of its own.
+// A collection of a real server (Radicale, Xandikos or Cyrus, started by the test) as a test
+// sees it: the passes reach it through a fault proxy, which counts their requests and injects
+// faults; the test reads and writes it as another client with plain HTTP requests of its own.
 //
 // Dates: Radicale lists a resource's file time as its last-modified time. On a virtual clock
 // the test dates every write, another client's and the passes' own (after each run), by that
-// clock through the file times, so that a run sees the moments the test chose.
+// clock through the file times, so that a run sees the moments the test chose. Cyrus dates its
+// writes by its own clock, which the test sets to the virtual one before each write and run.
 
 #include <map>
 #include <memory>
@@ -21,7 +22,8 @@ namespace qb::test {
 
 class RealCollection : public TestCollection {
  public:
-  // The server's calendar or address book (made on Radicale, which starts without one).
+  // The server's calendar or address book (made on Radicale, which starts without one). Cyrus
+  // must have been started with a settable clock.
   RealCollection(RealServer& Server, DavKind Kind, VirtualClock& Clock);
 
   // Through the proxy.
@@ -42,11 +44,14 @@ class RealCollection : public TestCollection {
   // The Nth answer of Method is cut off halfway through its body.
   void CutNth(const std::string& method, int n) { proxy_.CutNth(method, n); }
   void ClearFaults() override { proxy_.ClearFaults(); }
+  void BeforeRun() override { SetServerClock(); }
   void AfterRun() override { DateWrites(); }
 
  private:
   // Sets the file time of every resource written since the last call to the clock's time.
   void DateWrites();
+  // Cyrus: its next writes are dated by the clock's time.
+  void SetServerClock();
   std::string Request(const std::string& method, const std::string& url, const std::string* body,
                       const std::string& contentType, const std::string& depth = "") const;
 
@@ -54,7 +59,7 @@ class RealCollection : public TestCollection {
   DavKind kind_;
   VirtualClock& clock_;
   std::string url_;
-  std::string folder_;  // Radicale's storage folder of the collection; '' for Xandikos
+  std::string folder_;  // Radicale's storage folder of the collection; '' for the others
   std::map<std::string, long long> dated_;  // file name -> the time it was dated with (ns)
   mutable std::unique_ptr<http::TIdWebDAV> http_;
   FaultProxy proxy_;

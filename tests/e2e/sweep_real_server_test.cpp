@@ -1,5 +1,6 @@
-// The randomized two-way sweep (tests/sync/support/sync_sweep.h) against Radicale: fewer rounds
-// than against the in-process server, each with real listings, entity tags and dates.
+// The randomized two-way sweep (tests/sync/support/sync_sweep.h) against Radicale and Cyrus, the
+// servers that date their resources: fewer rounds than against the in-process server, each with
+// real listings, entity tags and dates.
 //
 // QB_REAL_SWEEP_ROUNDS sets the rounds of each kind (a dozen by default).
 
@@ -32,8 +33,10 @@ TEST_P(AddressBookSweep, BothSidesAgreeAfterEveryCompletedRun) {
   test::RunSyncSweep(*this, *remote_, clock_, 2, test::EnvInt("QB_REAL_SWEEP_ROUNDS", 12));
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, CalendarSweep, ::testing::Values(ServerKind::Radicale), test::ServerName);
-INSTANTIATE_TEST_SUITE_P(Servers, AddressBookSweep, ::testing::Values(ServerKind::Radicale), test::ServerName);
+INSTANTIATE_TEST_SUITE_P(Servers, CalendarSweep, ::testing::Values(ServerKind::Radicale, ServerKind::Cyrus),
+                         test::ServerTestName);
+INSTANTIATE_TEST_SUITE_P(Servers, AddressBookSweep, ::testing::Values(ServerKind::Radicale, ServerKind::Cyrus),
+                         test::ServerTestName);
 
 }  // namespace
 }  // namespace qb

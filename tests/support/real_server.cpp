@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -57,10 +59,11 @@ bool RealServer::Installed(ServerKind kind) {
   return false;
 }
 
-RealServer::RealServer(ServerKind kind, bool authentication) : kind_(kind) {
+RealServer::RealServer(ServerKind kind, bool authentication, bool settableClock) : kind_(kind) {
   int status = 0;
-  const std::string output = RunLauncher(
-      "start " + ProgramName(kind) + (authentication ? "" : " --no-auth"), status);
+  const std::string output = RunLauncher("start " + ProgramName(kind) + (authentication ? "" : " --no-auth") +
+                                             (settableClock ? " --clock" : ""),
+                                         status);
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) {
     const size_t eq = line.find('=');
@@ -73,9 +76,23 @@ RealServer::RealServer(ServerKind kind, bool authentication) : kind_(kind) {
     if (key == "dir") dir_ = value;
     if (key == "user") user_ = value;
     if (key == "password") password_ = value;
+    if (key == "clock") clock_ = value;
   }
   if (status != 0 || pid_ <= 0 || port_ <= 0)
     throw std::runtime_error(ProgramName(kind) + " did not start: " + output);
+}
+
+void RealServer::SetClock(std::chrono::system_clock::time_point now) const {
+  if (clock_.empty()) throw std::runtime_error(ProgramName(kind_) + " was started without a settable clock");
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+  // Written beside and renamed over, so that the server never reads half a time.
+  const std::string next = clock_ + ".next";
+  std::ofstream(next, std::ios::trunc) << text;
+  if (std::rename(next.c_str(), clock_.c_str()) != 0) throw std::runtime_error("cannot set the clock " + clock_);
 }
 
 RealServer::~RealServer() {

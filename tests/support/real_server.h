@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace qb::test {
@@ -27,7 +28,8 @@ class RealServer {
   // Starts the server; Radicale asks for the credentials of User() unless authentication is
   // off, Cyrus always asks, Xandikos never. Throws std::runtime_error with the launcher's output when the
   // server does not come up.
-  explicit RealServer(ServerKind kind, bool authentication = true);
+  // With settableClock (Cyrus only), the server's clock stands where SetClock last put it.
+  explicit RealServer(ServerKind kind, bool authentication = true, bool settableClock = false);
   ~RealServer();
   RealServer(const RealServer&) = delete;
   RealServer& operator=(const RealServer&) = delete;
@@ -38,6 +40,8 @@ class RealServer {
   std::string User() const { return user_; }  // empty when the server asks for none
   std::string Password() const { return password_; }
   std::string StorageDir() const { return dir_; }
+  // Dates the server's next writes (a server started with a settable clock).
+  void SetClock(std::chrono::system_clock::time_point now) const;
 
   // Where the user's calendars and address books live (one home on Radicale, two elsewhere).
   std::string CalendarHomeURL() const;
@@ -55,6 +59,7 @@ class RealServer {
   std::string dir_;
   std::string user_;
   std::string password_;
+  std::string clock_;  // the file the server reads its time from; '' when it keeps its own
 };
 
 // Names a test of a parameterised suite after its server: "…/Radicale".

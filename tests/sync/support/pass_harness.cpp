@@ -55,6 +55,7 @@ PassRun PassHarness::RunPass(TSyncStatus* status) {
   TSyncStatus& use = status ? *status : quiet;
   PassRun run;
   collection_->ResetCounts();
+  collection_->BeforeRun();
   try {
     if (passKind_ == DavKind::AddressBook) {
       TCDAddressbook addrBook;

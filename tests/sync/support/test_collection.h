@@ -27,7 +27,9 @@ class TestCollection {
   // The Nth request of Method from now on (from 1) is answered with Status, not served.
   virtual void FailNth(const std::string& method, int n, int status) = 0;
   virtual void ClearFaults() = 0;
-  // After a run: what the run wrote is dated by the test's clock, as a server dates its writes.
+  // Before a run, and after it: what the run writes is dated by the test's clock, as a server
+  // dates its writes.
+  virtual void BeforeRun() {}
   virtual void AfterRun() {}
 };
 
