@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -41,12 +42,9 @@ std::string RealServer::ProgramName(ServerKind kind) {
 }
 
 std::string RealServer::Name(ServerKind kind) {
-  switch (kind) {
-    case ServerKind::Radicale: return "Radicale";
-    case ServerKind::Xandikos: return "Xandikos";
-    case ServerKind::Cyrus: return "Cyrus";
-  }
-  return "";
+  std::string name = ProgramName(kind);
+  name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  return name;
 }
 
 bool RealServer::Installed(ServerKind kind) {
@@ -100,40 +98,28 @@ RealServer::~RealServer() {
   RunLauncher("stop " + std::to_string(pid_) + " '" + dir_ + "'", status);
 }
 
-std::string RealServer::CalendarHomeURL() const {
+// Radicale keeps both kinds in the user's one home; the others have a home for each kind.
+std::string RealServer::Home(const std::string& xandikosName, const std::string& cyrusName) const {
   switch (kind_) {
     case ServerKind::Radicale: return url_ + user_ + "/";
-    case ServerKind::Xandikos: return url_ + "user/calendars/";
-    case ServerKind::Cyrus: return url_ + "dav/calendars/user/" + user_ + "/";
+    case ServerKind::Xandikos: return url_ + "user/" + xandikosName + "/";
+    case ServerKind::Cyrus: return url_ + "dav/" + cyrusName + "/user/" + user_ + "/";
   }
   return "";
 }
 
-std::string RealServer::AddressbookHomeURL() const {
-  switch (kind_) {
-    case ServerKind::Radicale: return url_ + user_ + "/";
-    case ServerKind::Xandikos: return url_ + "user/contacts/";
-    case ServerKind::Cyrus: return url_ + "dav/addressbooks/user/" + user_ + "/";
-  }
-  return "";
-}
-
-std::string RealServer::DefaultCalendarURL() const {
+std::string RealServer::Default(const std::string& home, const std::string& xandikosName) const {
   switch (kind_) {
     case ServerKind::Radicale: return "";
-    case ServerKind::Xandikos: return CalendarHomeURL() + "calendar/";
-    case ServerKind::Cyrus: return CalendarHomeURL() + "Default/";
+    case ServerKind::Xandikos: return home + xandikosName + "/";
+    case ServerKind::Cyrus: return home + "Default/";
   }
   return "";
 }
 
-std::string RealServer::DefaultAddressbookURL() const {
-  switch (kind_) {
-    case ServerKind::Radicale: return "";
-    case ServerKind::Xandikos: return AddressbookHomeURL() + "addressbook/";
-    case ServerKind::Cyrus: return AddressbookHomeURL() + "Default/";
-  }
-  return "";
-}
+std::string RealServer::CalendarHomeURL() const { return Home("calendars", "calendars"); }
+std::string RealServer::AddressbookHomeURL() const { return Home("contacts", "addressbooks"); }
+std::string RealServer::DefaultCalendarURL() const { return Default(CalendarHomeURL(), "calendar"); }
+std::string RealServer::DefaultAddressbookURL() const { return Default(AddressbookHomeURL(), "addressbook"); }
 
 }  // namespace qb::test

@@ -52,6 +52,9 @@ class RealServer {
   std::string DefaultAddressbookURL() const;
 
  private:
+  std::string Home(const std::string& xandikosName, const std::string& cyrusName) const;
+  std::string Default(const std::string& home, const std::string& xandikosName) const;
+
   ServerKind kind_;
   int pid_ = 0;
   int port_ = 0;
