@@ -210,14 +210,16 @@ void TCDContact::WriteProperties() {
     FieldWithName("FN")->Values().SetDelimitedText(Escaped(now.FormattedName));
 
   // A group of Apple's address book has no name parts: N repeats the formatted name. N names a
-  // person: the card of an organisation or a group gains none unless its name is set.
+  // person: in vCard 4.0 the card of an organisation or a group gains none unless its name is
+  // set. Older versions require N on every card, and strict servers refuse one without it (a
+  // 4.0 card served as 3.0 may come without).
   const bool group = OtherValues("X-ADDRESSBOOKSERVER-KIND") == "group";
   auto kindIs = [&](std::string_view kind) {
     return SameText(OtherValues("KIND"), kind) || SameText(OtherValues("X-ADDRESSBOOKSERVER-KIND"), kind);
   };
-  const bool person = !kindIs("org") && !kindIs("group");
+  const bool needsN = (!kindIs("org") && !kindIs("group")) || now.VCardVersion != "4.0";
   if (changed(&P::LastName) || changed(&P::FirstName) || changed(&P::OtherNames) || changed(&P::Prefix) ||
-      changed(&P::Suffix) || (group && changed(&P::FormattedName)) || (person && !HasField("N"))) {
+      changed(&P::Suffix) || (group && changed(&P::FormattedName)) || (needsN && !HasField("N"))) {
     TVCStringList& values = FieldWithName("N")->Values();
     if (group) {
       values.SetDelimitedText(Escaped(now.FormattedName));

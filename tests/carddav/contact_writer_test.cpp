@@ -247,23 +247,29 @@ TEST(ContactWriterTest, BirthdaysWithoutAYear) {
   }
 }
 
-// N names a person: the card of an organisation or a group gains no empty N when its name was not
-// touched; a person's vCard 3.0 card, which must have one, does.
-TEST(ContactWriterTest, OnlyPersonsGainAnN) {
+// N names a person: the vCard 4.0 card of an organisation or a group gains no empty N when its
+// name was not touched; a person's card does, and so does every vCard 3.0 card, which must have
+// one (a strict server refuses a 3.0 card without N that it served itself from a 4.0 one).
+TEST(ContactWriterTest, PersonsAndEveryVCard3GainAnN) {
   struct Case {
     std::string version;
     std::string kind;
-    bool gainsN;
+    std::string n;  // the N line written; '' for none
   } cases[] = {
-      {"4.0", "KIND:org", false},          {"4.0", "KIND:group", false},
-      {"4.0", "KIND:Individual", true},    {"3.0", "X-ADDRESSBOOKSERVER-KIND:group", false},
-      {"3.0", "X-ADDRESSBOOKSERVER-KIND:org", false}, {"3.0", "X-OTHER:x", true},
+      {"4.0", "KIND:org", ""},
+      {"4.0", "KIND:group", ""},
+      {"4.0", "KIND:Individual", "N:;;;;"},
+      {"3.0", "X-ADDRESSBOOKSERVER-KIND:group", "N:Acme"},
+      {"3.0", "X-ADDRESSBOOKSERVER-KIND:org", "N:;;;;"},
+      {"3.0", "X-OTHER:x", "N:;;;;"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(c.version + " " + c.kind);
     auto contact = ContactFrom(Card({"BEGIN:VCARD", "VERSION:" + c.version, c.kind, "FN:Acme", "NOTE:a", "END:VCARD"}));
     contact->SetNotes("b");
-    EXPECT_EQ(Holds(LinesOf(contact->vCard()), "N:;;;;"), c.gainsN);
+    const std::vector<std::string> lines = LinesOf(contact->vCard());
+    const auto n = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("N:", 0) == 0; });
+    EXPECT_EQ(n == lines.end() ? "" : *n, c.n);
   }
   auto org = ContactFrom(Card({"BEGIN:VCARD", "VERSION:4.0", "KIND:org", "FN:Acme", "END:VCARD"}));
   org->SetLastName("Acme");
