@@ -1,7 +1,7 @@
-// The further collection operations against Radicale and Xandikos on loopback: a calendar made,
-// renamed, its tag and name read before and after, queried with and without a time range over
-// a recurring event, fetched by one multiget, and deleted. Where the two differ, the test names
-// say how.
+// The further collection operations against Radicale, Xandikos and Cyrus on loopback: a calendar
+// made, renamed, its tag and name read before and after, queried with and without a time range
+// over a recurring event, fetched by one multiget, and deleted. Where they differ, the test
+// names say how.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -41,11 +41,12 @@ class CollectionOpsRealServerTest : public ::testing::TestWithParam<ServerKind> 
   }
 
   bool Radicale() const { return GetParam() == ServerKind::Radicale; }
+  bool Xandikos() const { return GetParam() == ServerKind::Xandikos; }
 
   // A new calendar for events and tasks. Xandikos answers the MKCALENDAR, whose display name is
   // empty until the PROPPATCH, with 500 yet makes the collection; the listing then shows it.
   std::string MakeCalendar(const std::string& name) {
-    if (Radicale()) return client_.CreateCalendar(name)->URL();
+    if (!Xandikos()) return client_.CreateCalendar(name)->URL();
     try {
       client_.CreateCalendar(name);
       ADD_FAILURE() << "Xandikos took the MKCALENDAR";
@@ -54,7 +55,7 @@ class CollectionOpsRealServerTest : public ::testing::TestWithParam<ServerKind> 
     }
     EXPECT_TRUE(client_.Calendars().empty());
     for (const auto& calendar : client_.GetCalendars())
-      if (!calendar->URL().ends_with("/calendar/")) return calendar->URL();
+      if (calendar->URL() != server_->DefaultCalendarURL()) return calendar->URL();
     ADD_FAILURE() << "the calendar is not there";
     return {};
   }
@@ -82,7 +83,7 @@ class CollectionOpsRealServerTest : public ::testing::TestWithParam<ServerKind> 
 TEST_P(CollectionOpsRealServerTest, ACalendarIsMadeRenamedAndDeletedAndItsTagFollowsEachChange) {
   const std::string url = MakeCalendar("Team <A&B> Ü");
   ASSERT_FALSE(url.empty());
-  if (Radicale()) {
+  if (!Xandikos()) {
     ASSERT_EQ(client_.Calendars().size(), 1u);
     EXPECT_TRUE(client_.Calendars()[0]->SupportVEVENT() && client_.Calendars()[0]->SupportVTODO());
   }
@@ -90,7 +91,7 @@ TEST_P(CollectionOpsRealServerTest, ACalendarIsMadeRenamedAndDeletedAndItsTagFol
   EXPECT_TRUE(client_.BaseURLIsCalendar());
   // Xandikos never got the PROPPATCH: it names the collection by its path.
   EXPECT_EQ(client_.CalendarDisplayName(),
-            Radicale() ? "Team <A&B> Ü" : ExtractLastURLSegment(url.substr(0, url.size() - 1)));
+            !Xandikos() ? "Team <A&B> Ü" : ExtractLastURLSegment(url.substr(0, url.size() - 1)));
   const std::string made = client_.GetCalendarCTag();
   EXPECT_FALSE(made.empty());
 
@@ -110,7 +111,7 @@ TEST_P(CollectionOpsRealServerTest, ACalendarIsMadeRenamedAndDeletedAndItsTagFol
   client_.DeleteCalendar();
   EXPECT_FALSE(client_.BaseURLIsCalendar());
   EXPECT_THROW(client_.GetCalendarCTag(), Exception);
-  // Xandikos reports the missing collection inside a 207 answer, Radicale with 404 itself.
+  // Xandikos reports the missing collection inside a 207 answer, the others with 404 itself.
   try {
     client_.RenameCalendar("Gone");
     ADD_FAILURE() << "a missing calendar was renamed";
@@ -122,24 +123,25 @@ TEST_P(CollectionOpsRealServerTest, ACalendarIsMadeRenamedAndDeletedAndItsTagFol
 // Xandikos refuses the MKCALENDAR with 500 (its display name is empty) but makes the
 // collection, without taking its component set.
 TEST_P(CollectionOpsRealServerTest, ATasksOnlyCalendarIsListedForTasksOnly) {
-  if (Radicale()) {
+  if (!Xandikos()) {
     client_.CreateVTODOCalendar("Tasks");
   } else {
     EXPECT_THROW(client_.CreateVTODOCalendar("Tasks"), http::EIdHTTPProtocolException);
   }
   const TCDCollection* made = nullptr;
   for (const auto& calendar : client_.GetCalendars())
-    if (!calendar->URL().ends_with("/calendar/")) made = calendar.get();
+    if (calendar->URL() != server_->DefaultCalendarURL()) made = calendar.get();
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(made->SupportVTODO());
-  EXPECT_EQ(made->SupportVEVENT(), !Radicale());
-  if (Radicale()) EXPECT_EQ(made->Name(), "Tasks");
+  EXPECT_EQ(made->SupportVEVENT(), Xandikos());
+  if (!Xandikos()) EXPECT_EQ(made->Name(), "Tasks");
 }
 
 // Xandikos matches a recurring event only by its first occurrence: a range over a later one
 // finds nothing there.
 TEST_P(CollectionOpsRealServerTest, QueriesListEventsAndTasksWithAndWithoutATimeRangeOverARecurringEvent) {
-  const std::string url = Radicale() ? MakeCalendar("Queries") : server_->URL() + "user/calendars/calendar/";
+  // Radicale starts without calendars.
+  const std::string url = Radicale() ? MakeCalendar("Queries") : server_->DefaultCalendarURL();
   client_.SetBaseURL(url);
   Put("weekly.ics", kWeekly);
   Put("once.ics", kOnce);
@@ -155,12 +157,12 @@ TEST_P(CollectionOpsRealServerTest, QueriesListEventsAndTasksWithAndWithoutATime
   client_.LoadEvents(test::At(2024, 1, 1, 8), test::At(2024, 1, 1, 9, 30));
   EXPECT_EQ(EventTitles(), (std::map<std::string, std::string>{{"weekly.ics", "Weekly"}}));
   client_.LoadEvents(test::At(2024, 1, 15, 8), test::At(2024, 1, 15, 9, 30));
-  EXPECT_EQ(EventTitles().size(), Radicale() ? 1u : 0u);
+  EXPECT_EQ(EventTitles().size(), Xandikos() ? 0u : 1u);
   client_.LoadEventsETags(test::At(2024, 1, 16), test::At(2024, 1, 22));
   EXPECT_EQ(client_.EventCount(), 0);
   client_.LoadEventsETags(test::At(2024, 2, 26), test::At(2024, 3, 2));  // the ninth occurrence, and Once
   std::map<std::string, std::string> expected{{"once.ics", ""}};
-  if (Radicale()) expected["weekly.ics"] = "";
+  if (!Xandikos()) expected["weekly.ics"] = "";
   EXPECT_EQ(EventTitles(), expected);
 
   // The listed entity tags, then every event fetched by one multiget.
@@ -181,8 +183,7 @@ TEST_P(CollectionOpsRealServerTest, QueriesListEventsAndTasksWithAndWithoutATime
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, CollectionOpsRealServerTest, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
-                         [](const auto& info) { return RealServer::ProgramName(info.param) == "radicale" ? "Radicale" : "Xandikos"; });
+INSTANTIATE_TEST_SUITE_P(, CollectionOpsRealServerTest, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
 
 }  // namespace
 }  // namespace qb

@@ -1,6 +1,6 @@
-// The further address-book operations against Radicale and Xandikos on loopback: an address
-// book made, renamed, its tag and name read before and after, its contacts listed by query and
-// fetched by one multiget, and deleted. Where the two differ, the test names say how.
+// The further address-book operations against Radicale, Xandikos and Cyrus on loopback: an
+// address book made, renamed, its tag and name read before and after, its contacts listed by
+// query and fetched by one multiget, and deleted. Where they differ, the test names say how.
 
 #include <gtest/gtest.h>
 
@@ -31,11 +31,12 @@ class AddressbookOpsRealServerTest : public ::testing::TestWithParam<ServerKind>
   }
 
   bool Radicale() const { return GetParam() == ServerKind::Radicale; }
+  bool Xandikos() const { return GetParam() == ServerKind::Xandikos; }
 
   // A new address book. Xandikos answers the MKCOL, whose display name is empty until the
   // PROPPATCH, with 500 yet makes the address book; the listing then shows it.
   std::string MakeAddressbook(const std::string& name) {
-    if (Radicale()) {
+    if (!Xandikos()) {
       book_.CreateAddressbook(name);
       EXPECT_EQ(book_.Addressbooks().Count(), 1);
       return book_.Addressbooks().ValueFromIndex(0);
@@ -49,7 +50,7 @@ class AddressbookOpsRealServerTest : public ::testing::TestWithParam<ServerKind>
     EXPECT_EQ(book_.Addressbooks().Count(), 0);
     TStringList& books = book_.GetAddressbooks();
     for (int i = 0; i < books.Count(); ++i)
-      if (!books.ValueFromIndex(i).ends_with("/addressbook/")) return books.ValueFromIndex(i);
+      if (books.ValueFromIndex(i) != server_->DefaultAddressbookURL()) return books.ValueFromIndex(i);
     ADD_FAILURE() << "the address book is not there";
     return {};
   }
@@ -73,7 +74,7 @@ TEST_P(AddressbookOpsRealServerTest, AnAddressBookIsMadeRenamedAndDeletedAndItsT
   EXPECT_TRUE(book_.BaseURLIsAddressbook());
   // Xandikos never got the PROPPATCH: it names the address book by its path.
   EXPECT_EQ(book_.AddressbookDisplayName(),
-            Radicale() ? "Family & <Friends> Ö" : URLLastSegment(url.substr(0, url.size() - 1)));
+            !Xandikos() ? "Family & <Friends> Ö" : URLLastSegment(url.substr(0, url.size() - 1)));
   const std::string made = book_.GetAddressbookCTag();
   EXPECT_FALSE(made.empty());
 
@@ -94,7 +95,7 @@ TEST_P(AddressbookOpsRealServerTest, AnAddressBookIsMadeRenamedAndDeletedAndItsT
   book_.DeleteAddressbook();
   EXPECT_FALSE(book_.BaseURLIsAddressbook());
   EXPECT_THROW(book_.GetAddressbookCTag(), Exception);
-  // Xandikos reports the missing address book inside a 207 answer, Radicale with 404 itself.
+  // Xandikos reports the missing address book inside a 207 answer, the others with 404 itself.
   try {
     book_.RenameAddressbook("Gone");
     ADD_FAILURE() << "a missing address book was renamed";
@@ -105,7 +106,7 @@ TEST_P(AddressbookOpsRealServerTest, AnAddressBookIsMadeRenamedAndDeletedAndItsT
 
 // Xandikos lists nothing for an addressbook-query without Depth; the query goes with Depth 1.
 TEST_P(AddressbookOpsRealServerTest, TheQueryListsEveryContactWithItsTextAndOneMultigetFetchesTheFlaggedOnes) {
-  book_.SetBaseURL(Radicale() ? MakeAddressbook("Family") : server_->URL() + "user/contacts/addressbook/");
+  book_.SetBaseURL(Radicale() ? MakeAddressbook("Family") : server_->DefaultAddressbookURL());
   std::map<std::string, std::string> stored;
   for (const char* name : {"Anna", "Ben", "Carla & Co"}) stored[Store(name)->HRef()] = name;
 
@@ -143,8 +144,7 @@ TEST_P(AddressbookOpsRealServerTest, TheQueryListsEveryContactWithItsTextAndOneM
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, AddressbookOpsRealServerTest, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
-                         [](const auto& info) { return info.param == ServerKind::Radicale ? "Radicale" : "Xandikos"; });
+INSTANTIATE_TEST_SUITE_P(, AddressbookOpsRealServerTest, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
 
 }  // namespace
 }  // namespace qb
