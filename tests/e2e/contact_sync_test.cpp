@@ -49,8 +49,9 @@ TEST_P(ContactEndToEnd, AnOutlookEditOfAnotherClientsContactKeepsEveryLineItDidN
   remote_->Put("apple.vcf", ReadFixture("carddav/data/apple.vcf"));
   remote_->Put("google.vcf", ReadFixture("carddav/data/google.vcf"));
   remote_->Put("thunderbird-4.vcf", ReadFixture("carddav/data/thunderbird.vcf"));
-  // Radicale refuses vCard 2.1 with quoted-printable soft line breaks; Xandikos keeps it.
-  if (!Radicale()) remote_->Put("outlook-21.vcf", ReadFixture("carddav/data/outlook21.vcf"));
+  // Radicale refuses vCard 2.1 with quoted-printable soft line breaks, Cyrus every vCard 2.1;
+  // Xandikos keeps it.
+  if (GetParam() == ServerKind::Xandikos) remote_->Put("outlook-21.vcf", ReadFixture("carddav/data/outlook21.vcf"));
   Wait(1min);
   Sync();
   const auto before = remote_->Bodies();
