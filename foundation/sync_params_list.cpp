@@ -7,7 +7,13 @@
 
 namespace qb {
 
-TSyncParamsList::TSyncParamsList(bool AutoRunSync) : FAutoRunSync(AutoRunSync) { SetSorted(true); }
+TSyncParamsList::TSyncParamsList(bool AutoRunSync) : FAutoRunSync(AutoRunSync) {
+  SetSorted(true);
+  if (AutoRunSync) OnChange = [this] { ScheduleNextSync(); };
+}
+
+// The timer thread is joined here, while the list its handler uses still stands.
+TSyncParamsList::~TSyncParamsList() { StopAutoRuns(); }
 
 TSyncParams* TSyncParamsList::SyncParams(int index) const { return ObjectAs<TSyncParams>(index); }
 

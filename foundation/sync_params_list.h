@@ -3,19 +3,38 @@
 // A second profile of an equal name is not added.
 //
 // Every change of the list (add, delete, clear, and once at the end of a Load) raises OnChange;
-// a list made with AutoRunSync plans the next automatic run there.
+// a list made with AutoRunSync plans the next automatic run there, through its own OnChange.
+//
+// Automatic runs (sync_params_timer.cpp): one timer is armed for the profile of an interval
+// above 0 that is due first (LastSync + Interval; the earlier in the list on a tie, never sooner
+// than a second from now). When it fires, the profile is read again from its file and handed to
+// OnTimerSync on the timer thread; then the list is loaded again from the data folder, which
+// plans the next run. A run that fails is planned again after 1, 2, 4, ... minutes (never more
+// than its interval), remembered in memory until a run of the profile completes; one that found
+// another run in progress is planned again a minute later.
 
+#include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
-#include "platform/rtl/string_list.h"
+#include "foundation/date_time.h"
 #include "foundation/sync_params.h"
+#include "foundation/timer_thread.h"
+#include "platform/rtl/string_list.h"
 
 namespace qb {
+
+// How an automatic run ended; a run that raises counts as failed.
+enum class TTimerSyncResult { tsCompleted, tsFailed, tsBusy };
 
 class TSyncParamsList : public TStringList {
  public:
   explicit TSyncParamsList(bool AutoRunSync);
+  // StopAutoRuns first.
+  ~TSyncParamsList() override;
   TSyncParamsList(const TSyncParamsList&) = delete;
   TSyncParamsList& operator=(const TSyncParamsList&) = delete;
 
@@ -34,8 +53,37 @@ class TSyncParamsList : public TStringList {
   // saved; the first failure is raised afterwards.
   void Save();
 
+  // The automatic run of one profile, on the timer thread; set before the first Load.
+  std::function<TTimerSyncResult(TSyncParams& Params)> OnTimerSync;
+
+  // Plans the next automatic run (the timer disabled when no profile has an interval).
+  void ScheduleNextSync();
+  // The timer's handler: runs the planned profile through OnTimerSync, then loads the list again.
+  void TimerSync();
+  // From now on nothing is planned and no automatic run starts; Stopping() tells the run in
+  // progress to cancel, and the timer thread is joined once that run has returned (unless this
+  // is called on the timer thread itself).
+  void StopAutoRuns();
+  bool Stopping() const { return FStopping; }
+
+  // The timer, null before the first profile with an interval; the profile file it will run.
+  TTimerThread* Timer() const { return FTimer.get(); }
+  std::string TimerSyncParamsFile() const;
+
  private:
+  // A profile whose automatic runs failed: how often in a row, and not before when.
+  struct TBackOff {
+    int Failures = 0;
+    TDateTime NotBefore = 0;
+  };
+  void RecordRun(const std::string& Name, int32_t Interval, TTimerSyncResult Result);
+
   bool FAutoRunSync;
+  std::atomic<bool> FStopping{false};
+  std::unique_ptr<TTimerThread> FTimer;
+  mutable std::mutex FTimerLock;  // FTimerSyncParamsFile and FBackOff, shared with the timer thread
+  std::string FTimerSyncParamsFile;
+  std::map<std::string, TBackOff> FBackOff;  // by profile name in lower case
 };
 
 }  // namespace qb
