@@ -111,7 +111,7 @@ uint32_t TMAPIAdviseSink::OnNotify(uint32_t cNotif, const NOTIFICATION* lpNotifi
 }
 
 bool IsStoreFilePath(const std::string& StoreText) {
-  return StoreText.find('/') != std::string::npos || StoreText.find('\\') != std::string::npos;
+  return StoreText.starts_with('/') || StoreText.find('\\') != std::string::npos;
 }
 
 TMsgStore::TMsgStore(std::shared_ptr<IMAPISession> Session, const std::string& FileName, bool CanCreate,

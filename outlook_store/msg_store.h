@@ -96,7 +96,9 @@ class TMAPIAdviseSink : public mapi::IMAPIAdviseSink {
   uint32_t OnNotify(uint32_t cNotif, const mapi::NOTIFICATION* lpNotifications) override;
 };
 
-// Whether a profile's store text names a file: it contains "/" or "\".
+// Whether a profile's store text names a personal-folders file: it begins with "/" or holds a
+// "\" (a Windows path). Any other text is the display name of a store of an Outlook profile,
+// which may hold a "/" ("Work/Archive").
 bool IsStoreFilePath(const std::string& StoreText);
 
 class TMsgStore {

@@ -109,6 +109,7 @@ TEST_F(MsgStoreTest, BadPathsPasswordsMissingFilesAndAMissingSessionAreRefusedCl
   EXPECT_TRUE(IsStoreFilePath("/home/a.pst"));
   EXPECT_TRUE(IsStoreFilePath("C:\\Mail\\a.pst"));
   EXPECT_FALSE(IsStoreFilePath("Mailbox"));
+  EXPECT_FALSE(IsStoreFilePath("Work/Archive")) << "a store name may hold a slash";
 }
 
 TEST_F(MsgStoreTest, AStoreOfAProfileIsFoundByDisplayNameOrAsTheDefault) {
