@@ -1,0 +1,63 @@
+#pragma once
+// The collection mapping step of a run: SyncCalendars and SyncAddrBooks list the server's
+// collections of one kind, ask which folder a collection the profile does not know yet goes to,
+// and then, mapping by mapping from the last to the first, synchronise a collection with its
+// folder or, when one side has disappeared, delete the other:
+//
+//   collection listed | folder in the store | what happens
+//   yes               | yes                 | the pass (SyncCalendar, SyncAddrBook)
+//   no                | yes                 | the folder moves to Deleted Items; the mapping goes
+//   yes               | no                  | DELETE of the collection; the mapping goes
+//   no                | no                  | the mapping goes
+//   mapped to no folder (empty key)         | skipped while listed, forgotten when not
+//
+// A server that lists no collection of the kind is left alone. A collection is known by its key
+// (CollectionNameFromURL), never by its position: each mapping's item state belongs to its pair
+// of collection key and folder key, so a mapping the user pointed at another folder starts
+// without state (its items are matched afresh, never deleted), and the profile's lines are
+// rewritten from the mappings the step used, however it ends.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/sync_params.h"
+#include "outlook_store/folders.h"
+#include "sync/sync_info_text.h"
+#include "sync/sync_passes.h"
+#include "sync/sync_status.h"
+
+namespace qb {
+
+class TCDAddressbook;
+class TCDCalendar;
+
+// Asks the user which folder each listed collection goes to (the folders dialog): true when
+// SyncInfo was rewritten with one mapping per listed collection, false when the user cancelled.
+// Exactly one of Calendar and AddrBook is given.
+using TFoldersDialogFunc = std::function<bool(TCDCalendar* Calendar, TCDAddressbook* AddrBook, TFolderList& Folders,
+                                              TSyncInfoTextList& SyncInfo)>;
+
+// What the step needs from the run.
+struct TMappingContext {
+  TSyncStatus& Status;
+  // Empty for a run nobody watches: new collections are then logged and left unmapped, to be
+  // asked about by the next run that can ask.
+  TFoldersDialogFunc FoldersDialog;
+  // The resources the servers refused, of every pass that completed.
+  std::vector<TRefusedItem>& Refused;
+};
+
+// The position in the client's list of the last collection with that key; -1 when none.
+int IndexOfCalendar(const TCDCalendar& Calendar, const std::string& idCDRecord);
+int IndexOfAddrBook(TCDAddressbook& AddrBook, const std::string& idCDRecord);
+// Whether a listed collection has no mapping.
+bool HasUnmappedCalendars(const TCDCalendar& Calendar, const TSyncInfoTextList& SyncInfo);
+bool HasUnmappedAddrBooks(TCDAddressbook& AddrBook, const TSyncInfoTextList& SyncInfo);
+
+// Return normally when the server lists no collection, when the user cancels the dialog and
+// when Status says the user cancelled; raise what the client, the store or a pass raise.
+void SyncCalendars(TFolderList& Folders, TSyncParams& Params, TMappingContext& Context);
+void SyncAddrBooks(TFolderList& Folders, TSyncParams& Params, TMappingContext& Context);
+
+}  // namespace qb

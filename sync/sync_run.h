@@ -1,0 +1,63 @@
+#pragma once
+// SyncProfile: the run of one profile, from its file to its file. It opens the profile's Outlook
+// store, loads its folder tree (Deleted Items included), has the collection mapping step
+// synchronise the calendars and task lists and then the address books
+// (sync/collection_mapping.h), and only when all of that completed makes the store's changes
+// durable, records the time of the run and saves the profile. Every line of the run goes to a
+// "Sync" log of its own.
+//
+// One run at a time in a process: a second one raises ESyncRunning at once, before it touches
+// anything, so that the Sync log, the status window and the cancel flag serve one run only.
+//
+//   failure                                         | the caller sees
+//   the store file is missing and the profile maps  | text 202 with the path, raised (the file
+//   folders                                         | is made only for a profile without any)
+//   none of the mapped folders is in the store      | text 208, raised; nothing is deleted
+//   the file cannot be attached / opened, "User     | text 200 / 201, "User Cancel", raised
+//   Cancel"                                          |
+//   an answer "500 Internal Server Error"           | a message box (text 205), result false
+//   any other failure                               | its message, raised
+//   Cancel                                          | result false, nothing saved
+// Every failure is written to the Sync log first.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/sync_params.h"
+#include "outlook_store/msg_store.h"
+#include "platform/rtl/exception.h"
+#include "sync/collection_mapping.h"
+#include "sync/sync_passes.h"
+#include "sync/sync_status.h"
+
+namespace qb {
+
+// Another run is in progress in this process.
+class ESyncRunning : public Exception {
+  using Exception::Exception;
+};
+
+// How a run meets whoever started it.
+struct TSyncRunUI {
+  // Progress and cancel of the run.
+  TSyncStatus& Status;
+  // The folders dialog; empty for a run nobody watches (new collections stay unmapped).
+  TFoldersDialogFunc FoldersDialog = nullptr;
+  // Open and close the status window around the run; either may be empty.
+  std::function<void()> OpenStatus = nullptr;
+  std::function<void()> CloseStatus = nullptr;
+};
+
+// True when the run completed and the profile was saved; false when it was cancelled or ended
+// on a server's internal error shown to the user. Refused receives the resources the servers
+// refused in the collections that completed (their pairs were left for the next run).
+bool SyncProfile(TSyncParams& Params, const TSyncRunUI& UI, std::vector<TRefusedItem>* Refused = nullptr);
+
+// Attaches the personal-folders file at FileName to Session (making it when CanCreate allows),
+// with its failures in words the user can act on (the table above); null for an empty name.
+std::unique_ptr<TMsgStore> OpenSyncStore(const std::shared_ptr<mapi::IMAPISession>& Session,
+                                         const std::string& FileName, bool CanCreate);
+
+}  // namespace qb

@@ -1,0 +1,529 @@
+// The run of one profile and its collection mapping step, in process, against Radicale and
+// Xandikos on loopback: new collections and the folders dialog, collections and folders that
+// disappear, mappings moved or pointed elsewhere, the wrong store, a server's internal error, a
+// refused login, Cancel, one run at a time, and stores of an Outlook profile.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "addin/folders_dialog.h"
+#include "caldav/caldav_client.h"
+#include "foundation/data_dir.h"
+#include "foundation/lang.h"
+#include "outlook_store/folders.h"
+#include "outlook_store/mapi_props.h"
+#include "outlook_store/mapi_session.h"
+#include "platform/ui/headless.h"
+#include "platform/win/shell.h"
+#include "sync/sync_run.h"
+#include "sync/sync_state.h"
+#include "tests/e2e/dav_account.h"
+#include "tests/e2e/end_to_end_fixture.h"
+#include "tests/e2e/program_run.h"
+#include "tests/platform/mapi/store_test_util.h"
+#include "tests/platform/mapi/temp_home.h"
+#include "tests/sync/support/resource_text.h"
+
+namespace qb {
+namespace {
+
+using test::Contains;
+using test::EventText;
+using test::ServerKind;
+using Titles = std::vector<std::string>;
+
+// What one run ended with.
+struct RunResult {
+  bool Completed = false;
+  std::string Error;  // the message of a raised failure
+  std::vector<TRefusedItem> Refused;
+  std::string Log;  // the run's Sync log
+};
+
+class ProfileRun : public ::testing::TestWithParam<ServerKind> {
+ protected:
+  void SetUp() override {
+    QB_SKIP_UNLESS_INSTALLED(GetParam());
+    SetDataDir(home_.dir());
+    SetLanguageFile("");
+    ASSERT_TRUE(InitLanguages(std::string(QB_SOURCE_DIR) + "/resources/languages/"));
+    win::SetMessageBoxSink([this](const win::TMessageBoxRequest& r) {
+      boxes_.push_back(r);
+      return win::IDOK;
+    });
+    StartMAPISession("QuillbridgeProfile");
+    store_ = std::make_unique<TMsgStore>(MAPISession, home_.File("outlook.qbs"), true, "", false);
+    server_ = std::make_unique<test::RealServer>(GetParam());
+    account_ = std::make_unique<test::DavAccount>(*server_);
+    // Xandikos starts with a calendar and an address book; the tests make their own.
+    if (!account_->Radicale()) {
+      account_->Remove(account_->CalendarURL("calendar"));
+      account_->Remove(account_->AddressBookURL("addressbook"));
+    }
+    params_.Name = "Work";
+    params_.FileName = home_.File("outlook.qbs");
+    params_.URL = account_->ProfileURL();
+    params_.Login = server_->User();
+    params_.Password = server_->Password();
+  }
+  void TearDown() override {
+    store_.reset();
+    if (MAPISessionCount() > 0) StopMAPISession(true);
+    win::SetMessageBoxSink({});
+  }
+
+  // A folder of the store by its path ("Calendar", "Calendar/Trip", "Deleted Items/Trip"); null
+  // when there is none.
+  TFolder* Folder(const std::string& path) {
+    folders_.Load(store_.get(), true);
+    std::string wanted = "\\" + path + "\\";
+    std::replace(wanted.begin(), wanted.end(), '/', '\\');
+    for (int i = 0; i < folders_.Count(); ++i)
+      if (folders_[i]->Path() == wanted) return folders_[i];
+    return nullptr;
+  }
+  std::string Key(const std::string& path) { return Folder(path)->FolderIDStr(); }
+  // Deletes a folder as a user does: into Deleted Items, or for good.
+  void DeleteFolder(const std::string& path, bool forGood) {
+    const std::string key = Key(path);
+    if (!forGood) folders_.SetDeletedItems(folders_[folders_.IndexOfDefaultFolder(olFolderDeletedItems)]->Folder());
+    folders_.Delete(folders_.IndexOfFolder(key));
+  }
+  TFolder* NewFolder(const std::string& parent, const std::string& name) {
+    return Folder(parent)->CreateFolder(name, itAppointment);
+  }
+  Titles OutlookTitles(const std::string& path) {
+    Titles titles = qb::testing::Subjects(Folder(path)->Folder());
+    std::sort(titles.begin(), titles.end());
+    return titles;
+  }
+  void AddAppointment(const std::string& path, const std::string& title) {
+    std::shared_ptr<mapi::IMessage> message;
+    CheckMAPIResult(Folder(path)->Folder()->CreateMessage(nullptr, 0, message));
+    TMAPIProps props(message);
+    props.SetProp(mapi::PR_MESSAGE_CLASS_W, std::string("IPM.Appointment"));
+    props.SetProp(mapi::PR_SUBJECT_W, title);
+    props.SetDateTimeProp(store_->GetPropertyID(npAppointmentStart), test::kTen);
+    props.SetDateTimeProp(store_->GetPropertyID(npAppointmentEnd), test::kEleven);
+    props.Save();
+  }
+  // A calendar of the account with one event of that title.
+  std::string CalendarWith(const std::string& key, const std::string& title) {
+    const std::string url = account_->MakeCalendar(key, key);
+    account_->Put(url, key + ".ics", EventText(key + "-uid", title, "20240105T100000Z", "20240105T110000Z"));
+    return url;
+  }
+  // The profile's calendar mappings as "folder path,key" ("" for no folder).
+  void MapCalendars(const std::vector<std::pair<std::string, std::string>>& mappings) {
+    params_.CalendarsSyncInfo.Clear();
+    for (const auto& [key, folder] : mappings) params_.CalendarsSyncInfo.Add((folder.empty() ? "" : Key(folder)) + "," + key + "," + key);
+  }
+  // The collection keys of the profile's calendar mappings with the folder path of each.
+  std::vector<std::string> CalendarMappings() {
+    std::vector<std::string> mappings;
+    for (int i = 0; i < params_.CalendarsSyncInfo.Count(); ++i) {
+      const std::string& line = params_.CalendarsSyncInfo.Strings(i);
+      const std::string folder = line.substr(0, line.find(','));
+      std::string path;
+      for (int f = 0; f < folders_.Count() && !folder.empty(); ++f)
+        if (folders_[f]->FolderIDStr() == folder) path = folders_[f]->Path();
+      mappings.push_back(line.substr(line.find(',') + 1, line.find(',', line.find(',') + 1) - line.find(',') - 1) + "=" + path);
+    }
+    return mappings;
+  }
+
+  // The keys of the account's calendars in the order the server lists them.
+  std::vector<std::string> ListedCalendarKeys() {
+    TCDCalendar client;
+    client.SetBaseURL(server_->URL());
+    client.SetUserName(server_->User());
+    client.SetPassword(server_->Password());
+    std::vector<std::string> keys;
+    for (const auto& calendar : client.GetCalendars()) keys.push_back(CollectionNameFromURL(calendar->URL()));
+    return keys;
+  }
+
+  RunResult Run(TFoldersDialogFunc dialog = nullptr, TSyncStatus* status = nullptr) {
+    const std::set<std::string> before = SyncLogs();
+    TQuietSyncStatus quiet;
+    RunResult result;
+    try {
+      result.Completed =
+          SyncProfile(params_, TSyncRunUI{.Status = status ? *status : quiet, .FoldersDialog = dialog}, &result.Refused);
+    } catch (const std::exception& e) {
+      result.Error = e.what();
+    }
+    for (const std::string& log : SyncLogs()) {
+      if (before.contains(log)) continue;
+      std::ifstream in(log, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      result.Log = text.str();
+    }
+    folders_.Load(store_.get(), true);
+    return result;
+  }
+  RunResult MustComplete(TFoldersDialogFunc dialog = nullptr) {
+    RunResult result = Run(dialog);
+    EXPECT_TRUE(result.Completed) << result.Error << "\n" << result.Log;
+    return result;
+  }
+  static std::set<std::string> SyncLogs() {
+    std::set<std::string> logs;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(LogsDir(), ec))
+      if (entry.path().filename().string().starts_with("Sync_")) logs.insert(entry.path());
+    return logs;
+  }
+  std::string ProfileText() const {
+    std::ifstream in(DataDir() + "Work.ini", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void ExpectNoDeletes() {
+    EXPECT_EQ(account_->Proxy().Count("DELETE"), 0);
+  }
+
+  qb::testing::TempHome home_;
+  std::unique_ptr<TMsgStore> store_;
+  TFolderList folders_;
+  std::unique_ptr<test::RealServer> server_;
+  std::unique_ptr<test::DavAccount> account_;
+  TSyncParams params_{nullptr};
+  std::vector<win::TMessageBoxRequest> boxes_;
+};
+
+// The folders dialog answered as a user who accepts what it proposes, or chooses for some rows.
+class ProfileRunWithDialog : public ProfileRun {
+ protected:
+  // OK after choosing, for each named collection row, the folder entry of that text.
+  TFoldersDialogFunc Dialog(std::map<std::string, std::string> choices = {}) {
+    return [this, choices](TCDCalendar* calendar, TCDAddressbook* addrBook, TFolderList& folders,
+                           TSyncInfoTextList& syncInfo) {
+      ++dialogs_;
+      backend_.WhenModal([choices](ui::TForm& form) {
+        auto& dialog = dynamic_cast<TFoldersDialog&>(form);
+        for (int r = 1; r < dialog.FoldersSG->RowCount(); ++r) {
+          const auto choice = choices.find(dialog.FoldersSG->Cells(0, r));
+          if (choice != choices.end()) ui::user::Choose(*dialog.RowCombo(r), choice->second);
+        }
+        ui::user::Press(*dialog.OKBtn);
+      });
+      return ExecuteFoldersDialog(calendar, addrBook, folders, syncInfo);
+    };
+  }
+  TFoldersDialogFunc CancelledDialog() {
+    return [this](TCDCalendar*, TCDAddressbook*, TFolderList&, TSyncInfoTextList&) {
+      ++dialogs_;
+      return false;
+    };
+  }
+
+  ui::THeadlessBackend backend_;
+  int dialogs_ = 0;
+};
+
+TEST_P(ProfileRunWithDialog, ANewCollectionBringsTheDialogWhoseCancelSkipsOnlyCalendars) {
+  CalendarWith("calendar", "Dentist");
+  const std::string contacts = account_->MakeAddressBook("people", "People");
+  account_->Put(contacts, "ann.vcf", test::ContactText("ann-uid", "Ann", "Lee", "Acme"));
+  params_.AddrBooksSyncInfo.Add(Key("Contacts") + ",people,People");
+
+  RunResult run = MustComplete(CancelledDialog());
+  EXPECT_EQ(dialogs_, 1);
+  EXPECT_EQ(params_.CalendarsSyncInfo.Count(), 0) << "the calendar mappings are untouched";
+  EXPECT_EQ(OutlookTitles("Calendar"), Titles{});
+  EXPECT_EQ(qb::testing::Subjects(Folder("Contacts")->Folder()).size(), 1u) << "the address books still ran";
+  EXPECT_FALSE(Contains(run.Log, "SyncCalendars OK"));
+
+  run = MustComplete(Dialog({{"calendar", "Calendar"}}));
+  EXPECT_EQ(OutlookTitles("Calendar"), (Titles{"Dentist"}));
+  EXPECT_TRUE(Contains(run.Log, "SyncCalendars OK"));
+  MustComplete(Dialog());
+  EXPECT_EQ(dialogs_, 2) << "a mapped collection never brings the dialog again";
+}
+
+TEST_P(ProfileRunWithDialog, AnAutomaticRunLeavesANewCollectionUnmappedAndLogsIt) {
+  CalendarWith("calendar", "Dentist");
+  CalendarWith("holidays", "Easter");
+  MapCalendars({{"calendar", "Calendar"}});
+  const RunResult run = MustComplete();
+  EXPECT_TRUE(Contains(run.Log, "New collection left unmapped until a synchronisation started by the user: holidays"))
+      << run.Log;
+  EXPECT_EQ(CalendarMappings(), (std::vector<std::string>{"calendar=\\Calendar\\"}));
+  EXPECT_EQ(OutlookTitles("Calendar"), (Titles{"Dentist"}));
+
+  MustComplete(Dialog());
+  EXPECT_EQ(dialogs_, 1) << "the next run a user starts asks";
+  std::vector<std::string> mappings = CalendarMappings();
+  std::sort(mappings.begin(), mappings.end());
+  EXPECT_EQ(mappings, (std::vector<std::string>{"calendar=\\Calendar\\", "holidays="}));
+}
+
+// Each row of the mapping table at once: a collection gone with its folder still there, a folder
+// gone with its collection still there, both gone, and mappings to no folder listed or not.
+TEST_P(ProfileRun, EveryMappingIsWorkedAgainstTheListingAndTheStore) {
+  for (const char* name : {"Gone", "Kept", "Both", "Moved"}) NewFolder("Calendar", name);
+  const std::string gone = CalendarWith("gone", "Flight");
+  const std::string kept = CalendarWith("kept", "Hotel");
+  const std::string both = CalendarWith("both", "Taxi");
+  const std::string moved = CalendarWith("moved", "Museum");
+  const std::string unmapped = CalendarWith("unmapped", "Concert");
+  MapCalendars({{"gone", "Calendar/Gone"}, {"kept", "Calendar/Kept"}, {"both", "Calendar/Both"},
+                {"moved", "Calendar/Moved"}, {"unmapped", ""}, {"forgotten", ""}});
+  MustComplete();
+
+  account_->Remove(gone);
+  account_->Remove(both);
+  DeleteFolder("Calendar/Kept", true);
+  DeleteFolder("Calendar/Both", true);
+  // Deleted in Outlook, but only into Deleted Items: still found, still synchronised.
+  DeleteFolder("Calendar/Moved", false);
+  account_->Put(moved, "guide.ics", EventText("guide-uid", "Guide", "20240106T100000Z", "20240106T110000Z"));
+  account_->Proxy().ResetLog();
+
+  const RunResult run = MustComplete();
+  EXPECT_TRUE(Contains(run.Log, "Folders.Delete ")) << run.Log;
+  EXPECT_TRUE(Contains(run.Log, "Calendar.DeleteCalendar ")) << run.Log;
+  EXPECT_EQ(Folder("Calendar/Gone"), nullptr);
+  EXPECT_EQ(OutlookTitles("Deleted Items/Gone"), (Titles{"Flight"})) << "the folder went to Deleted Items whole";
+  EXPECT_FALSE(account_->Exists(kept)) << "the collection went with its folder";
+  EXPECT_EQ(account_->Proxy().Count("DELETE"), 1) << "only the collection whose folder is gone";
+  EXPECT_EQ(OutlookTitles("Deleted Items/Moved"), (Titles{"Guide", "Museum"}));
+  EXPECT_EQ(CalendarMappings(), (std::vector<std::string>{"moved=\\Deleted Items\\Moved\\", "unmapped="}));
+}
+
+// Two collections meet in one folder, and a third one, new, brings the dialog, which lists the
+// collections in the server's order while the profile's lines stand in another: each collection
+// keeps its own item state, so neither takes the other's items for deleted ones.
+TEST_P(ProfileRunWithDialog, MappingsInAnotherOrderThanTheListingKeepEachCollectionsOwnState) {
+  CalendarWith("alpha", "Alpha event");
+  CalendarWith("beta", "Beta event");
+  CalendarWith("gamma", "Gamma event");
+  AddAppointment("Calendar", "Meeting");
+  const std::vector<std::string> listed = ListedCalendarKeys();
+  // Line i names another collection than the listing's entry i.
+  std::vector<std::string> lines{"alpha", "beta"};
+  if (listed[0] == "alpha" || listed[1] == "beta") std::swap(lines[0], lines[1]);
+  MapCalendars({{lines[0], "Calendar"}, {lines[1], "Calendar"}});
+  MustComplete();  // gamma stays unmapped: nobody is asked
+  MustComplete();
+  const Titles all{"Alpha event", "Beta event", "Meeting"};
+  ASSERT_EQ(OutlookTitles("Calendar"), all);
+  account_->Proxy().ResetLog();
+
+  MustComplete(Dialog());
+  ExpectNoDeletes();
+  EXPECT_EQ(OutlookTitles("Calendar"), all);
+  EXPECT_EQ(OutlookTitles("Deleted Items"), Titles{});
+  EXPECT_EQ(account_->Titles(account_->CalendarURL("alpha")), all);
+  EXPECT_EQ(account_->Titles(account_->CalendarURL("beta")), all);
+}
+
+// The user points a collection at another folder in the dialog: the state recorded with the old
+// folder is not the new folder's, so the collection is matched afresh into it and nothing is
+// deleted on either side.
+TEST_P(ProfileRunWithDialog, ACollectionPointedAtAnotherFolderStartsAfreshWithoutDeleting) {
+  for (const char* name : {"Old", "New"}) NewFolder("Calendar", name);
+  CalendarWith("one", "First event");
+  CalendarWith("two", "Second event");
+  // The collection listed first is the one mapped; the other, unmapped, brings the dialog.
+  const std::string trip = ListedCalendarKeys()[0];
+  AddAppointment("Calendar/Old", "Packing");
+  MapCalendars({{trip, "Calendar/Old"}});
+  MustComplete();
+  const Titles tripTitles = OutlookTitles("Calendar/Old");
+  ASSERT_EQ(tripTitles.size(), 2u);
+  account_->Proxy().ResetLog();
+
+  MustComplete(Dialog({{trip, "    New"}}));
+  ExpectNoDeletes();
+  EXPECT_EQ(OutlookTitles("Calendar/Old"), tripTitles) << "the old folder keeps its items";
+  EXPECT_EQ(OutlookTitles("Calendar/New"), tripTitles);
+  EXPECT_EQ(account_->Titles(account_->CalendarURL(trip)), tripTitles);
+}
+
+TEST_P(ProfileRun, TwoCollectionsIntoOneFolderMeetThereAndLoseNothing) {
+  CalendarWith("work", "Work event");
+  CalendarWith("home", "Home event");
+  MapCalendars({{"work", "Calendar"}, {"home", "Calendar"}});
+  MustComplete();
+  MustComplete();
+  EXPECT_EQ(OutlookTitles("Calendar"), (Titles{"Home event", "Work event"}));
+  for (const char* key : {"work", "home"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(account_->Titles(account_->CalendarURL(key)), (Titles{"Home event", "Work event"}));
+  }
+  account_->Proxy().ResetLog();
+  MustComplete();
+  EXPECT_EQ(account_->Proxy().Count("PUT"), 0);
+  ExpectNoDeletes();
+}
+
+TEST_P(ProfileRun, AStoreThatHoldsNoneOfTheMappedFoldersIsRefused) {
+  const std::string url = CalendarWith("calendar", "Dentist");
+  MapCalendars({{"calendar", "Calendar"}});
+  MustComplete();
+  params_.Save();
+  const std::string profile = ProfileText();
+  // Another store: its folders have other keys.
+  params_.FileName = home_.File("other.qbs");
+  TMsgStore(MAPISession, params_.FileName, true, "", false);
+  const RunResult run = Run();
+  EXPECT_FALSE(run.Completed);
+  EXPECT_TRUE(Contains(run.Error, "None of the Outlook folders of this synchronisation is in " + params_.FileName))
+      << run.Error;
+  EXPECT_TRUE(account_->Exists(url));
+  EXPECT_EQ(ProfileText(), profile);
+}
+
+TEST_P(ProfileRun, AMissingStoreIsMadeOnlyForAProfileWithoutMappings) {
+  CalendarWith("calendar", "Dentist");
+  params_.FileName = home_.File("new.qbs");
+  params_.CalendarsSyncInfo.Add(",calendar,calendar");  // not synchronised: no folder is mapped
+  MustComplete();
+  EXPECT_TRUE(std::filesystem::exists(params_.FileName));
+
+  params_.FileName = home_.File("gone.qbs");
+  MapCalendars({{"calendar", "Calendar"}});
+  const RunResult run = Run();
+  EXPECT_EQ(run.Error, "The personal folders file " + params_.FileName + " does not exist.");
+  EXPECT_FALSE(std::filesystem::exists(params_.FileName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ProfileRun, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
+                         test::ServerName);
+INSTANTIATE_TEST_SUITE_P(Servers, ProfileRunWithDialog, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
+                         test::ServerName);
+
+// Failures and Cancel: the server's behaviour does not matter here, so Radicale alone.
+class ProfileRunFailures : public ProfileRun {};
+
+TEST_P(ProfileRunFailures, AServersInternalErrorIsShownAndSavesNothing) {
+  CalendarWith("calendar", "Dentist");
+  MapCalendars({{"calendar", "Calendar"}});
+  MustComplete();
+  params_.Save();
+  const std::string profile = ProfileText();
+  for (int n = 1; n <= 4; ++n) account_->Proxy().FailNth("PROPFIND", n, 500);
+  const RunResult run = Run();
+  EXPECT_FALSE(run.Completed);
+  EXPECT_EQ(run.Error, "");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].Text, GetLangStr(205));
+  EXPECT_EQ(boxes_[0].Caption, "Error");
+  EXPECT_EQ(boxes_[0].Flags, win::MB_ICONERROR);
+  for (const char* line : {"Start Sync Work", "File: ", "SyncCalendars", "500 Internal Server Error"})
+    EXPECT_TRUE(Contains(run.Log, line)) << line << " in\n" << run.Log;
+  EXPECT_EQ(ProfileText(), profile);
+}
+
+TEST_P(ProfileRunFailures, ARefusedLoginIsRaisedAndSavesNothing) {
+  CalendarWith("calendar", "Dentist");
+  MapCalendars({{"calendar", "Calendar"}});
+  params_.Password = "wrong";
+  const RunResult run = Run();
+  EXPECT_FALSE(run.Completed);
+  EXPECT_FALSE(run.Error.empty());
+  EXPECT_TRUE(Contains(run.Log, run.Error)) << "logged before it was raised";
+  EXPECT_FALSE(std::filesystem::exists(DataDir() + "Work.ini"));
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// Cancels when the first collection's pass begins.
+class CancelAtFirstCollection : public TQuietSyncStatus {
+ public:
+  void SetStatusText(const std::string& Text) override {
+    if (Text.starts_with("Sync ")) Cancel();
+  }
+};
+
+TEST_P(ProfileRunFailures, ACancelledRunSkipsTheAddressBooksAndSavesNothing) {
+  CalendarWith("calendar", "Dentist");
+  const std::string contacts = account_->MakeAddressBook("people", "People");
+  MapCalendars({{"calendar", "Calendar"}});
+  params_.AddrBooksSyncInfo.Add(Key("Contacts") + ",people,People");
+  const TDateTime lastSync = params_.LastSync;
+  CancelAtFirstCollection cancel;
+  const RunResult run = Run(nullptr, &cancel);
+  EXPECT_FALSE(run.Completed);
+  EXPECT_EQ(run.Error, "");
+  EXPECT_FALSE(Contains(run.Log, "SyncAddrBooks")) << run.Log;
+  EXPECT_FALSE(Contains(run.Log, "Sync OK"));
+  EXPECT_FALSE(std::filesystem::exists(DataDir() + "Work.ini"));
+  EXPECT_EQ(params_.LastSync, lastSync);
+}
+
+// Starts another run when the first one begins its first collection.
+class RunInsideARun : public TQuietSyncStatus {
+ public:
+  explicit RunInsideARun(TSyncParams& Other) : FOther(Other) {}
+  void SetStatusText(const std::string& Text) override {
+    if (!Text.starts_with("Sync ") || Tried) return;
+    Tried = true;
+    TQuietSyncStatus quiet;
+    try {
+      SyncProfile(FOther, TSyncRunUI{.Status = quiet});
+    } catch (const ESyncRunning& e) {
+      Refusal = e.what();
+    }
+  }
+  bool Tried = false;
+  std::string Refusal;
+
+ private:
+  TSyncParams& FOther;
+};
+
+TEST_P(ProfileRunFailures, OneRunAtATime) {
+  CalendarWith("calendar", "Dentist");
+  MapCalendars({{"calendar", "Calendar"}});
+  TSyncParams other(nullptr);
+  other.Name = "Home";
+  other.FileName = params_.FileName;
+  RunInsideARun status(other);
+  const RunResult run = Run(nullptr, &status);
+  EXPECT_TRUE(run.Completed) << run.Error;
+  EXPECT_EQ(status.Refusal, "Another synchronisation is running. Please wait until it has finished.");
+  EXPECT_FALSE(Contains(run.Log, "Start Sync Home")) << "the refused run wrote nothing to the run's log";
+  EXPECT_FALSE(std::filesystem::exists(DataDir() + "Home.ini"));
+}
+
+// A store of an Outlook profile, named or the profile's default, is opened in a session of its
+// own.
+TEST_P(ProfileRunFailures, AStoreOfAnOutlookProfileByNameOrAsItsDefault) {
+  CalendarWith("calendar", "Dentist");
+  const std::map<std::string, std::string> env{{"QUILLBRIDGE_HOME", home_.dir()}};
+  const std::string archive = home_.File("archive.qbs");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"create", archive, "--name", "Archive"}, {"profile", "create", "Outlook"},
+        {"profile", "add-store", "Outlook", archive, "--default"}}) {
+    const test::ProgramResult made = test::RunProgram(QB_STORE_PATH, args, env);
+    ASSERT_EQ(made.Code, 0) << made.Err;
+  }
+  std::shared_ptr<mapi::IMsgStore> opened;
+  ASSERT_EQ(mapi::OpenStoreFile(archive, opened), mapi::S_OK);
+  TMsgStore archiveStore(opened);
+  for (const std::string name : {"Archive", ""}) {
+    SCOPED_TRACE("store \"" + name + "\"");
+    params_.FileName = name;
+    params_.ProfileName = "Outlook";
+    params_.CalendarsSyncInfo.Clear();
+    TFolderList folders;
+    folders.Load(&archiveStore, true);
+    params_.CalendarsSyncInfo.Add(folders[folders.IndexOfDefaultFolder(olFolderCalendar)]->FolderIDStr() + ",calendar,calendar");
+    const RunResult run = MustComplete();
+    EXPECT_EQ(qb::testing::Subjects(folders[folders.IndexOfDefaultFolder(olFolderCalendar)]->Folder()),
+              (Titles{"Dentist"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Radicale, ProfileRunFailures, ::testing::Values(ServerKind::Radicale), test::ServerName);
+
+}  // namespace
+}  // namespace qb
