@@ -1,0 +1,110 @@
+#include "apps/qb-host/host_commands.h"
+
+#include <vector>
+
+#include "addin/folders_dialog.h"
+#include "addin/module_start.h"
+#include "addin/status.h"
+#include "addin/sync_commands.h"
+#include "addin/text_sync_status.h"
+#include "apps/qb-host/stop_signals.h"
+#include "foundation/lang.h"
+#include "foundation/start_up.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/text.h"
+#include "platform/ui/application.h"
+#include "platform/win/shell.h"
+#include "sync/sync_run.h"
+
+namespace qb::host {
+namespace {
+
+constexpr std::chrono::milliseconds kEventPeriod{100};
+
+// The profiles to run: the one named (any case), or all of them; none when the name is unknown.
+std::vector<TSyncParams*> Chosen(const std::string& Name) {
+  std::vector<TSyncParams*> chosen;
+  for (int i = 0; i < SyncParamsList->Count(); ++i) {
+    if (Name.empty() || SameText(SyncParamsList->Strings(i), Name)) chosen.push_back(SyncParamsList->SyncParams(i));
+  }
+  return chosen;
+}
+
+void PrintRefused(const std::vector<TRefusedItem>& Refused, std::ostream& Out) {
+  if (Refused.empty()) return;
+  Out << GetLangStr(207) << "\n";
+  for (const TRefusedItem& item : Refused)
+    Out << "  " << item.Collection << "/" << item.ResourceName << " \"" << item.Name << "\": " << item.Message << "\n";
+}
+
+// One run without windows; whether it completed.
+bool SyncHeadless(TSyncParams& Params, TTextSyncStatus& Status, std::ostream& Out, std::ostream& Err) {
+  Out << "Profile " << Params.Name << std::endl;
+  std::vector<TRefusedItem> refused;
+  bool completed = false;
+  try {
+    completed = SyncProfile(Params, TSyncRunUI{.Status = Status, .FoldersDialog = ExecuteFoldersDialog}, &refused);
+  } catch (const std::exception& e) {
+    Err << "qb-host: " << Params.Name << ": " << e.what() << std::endl;
+    return false;
+  }
+  PrintRefused(refused, Out);
+  if (completed) {
+    Out << GetLangStr(203) << std::endl;
+  } else if (Status.Cancelled()) {
+    Err << "qb-host: " << Params.Name << ": User Cancel" << std::endl;
+  }
+  return completed;
+}
+
+// One run in the status window; whether it completed. A failure is shown in a message box.
+bool SyncInWindow(TSyncParams& Params) {
+  try {
+    return SyncProfile(Params, true);
+  } catch (const std::exception& e) {
+    ShowMessageBox(e.what(), GetLangStr(80), win::MB_ICONERROR);
+    return false;
+  }
+}
+
+}  // namespace
+
+int ListProfiles(std::ostream& Out) {
+  for (int i = 0; i < SyncParamsList->Count(); ++i) {
+    const TSyncParams& p = *SyncParamsList->SyncParams(i);
+    Out << p.Name << "\n  store: " << (p.FileName.empty() ? "(default store of " + p.ProfileName + ")" : p.FileName)
+        << "\n  server: " << p.URL << (p.Login.empty() ? "" : " as " + p.Login) << "\n  "
+        << (p.Interval > 0 ? Format("every %d minutes", {p.Interval}) : std::string("by hand")) << ", last run "
+        << FormatDateTime("yyyy-mm-dd hh:nn:ss", p.LastSync) << "\n";
+  }
+  return 0;
+}
+
+int SyncProfiles(const std::string& Name, bool Headless, std::ostream& Out, std::ostream& Err) {
+  const std::vector<TSyncParams*> profiles = Chosen(Name);
+  if (profiles.empty()) {
+    Err << "qb-host: " << (Name.empty() ? "there is no profile" : "there is no profile named " + Name) << std::endl;
+    return 1;
+  }
+  if (Headless) {
+    TTextSyncStatus status(Out);
+    TStopWatcher watcher([&status](int) { status.Cancel(); });
+    for (TSyncParams* params : profiles)
+      if (!SyncHeadless(*params, status, Out, Err)) return 1;
+    return 0;
+  }
+  TStopWatcher watcher([](int) { StatusCancelled = true; });
+  for (TSyncParams* params : profiles)
+    if (!SyncInWindow(*params)) return 1;
+  ShowMessageBox(GetLangStr(203), GetLangStr(83), win::MB_ICONINFORMATION);
+  return 0;
+}
+
+int RunUntilStopped(std::ostream& Out) {
+  Out << "Automatic synchronisation of " << SyncParamsList->Count() << " profiles; Ctrl-C stops." << std::endl;
+  // Message boxes of the automatic runs reach this thread as posted work.
+  while (WaitForStopSignal(kEventPeriod) == 0) ui::Application().ProcessMessages();
+  return 0;
+}
+
+}  // namespace qb::host

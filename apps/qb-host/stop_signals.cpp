@@ -1,0 +1,50 @@
+#include "apps/qb-host/stop_signals.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cerrno>
+
+namespace qb::host {
+namespace {
+
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+// How often a watcher looks whether it should end.
+constexpr std::chrono::milliseconds kWatchPeriod{100};
+
+}  // namespace
+
+void BlockStopSignals() {
+  const sigset_t set = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+int WaitForStopSignal(std::chrono::milliseconds Timeout) {
+  const sigset_t set = StopSignals();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Timeout);
+  timespec wait{static_cast<time_t>(seconds.count()),
+                static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(Timeout - seconds).count())};
+  const int signal = sigtimedwait(&set, nullptr, &wait);
+  return signal > 0 ? signal : 0;
+}
+
+TStopWatcher::TStopWatcher(std::function<void(int Signal)> OnStop)
+    : FThread([this, OnStop = std::move(OnStop)] {
+        while (!FDone) {
+          if (const int signal = WaitForStopSignal(kWatchPeriod)) OnStop(signal);
+        }
+      }) {}
+
+TStopWatcher::~TStopWatcher() {
+  FDone = true;
+  FThread.join();
+}
+
+}  // namespace qb::host

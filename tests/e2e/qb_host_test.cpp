@@ -1,0 +1,263 @@
+// qb-host run as a user runs it, headless, against Radicale and Xandikos on loopback: a whole
+// profile from a fresh file to a second run that changes nothing, collections and folders
+// deleted on either side, a missing store, Ctrl-C, SIGTERM, and runs killed at random points.
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "tests/e2e/host_fixture.h"
+#include "tests/sync/support/resource_text.h"
+
+namespace qb {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Contains;
+using test::ContactText;
+using test::EventText;
+using test::ServerKind;
+using test::TaskText;
+
+using Titles = std::vector<std::string>;
+
+class QbHost : public test::HostFixture {
+ protected:
+  // Another client's calendar, task list and address book, and Outlook items of the user's own:
+  // one appointment that the server has too, and one of each kind that it lacks.
+  void FillBothSides() {
+    account_->Put(calendar_, "dentist.ics", EventText("dentist-uid", "Dentist", "20240105T100000Z", "20240105T110000Z"));
+    account_->Put(calendar_, "standup.ics", EventText("standup-uid", "Standup", "20240108T090000Z", "20240108T091500Z",
+                                                      "RRULE:FREQ=WEEKLY;BYDAY=MO\r\n"));
+    account_->Put(tasks_, "taxes.ics", TaskText("taxes-uid", "Taxes", "20240430T120000Z"));
+    account_->Put(contacts_, "ann.vcf", ContactText("ann-uid", "Ann", "Lee", "Acme"));
+    AddAppointment("Calendar", "Dentist", "2024-01-05T10:00:00Z", "2024-01-05T11:00:00Z");
+    AddAppointment("Calendar", "Lunch with Bo", "2024-01-09T12:00:00Z", "2024-01-09T13:00:00Z");
+    AddContact("Bo", "Berg", "Initech");
+  }
+  void ExpectBothSidesFilled() {
+    EXPECT_EQ(OutlookTitles("Calendar"), (Titles{"Dentist", "Lunch with Bo", "Standup"}));
+    EXPECT_EQ(account_->Titles(calendar_), (Titles{"Dentist", "Lunch with Bo", "Standup"}));
+    EXPECT_EQ(OutlookTitles("Tasks"), (Titles{"Taxes"}));
+    EXPECT_EQ(account_->Titles(tasks_), (Titles{"Taxes"}));
+    EXPECT_EQ(OutlookTitles("Contacts"), (Titles{"Ann Lee", "Bo Berg"}));
+    EXPECT_EQ(account_->Titles(contacts_), (Titles{"Ann Lee", "Bo Berg"}));
+  }
+  // A run that must complete.
+  test::ProgramResult Sync() {
+    test::ProgramResult run = Host({"--headless", "--sync"});
+    EXPECT_EQ(run.Code, 0) << run.Out << run.Err;
+    return run;
+  }
+  void ExpectNoWrites(const std::string& why) {
+    EXPECT_EQ(account_->Proxy().Count("PUT"), 0) << why;
+    EXPECT_EQ(account_->Proxy().Count("DELETE"), 0) << why;
+  }
+};
+
+TEST_P(QbHost, AFreshProfileSynchronisesBothWaysAndASecondRunChangesNothing) {
+  FillBothSides();
+  account_->MakeCalendar("holidays", "Holidays");  // a collection the profile does not know
+  WriteStandardProfile();
+
+  const test::ProgramResult listed = Host({"--headless", "--list"});
+  EXPECT_EQ(listed.Code, 0);
+  EXPECT_TRUE(Contains(listed.Out, "Work\n  store: " + StorePath())) << listed.Out;
+
+  const test::ProgramResult first = Sync();
+  for (const char* line : {"Profile Work\n", "Opening the Outlook folders...\n", "Sync calendar\n", "Sync tasks\n",
+                           "The synchronisation has finished.\n"})
+    EXPECT_TRUE(Contains(first.Out, line)) << line << " in\n" << first.Out;
+  ExpectBothSidesFilled();
+  // The folders dialog took its own proposal for the new collection: not synchronised, and
+  // never asked about again.
+  EXPECT_TRUE(Contains(ReadProfile(), ",holidays,Holidays")) << ReadProfile();
+  EXPECT_TRUE(Contains(ReadProfile(), "LastSync="));
+
+  account_->Proxy().ResetLog();
+  Sync();
+  ExpectNoWrites("a second run has nothing to write");
+  ExpectBothSidesFilled();
+}
+
+TEST_P(QbHost, ACollectionDeletedOnTheServerTakesItsFolderToDeletedItems) {
+  Store({"mkfolder", "Calendar", "Trip", "--class", "IPF.Appointment"});
+  const std::string trip = account_->MakeCalendar("trip", "Trip");
+  account_->Put(trip, "flight.ics", EventText("flight-uid", "Flight", "20240301T060000Z", "20240301T090000Z"));
+  WriteProfile({{"calendar", "Calendar"}, {"trip", "Calendar/Trip"}}, {});
+  Sync();
+  EXPECT_EQ(OutlookTitles("Calendar/Trip"), (Titles{"Flight"}));
+
+  account_->Remove(trip);
+  Sync();
+  const std::vector<std::string> paths = FolderPaths();
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "\\Deleted Items\\Trip\\"), 1) << ::testing::PrintToString(paths);
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "\\Calendar\\Trip\\"), 0);
+  EXPECT_EQ(OutlookTitles("Deleted Items/Trip"), (Titles{"Flight"})) << "the items go with their folder";
+  EXPECT_FALSE(Contains(ReadProfile(), ",trip,")) << "the mapping is gone";
+}
+
+TEST_P(QbHost, AFolderDeletedInOutlookDeletesItsCollection) {
+  Store({"mkfolder", "Calendar", "Trip", "--class", "IPF.Appointment"});
+  const std::string trip = account_->MakeCalendar("trip", "Trip");
+  account_->Put(trip, "flight.ics", EventText("flight-uid", "Flight", "20240301T060000Z", "20240301T090000Z"));
+  account_->Put(calendar_, "dentist.ics", EventText("dentist-uid", "Dentist", "20240105T100000Z", "20240105T110000Z"));
+  WriteProfile({{"calendar", "Calendar"}, {"trip", "Calendar/Trip"}}, {});
+  Sync();
+
+  Store({"rmfolder", "Calendar/Trip", "--permanent"});
+  Sync();
+  EXPECT_FALSE(account_->Exists(trip));
+  EXPECT_EQ(account_->Titles(calendar_), (Titles{"Dentist"})) << "the other collection stays";
+  EXPECT_EQ(OutlookTitles("Calendar"), (Titles{"Dentist"}));
+  EXPECT_FALSE(Contains(ReadProfile(), ",trip,"));
+}
+
+TEST_P(QbHost, AMissingStoreFileFailsAndDeletesNothing) {
+  FillBothSides();
+  WriteStandardProfile();
+  Sync();
+  std::filesystem::remove(StorePath());
+  const std::string profile = ReadProfile();
+  account_->Proxy().ResetLog();
+
+  const test::ProgramResult run = Host({"--headless", "--sync", "work"});
+  EXPECT_EQ(run.Code, 1);
+  EXPECT_TRUE(Contains(run.Err, "The personal folders file " + StorePath() + " does not exist.")) << run.Err;
+  EXPECT_FALSE(std::filesystem::exists(StorePath())) << "the file is not made again for a profile with mappings";
+  EXPECT_EQ(account_->Proxy().Log().size(), 0u) << "the server is not even asked";
+  EXPECT_EQ(ReadProfile(), profile);
+  EXPECT_EQ(account_->Titles(calendar_), (Titles{"Dentist", "Lunch with Bo", "Standup"}));
+}
+
+TEST_P(QbHost, AnUnknownProfileOrAWrongCommandLineIsAClearFailure) {
+  WriteStandardProfile();
+  const test::ProgramResult unknown = Host({"--headless", "--sync", "Home"});
+  EXPECT_EQ(unknown.Code, 1);
+  EXPECT_TRUE(Contains(unknown.Err, "there is no profile named Home")) << unknown.Err;
+  const test::ProgramResult wrong = Host({"--headless", "--sync", "Work", "extra"});
+  EXPECT_EQ(wrong.Code, 2);
+  EXPECT_TRUE(Contains(wrong.Err, "Usage: qb-host")) << wrong.Err;
+}
+
+// Many events, so that a run lasts long enough to be interrupted.
+class QbHostLongRun : public QbHost {
+ protected:
+  void FillManyEvents(int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      account_->Put(calendar_, "event-" + n + ".ics",
+                    EventText("event-" + n, "Event " + n, "20240105T100000Z", "20240105T110000Z"));
+    }
+  }
+};
+
+TEST_P(QbHostLongRun, CtrlCCancelsTheRunAndSavesNothing) {
+  FillManyEvents(120);
+  WriteStandardProfile();
+  const std::string profile = ReadProfile();
+  auto host = StartHost({"--headless", "--sync"});
+  ASSERT_TRUE(host->WaitForOutput("Sync calendar")) << host->Out() << host->Err();
+  host->Signal(SIGINT);
+  EXPECT_EQ(host->Wait(30s), 1) << host->Out() << host->Err();
+  EXPECT_TRUE(Contains(host->Err(), "Work: User Cancel")) << host->Err();
+  EXPECT_FALSE(Contains(host->Out(), "The synchronisation has finished.")) << host->Out();
+  EXPECT_EQ(ReadProfile(), profile) << "a cancelled run saves nothing";
+
+  Sync();
+  EXPECT_EQ(OutlookTitles("Calendar").size(), 120u);
+}
+
+TEST_P(QbHostLongRun, AutomaticRunsGoOnUntilSIGTERMWhichCancelsTheRunInProgress) {
+  FillManyEvents(120);
+  // Due long ago: the first run starts a second after the host.
+  WriteStandardProfile("Interval=2\r\nLastSync=0\r\n");
+  auto host = StartHost({"--headless"});
+  const auto logs = std::filesystem::path(Home()) / "Logs";
+  const auto running = [&] {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(logs, ec))
+      if (entry.path().filename().string().starts_with("Sync_")) return true;
+    return false;
+  };
+  for (int i = 0; i < 300 && !running(); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(running()) << "no automatic run started\n" << host->Out() << host->Err();
+  const auto stopping = std::chrono::steady_clock::now();
+  host->Signal(SIGTERM);
+  EXPECT_EQ(host->Wait(60s), 0) << host->Out() << host->Err();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 10s) << "the run in progress was cancelled, not waited for";
+  EXPECT_TRUE(Contains(ReadProfile(), "LastSync=0\r\n")) << "the cancelled run saved nothing";
+
+  // Once more, left to complete: the profile records its run, and SIGTERM ends the waiting host.
+  host = StartHost({"--headless"});
+  for (int i = 0; i < 1500 && Contains(ReadProfile(), "LastSync=0\r\n"); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(Contains(ReadProfile(), "LastSync=0\r\n")) << "the automatic run did not complete\n" << host->Err();
+  host->Signal(SIGTERM);
+  EXPECT_EQ(host->Wait(30s), 0) << host->Out() << host->Err();
+  EXPECT_EQ(OutlookTitles("Calendar").size(), 120u);
+}
+
+// Runs killed (SIGKILL) at random moments, several times, then a clean run: both sides end with
+// every item once, none lost and none doubled, and a further run writes nothing.
+TEST_P(QbHostLongRun, RunsKilledAtRandomPointsAreFollowedByACleanRunThatLosesAndDoublesNothing) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  Titles expected;
+  for (int i = 0; i < 60; ++i) {
+    const std::string n = std::to_string(i);
+    account_->Put(calendar_, "server-" + n + ".ics",
+                  EventText("server-" + n, "Server event " + n, "20240105T100000Z", "20240105T110000Z"));
+    expected.push_back("Server event " + n);
+  }
+  for (int i = 0; i < 30; ++i) {
+    const std::string n = std::to_string(i);
+    AddAppointment("Calendar", "Outlook event " + n, "2024-01-06T10:00:00Z", "2024-01-06T11:00:00Z");
+    expected.push_back("Outlook event " + n);
+  }
+  for (int i = 0; i < 20; ++i) account_->Put(contacts_, "c" + std::to_string(i) + ".vcf",
+                                             ContactText("c" + std::to_string(i), "Server", "Person " + std::to_string(i), "Acme"));
+  for (int i = 0; i < 10; ++i) AddContact("Outlook", "Person " + std::to_string(i), "Initech");
+  std::sort(expected.begin(), expected.end());
+  WriteStandardProfile();
+
+  // A whole run's length, to choose the moments from.
+  const auto started = std::chrono::steady_clock::now();
+  {
+    auto measured = StartHost({"--headless", "--sync"});
+    measured->WaitForOutput("Sync calendar");
+    measured->Signal(SIGKILL);
+    measured->Wait();
+  }
+  const auto unit = std::max<std::chrono::steady_clock::duration>(std::chrono::steady_clock::now() - started, 200ms);
+  for (int round = 0; round < 4; ++round) {
+    auto host = StartHost({"--headless", "--sync"});
+    const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(unit * std::uniform_real_distribution<>(0.2, 3.0)(random));
+    std::this_thread::sleep_for(delay);
+    host->Signal(SIGKILL);
+    host->Wait();
+  }
+  Sync();
+  EXPECT_EQ(OutlookTitles("Calendar"), expected);
+  EXPECT_EQ(account_->Titles(calendar_), expected);
+  const Titles contacts = OutlookTitles("Contacts");
+  EXPECT_EQ(contacts.size(), 30u);
+  EXPECT_EQ(std::set<std::string>(contacts.begin(), contacts.end()).size(), 30u);
+  EXPECT_EQ(account_->Titles(contacts_), contacts);
+
+  account_->Proxy().ResetLog();
+  Sync();
+  ExpectNoWrites("both sides were equal");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, QbHost, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
+                         test::ServerName);
+INSTANTIATE_TEST_SUITE_P(Servers, QbHostLongRun, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
+                         test::ServerName);
+
+}  // namespace
+}  // namespace qb
