@@ -23,14 +23,15 @@ SERVERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "script
 COLLECTION = "bench"
 
 
-def start_radicale():
-    out = subprocess.run([SERVERS, "start", "radicale"], check=True, capture_output=True, text=True).stdout
+def start_radicale(*options):
+    out = subprocess.run([SERVERS, "start", "radicale"] + list(options), check=True, capture_output=True,
+                         text=True).stdout
     return dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
 
 
-def seed(server, props, resources):
+def seed(server, props, resources, name=COLLECTION):
     """props: the collection's .Radicale.props; resources: file name -> text."""
-    folder = os.path.join(server["dir"], "collections", "collection-root", server["user"], COLLECTION)
+    folder = os.path.join(server["dir"], "collections", "collection-root", server["user"], name)
     os.makedirs(folder)
     with open(os.path.join(folder, ".Radicale.props"), "w") as f:
         json.dump(props, f)
@@ -39,11 +40,11 @@ def seed(server, props, resources):
             f.write(text)
 
 
-def warm_up(server):
+def warm_up(server, name=COLLECTION):
     """Radicale reads every item of a collection on its first listing: once, unhurried."""
     connection = http.client.HTTPConnection("127.0.0.1", int(server["port"]), timeout=900)
     credentials = base64.b64encode(("%s:%s" % (server["user"], server["password"])).encode()).decode()
-    connection.request("PROPFIND", "/%s/%s/" % (server["user"], COLLECTION),
+    connection.request("PROPFIND", "/%s/%s/" % (server["user"], name),
                        headers={"Depth": "1", "Authorization": "Basic " + credentials})
     connection.getresponse().read()
     connection.close()
