@@ -13,12 +13,8 @@ namespace qb {
 namespace {
 
 // The status of an automatic run: shows nothing, and is cancelled when the automatic runs stop.
-class TAutomaticRunStatus : public TSyncStatus {
+class TAutomaticRunStatus : public TQuietSyncStatus {
  public:
-  void SetStatusText(const std::string&) override {}
-  void SetStatusStepCount(int) override {}
-  void NextStatusStep() override {}
-  void SetStatusProgress(int, int) override {}
   bool Cancelled() const override { return SyncParamsList && SyncParamsList->Stopping(); }
 };
 

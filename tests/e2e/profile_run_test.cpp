@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "addin/folders_dialog.h"
+#include "addin/status.h"
+#include "addin/sync_commands.h"
 #include "caldav/caldav_client.h"
 #include "foundation/data_dir.h"
 #include "foundation/lang.h"
@@ -394,6 +396,30 @@ TEST_P(ProfileRun, AMissingStoreIsMadeOnlyForAProfileWithoutMappings) {
   const RunResult run = Run();
   EXPECT_EQ(run.Error, "The personal folders file " + params_.FileName + " does not exist.");
   EXPECT_FALSE(std::filesystem::exists(params_.FileName));
+}
+
+// A run the user started, as the add-in runs it: in the status window, with the folders dialog
+// over it, and the items the server refused listed in a message at the end.
+TEST_P(ProfileRunWithDialog, AUsersRunShowsTheStatusWindowTheDialogAndTheRefusals) {
+  CalendarWith("calendar", "Dentist");
+  AddAppointment("Calendar", "Lunch with Bo");
+  bool statusShown = false;
+  backend_.WhenModal([&](ui::TForm& form) {
+    statusShown = StatusForm() != nullptr && StatusForm()->Visible();
+    auto& dialog = dynamic_cast<TFoldersDialog&>(form);
+    ui::user::Choose(*dialog.RowCombo(1), "Calendar");
+    ui::user::Press(*dialog.OKBtn);
+  });
+  account_->Proxy().FailNth("PUT", 1, 400);
+  EXPECT_TRUE(SyncProfile(params_, true));
+  EXPECT_TRUE(statusShown) << "the dialog came up over the status window";
+  EXPECT_EQ(StatusForm(), nullptr) << "the window closed with the run";
+  EXPECT_EQ(OutlookTitles("Calendar"), (Titles{"Dentist", "Lunch with Bo"}));
+  ASSERT_EQ(boxes_.size(), 1u);
+  const win::TMessageBoxRequest& refusal = boxes_[0];
+  EXPECT_TRUE(refusal.Text.starts_with(GetLangStr(207))) << refusal.Text;
+  EXPECT_TRUE(Contains(refusal.Text, "calendar: Lunch with Bo (HTTP/1.1 400 ")) << refusal.Text;
+  EXPECT_EQ(refusal.Flags, win::MB_ICONWARNING);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ProfileRun, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),

@@ -134,6 +134,21 @@ TEST_P(QbHost, AMissingStoreFileFailsAndDeletesNothing) {
   EXPECT_EQ(account_->Titles(calendar_), (Titles{"Dentist", "Lunch with Bo", "Standup"}));
 }
 
+TEST_P(QbHost, AnItemTheServerRefusesIsReportedAndTriedAgainByTheNextRun) {
+  WriteStandardProfile();
+  AddAppointment("Calendar", "Lunch with Bo", "2024-01-09T12:00:00Z", "2024-01-09T13:00:00Z");
+  account_->Proxy().FailNth("PUT", 1, 400);
+  const test::ProgramResult refused = Sync();
+  EXPECT_TRUE(Contains(refused.Out, "The server refused these items.")) << refused.Out;
+  EXPECT_TRUE(Contains(refused.Out, "calendar/")) << refused.Out;
+  EXPECT_TRUE(Contains(refused.Out, "\"Lunch with Bo\": HTTP/1.1 400 ")) << refused.Out;
+  EXPECT_EQ(account_->Titles(calendar_), Titles{});
+
+  const test::ProgramResult again = Sync();
+  EXPECT_FALSE(Contains(again.Out, "refused")) << again.Out;
+  EXPECT_EQ(account_->Titles(calendar_), (Titles{"Lunch with Bo"}));
+}
+
 TEST_P(QbHost, AnUnknownProfileOrAWrongCommandLineIsAClearFailure) {
   WriteStandardProfile();
   const test::ProgramResult unknown = Host({"--headless", "--sync", "Home"});
