@@ -423,9 +423,9 @@ TEST_P(ProfileRunWithDialog, AUsersRunShowsTheStatusWindowTheDialogAndTheRefusal
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ProfileRun, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
-                         test::ServerName);
+                         test::ServerTestName);
 INSTANTIATE_TEST_SUITE_P(Servers, ProfileRunWithDialog, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
-                         test::ServerName);
+                         test::ServerTestName);
 
 // Failures and Cancel: the server's behaviour does not matter here, so Radicale alone.
 class ProfileRunFailures : public ProfileRun {};
@@ -549,7 +549,7 @@ TEST_P(ProfileRunFailures, AStoreOfAnOutlookProfileByNameOrAsItsDefault) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Radicale, ProfileRunFailures, ::testing::Values(ServerKind::Radicale), test::ServerName);
+INSTANTIATE_TEST_SUITE_P(Radicale, ProfileRunFailures, ::testing::Values(ServerKind::Radicale), test::ServerTestName);
 
 }  // namespace
 }  // namespace qb

@@ -270,9 +270,9 @@ TEST_P(QbHostLongRun, RunsKilledAtRandomPointsAreFollowedByACleanRunThatLosesAnd
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, QbHost, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
-                         test::ServerName);
+                         test::ServerTestName);
 INSTANTIATE_TEST_SUITE_P(Servers, QbHostLongRun, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
-                         test::ServerName);
+                         test::ServerTestName);
 
 }  // namespace
 }  // namespace qb
