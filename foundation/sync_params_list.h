@@ -66,6 +66,11 @@ class TSyncParamsList : public TStringList {
   void StopAutoRuns();
   bool Stopping() const { return FStopping; }
 
+  // Held by the window's handlers while they use the list (a menu read, a dialog or a run
+  // open): an automatic run that falls due meanwhile waits until they are done, and the list
+  // is not loaded again under them. Recursive: the handlers' uses nest.
+  std::recursive_mutex& UsersLock() { return FUsersLock; }
+
   // The timer, null before the first profile with an interval; the profile file it will run.
   TTimerThread* Timer() const { return FTimer.get(); }
   std::string TimerSyncParamsFile() const;
@@ -77,6 +82,8 @@ class TSyncParamsList : public TStringList {
     TDateTime NotBefore = 0;
   };
   void RecordRun(const std::string& Name, int32_t Interval, TTimerSyncResult Result);
+  // The window uses the list: the planned run is looked at again a little later.
+  void DeferTimerSync();
 
   bool FAutoRunSync;
   std::atomic<bool> FStopping{false};
@@ -84,6 +91,7 @@ class TSyncParamsList : public TStringList {
   mutable std::mutex FTimerLock;  // FTimerSyncParamsFile and FBackOff, shared with the timer thread
   std::string FTimerSyncParamsFile;
   std::map<std::string, TBackOff> FBackOff;  // by profile name in lower case
+  std::recursive_mutex FUsersLock;
 };
 
 }  // namespace qb

@@ -16,6 +16,8 @@ namespace qb {
 namespace {
 
 constexpr int64_t kMinimumDelaySeconds = 1;
+// A run that falls due while the window uses the list looks again this much later.
+constexpr int64_t kUsersBusyDelaySeconds = 2;
 // A run that found another run in progress waits this long; it has not failed.
 constexpr int64_t kBusyDelayMinutes = 1;
 // The longest back-off step that is worth counting: 2^20 minutes is two years, beyond any interval.
@@ -75,8 +77,17 @@ void TSyncParamsList::ScheduleNextSync() {
   FTimer->SetEnabled(true);
 }
 
+void TSyncParamsList::DeferTimerSync() {
+  std::lock_guard lock(FTimerLock);
+  if (FTimer && !FStopping) FTimer->SetTime(IncSecond(Now(), kUsersBusyDelaySeconds));
+}
+
 void TSyncParamsList::TimerSync() {
   if (FStopping) return;
+  if (std::unique_lock users(FUsersLock, std::try_to_lock); !users) {
+    DeferTimerSync();
+    return;
+  }
   // A fresh copy of the profile, not listed: the run sees the file as it is now.
   TSyncParams params(this);
   params.LoadFromFile(TimerSyncParamsFile());
@@ -96,6 +107,9 @@ void TSyncParamsList::TimerSync() {
   }
   if (FStopping) return;
   try {
+    // Once the window's handlers are done with the list.
+    std::lock_guard users(FUsersLock);
+    if (FStopping) return;
     Load(DataDir());
   } catch (const std::exception& e) {
     LogAutoRun(Format("The profiles could not be loaded again: %s", {e.what()}));

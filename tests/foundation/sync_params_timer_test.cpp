@@ -156,6 +156,41 @@ TEST_F(AutomaticRuns, AFailedRunBacksOffUpToTheIntervalAndACompletedRunResetsIt)
   EXPECT_EQ(runs, 7);
 }
 
+// The window's handlers hold the list while they use it (a menu, a dialog, a run of their own).
+TEST_F(AutomaticRuns, WhileTheWindowUsesTheListARunWaitsAndTheListIsNotLoadedUnderIt) {
+  WriteProfile("work", 5, Start - 1);
+  TSyncParamsList list(true);
+  std::atomic<int> runs = 0;
+  std::atomic<bool> running = false, release = false;
+  list.OnTimerSync = [&](TSyncParams&) {
+    ++runs;
+    running = true;
+    while (!release) std::this_thread::sleep_for(1ms);
+    return TTimerSyncResult::tsCompleted;
+  };
+  list.Load(Home);
+  {
+    std::unique_lock users(list.UsersLock());
+    std::thread([&] { list.TimerSync(); }).join();
+    EXPECT_EQ(runs, 0);
+    ExpectTime(list, Now() + 2 * kSecond);
+  }
+
+  // A run under way when the window takes the list: the list is loaded again only afterwards.
+  std::thread timer([&] { list.TimerSync(); });
+  while (!running) std::this_thread::sleep_for(1ms);
+  {
+    std::unique_lock users(list.UsersLock());
+    WriteProfile("home", 0, Start);
+    release = true;
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(list.Count(), 1);
+  }
+  timer.join();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(list.Count(), 2);
+}
+
 TEST_F(AutomaticRuns, AProfileDeletedSincePlanningIsNotRunAndOneWithoutAStoreWaits) {
   WriteProfile("gone", 5, Start - 1);
   WriteProfile("kept", 30, Start);
