@@ -15,4 +15,10 @@ constexpr int kVTimeZoneTableResource = 30;
 // "WindowsZones": the CLDR supplemental file windowsZones.xml as published, zlib-compressed.
 constexpr int kWindowsZonesResource = 31;
 
+// The add-in's button images, PNG: the large (32 x 32) "Synchronize" image and the small
+// "Settings" and "Help" images.
+constexpr int kSynchronizeImageResource = 40;
+constexpr int kSettingsImageResource = 41;
+constexpr int kHelpImageResource = 42;
+
 }  // namespace qb

@@ -1,24 +1,28 @@
-// qb-host: stands in for Outlook. It loads and starts the add-in as Outlook would, and runs its
-// synchronisations: in Qt windows, or with --headless as text on the terminal.
+// qb-host: stands in for Outlook. It loads the add-in registered in the registry
+// (libquillbridge_addin.so, registered from beside qb-host when it is not yet), connects it as
+// Outlook would and shows its tab, or has it run one command of the command line.
 //
-//   qb-host [--headless]                 automatic runs of the profiles until Ctrl-C or SIGTERM
+//   qb-host [--legacy-commandbar]        a window with the add-in's tab (or its command bar);
+//                                        automatic runs until the window closes, Ctrl-C or SIGTERM
+//   qb-host --headless                   automatic runs on the terminal until Ctrl-C or SIGTERM
 //   qb-host [--headless] --sync [NAME]   synchronise the profile NAME, or every profile
 //   qb-host [--headless] --list          list the profiles
 //
-// Exit codes: 0 done, 1 a run or the start failed, 2 wrong use of the command line.
+// Exit codes: 0 done, 1 a run failed or the add-in did not load, 2 wrong use of the command line.
 
 #include <QApplication>
+#include <QTimer>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "addin/module_start.h"
-#include "apps/qb-host/host_backend.h"
-#include "apps/qb-host/host_commands.h"
-#include "apps/qb-host/stop_signals.h"
-#include "foundation/start_up.h"
-#include "platform/ui/qt/qt_backend.h"
+#include "apps/qb-host/addin_loader.h"
+#include "apps/qb-host/host_application.h"
+#include "apps/qb-host/host_window.h"
+#include "platform/addin_host/com_ptr.h"
+#include "platform/addin_host/hosted_addin.h"
+#include "platform/win/stop_signals.h"
 
 namespace {
 
@@ -26,24 +30,33 @@ enum class TCommand { Automatic, Sync, List };
 
 struct TOptions {
   bool Headless = false;
+  bool LegacyCommandBar = false;
   TCommand Command = TCommand::Automatic;
   std::string Profile;
 };
 
 constexpr const char* kUsage =
-    "Usage: qb-host [--headless] [--sync [NAME] | --list]\n"
-    "  (none)         synchronise the profiles that have an interval, until Ctrl-C or SIGTERM\n"
-    "  --sync [NAME]  synchronise the profile NAME now, or every profile (stopping at the first\n"
-    "                 that does not complete); Ctrl-C cancels\n"
-    "  --list         list the profiles\n"
-    "  --headless     without windows: status texts and messages on the terminal, and the folders\n"
-    "                 dialog answered with what it proposes\n"
+    "Usage: qb-host [--headless | --legacy-commandbar] [--sync [NAME] | --list]\n"
+    "  (none)               a window with the Quillbridge tab; the profiles that have an interval\n"
+    "                       synchronise until the window closes, Ctrl-C or SIGTERM\n"
+    "  --sync [NAME]        synchronise the profile NAME now, or every profile (stopping at the\n"
+    "                       first that does not complete); Ctrl-C cancels\n"
+    "  --list               list the profiles\n"
+    "  --headless           without windows: status texts and messages on the terminal, and the\n"
+    "                       folders dialog answered with what it proposes; alone, the automatic\n"
+    "                       runs until Ctrl-C or SIGTERM\n"
+    "  --legacy-commandbar  the window shows the command bar instead of the tab\n"
     "Profiles and logs live in $QUILLBRIDGE_HOME when set.\n";
+
+constexpr const char* kOutlookRibbon = "Microsoft.Outlook.Explorer";
+constexpr int kStopPollMilliseconds = 100;
 
 bool Parse(const std::vector<std::string>& args, TOptions& options) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--headless") {
       options.Headless = true;
+    } else if (args[i] == "--legacy-commandbar") {
+      options.LegacyCommandBar = true;
     } else if (args[i] == "--sync" && options.Command == TCommand::Automatic) {
       options.Command = TCommand::Sync;
       if (i + 1 < args.size() && !args[i + 1].starts_with("--")) options.Profile = args[++i];
@@ -53,25 +66,51 @@ bool Parse(const std::vector<std::string>& args, TOptions& options) {
       return false;
     }
   }
-  return true;
+  return !(options.Headless && options.LegacyCommandBar);
+}
+
+// What the add-in is asked to do on the command line; nothing for the window.
+std::vector<std::string> AddInArguments(const TOptions& options) {
+  switch (options.Command) {
+    case TCommand::Sync: return options.Profile.empty() ? std::vector<std::string>{"--sync"} : std::vector<std::string>{"--sync", options.Profile};
+    case TCommand::List: return {"--list"};
+    case TCommand::Automatic: return {};
+  }
+  return {};
+}
+
+int RunCommandLine(qb::com::THostedAddIn& addIn, const TOptions& options) {
+  auto commandLine = addIn.As<qb::com::ICommandLineAddIn>(qb::com::IID_ICommandLineAddIn);
+  int code = 1;
+  if (!commandLine || qb::com::FAILED(commandLine->RunCommandLine(AddInArguments(options), &code))) return 1;
+  return code;
+}
+
+// The window until it closes, or until Ctrl-C or SIGTERM closes it.
+int RunWindow(qb::com::THostedAddIn& addIn, std::vector<qb::com::TRibbonControl> tabs) {
+  qb::host::THostWindow window(addIn, std::move(tabs));
+  window.show();
+  QTimer stopSignals;
+  QObject::connect(&stopSignals, &QTimer::timeout, [&window] {
+    if (qb::win::WaitForStopSignal(std::chrono::milliseconds(0))) window.close();
+  });
+  stopSignals.start(kStopPollMilliseconds);
+  QApplication::exec();
+  return 0;
 }
 
 int Run(const TOptions& options) {
-  if (!qb::InitParams()) return 1;
+  const bool window = !options.Headless && options.Command == TCommand::Automatic;
   // Only the long-running host plans automatic runs; a single command must not meet one.
-  qb::StartSyncProfiles(options.Command == TCommand::Automatic);
-  int code = 1;
-  try {
-    switch (options.Command) {
-      case TCommand::List: code = qb::host::ListProfiles(std::cout); break;
-      case TCommand::Sync: code = qb::host::SyncProfiles(options.Profile, options.Headless, std::cout, std::cerr); break;
-      case TCommand::Automatic: code = qb::host::RunUntilStopped(std::cout); break;
-    }
-  } catch (...) {
-    qb::StopSyncProfiles();
-    throw;
-  }
-  qb::StopSyncProfiles();
+  const qb::com::ext_ConnectMode mode =
+      options.Command == TCommand::Automatic ? qb::com::ext_cm_Startup : qb::com::ext_cm_CommandLine;
+  qb::com::TComPtr<qb::host::THostApplication> application(qb::host::THostApplication::Create(
+      options.Headless ? qb::com::THostUserInterface::huiTerminal : qb::com::THostUserInterface::huiWindows));
+  qb::com::THostedAddIn addIn(qb::host::RegisteredAddIn());
+  std::vector<qb::com::TRibbonControl> tabs =
+      addIn.Connect(application.Get(), mode, window && !options.LegacyCommandBar ? kOutlookRibbon : "");
+  const int code = window ? RunWindow(addIn, std::move(tabs)) : RunCommandLine(addIn, options);
+  addIn.Disconnect();
   return code;
 }
 
@@ -79,7 +118,7 @@ int Run(const TOptions& options) {
 
 int main(int argc, char** argv) {
   // Before any thread starts, so that every thread leaves the stop signals to the host.
-  qb::host::BlockStopSignals();
+  qb::win::BlockStopSignals();
   TOptions options;
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
@@ -91,13 +130,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::unique_ptr<QApplication> app;
-  std::unique_ptr<qb::ui::TBackend> backend;
-  if (options.Headless) {
-    backend = std::make_unique<qb::host::THostHeadlessBackend>(std::cerr);
-  } else {
-    app = std::make_unique<QApplication>(argc, argv);
-    backend = std::make_unique<qb::ui::TQtBackend>();
-  }
+  if (!options.Headless) app = std::make_unique<QApplication>(argc, argv);
   try {
     return Run(options);
   } catch (const std::exception& e) {

@@ -24,7 +24,8 @@ com::HRESULT TadxAddin::QueryInterface(const com::IID& riid, void** ppvObject) {
                           {{com::IID_IDTExtensibility2, static_cast<com::IDTExtensibility2*>(this)},
                            {com::IID_IRibbonExtensibility, static_cast<com::IRibbonExtensibility*>(this)},
                            {com::IID_IRibbonCallbacks, static_cast<com::IRibbonCallbacks*>(this)},
-                           {com::IID_ICommandBarSource, static_cast<com::ICommandBarSource*>(this)}});
+                           {com::IID_ICommandBarSource, static_cast<com::ICommandBarSource*>(this)},
+                           {com::IID_ICommandLineAddIn, static_cast<com::ICommandLineAddIn*>(this)}});
 }
 
 com::HRESULT TadxAddin::Guarded(const std::function<void()>& Code) {
@@ -166,6 +167,13 @@ com::HRESULT TadxAddin::Click(const std::string& OfficeTag) {
   return Guarded([control] {
     if (control->OnClick) control->OnClick(control);
   });
+}
+
+com::HRESULT TadxAddin::RunCommandLine(const std::vector<std::string>& Arguments, int* ExitCode) {
+  if (!ExitCode) return com::E_POINTER;
+  if (!FModule) return com::E_UNEXPECTED;
+  if (!FModule->OnCommandLine) return com::E_NOTIMPL;
+  return Guarded([&] { *ExitCode = FModule->OnCommandLine(FModule.get(), Arguments); });
 }
 
 }  // namespace qb::adx

@@ -24,7 +24,8 @@ class TadxAddin : public com::TComObject,
                   public com::IDTExtensibility2,
                   public com::IRibbonExtensibility,
                   public com::IRibbonCallbacks,
-                  public com::ICommandBarSource {
+                  public com::ICommandBarSource,
+                  public com::ICommandLineAddIn {
  public:
   explicit TadxAddin(TadxModuleClass ModuleClass);
   ~TadxAddin() override;
@@ -49,6 +50,10 @@ class TadxAddin : public com::TComObject,
 
   com::HRESULT GetCommandBars(std::vector<com::TCommandBar>* Bars) override;
   com::HRESULT Click(const std::string& OfficeTag) override;
+
+  // The module's OnCommandLine; E_NOTIMPL for a module without one. A failure is shown and
+  // becomes DISP_E_EXCEPTION.
+  com::HRESULT RunCommandLine(const std::vector<std::string>& Arguments, int* ExitCode) override;
 
   // The connected module; null while the host is not connected.
   TadxCOMAddInModule* Module() const { return FModule.get(); }

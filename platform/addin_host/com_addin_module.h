@@ -24,6 +24,8 @@ namespace qb::adx {
 
 class TadxCOMAddInModule;
 using TadxModuleEvent = std::function<void(TadxCOMAddInModule* Sender)>;
+// The host's command line: the arguments meant for the add-in; returns the exit code.
+using TadxCommandLineEvent = std::function<int(TadxCOMAddInModule* Sender, const std::vector<std::string>& Arguments)>;
 
 class TadxCOMAddInModule {
  public:
@@ -36,6 +38,7 @@ class TadxCOMAddInModule {
   TadxModuleEvent OnCreate;
   TadxModuleEvent OnDestroy;
   TadxModuleEvent OnAddInStartupComplete;
+  TadxCommandLineEvent OnCommandLine;
 
   TadxRibbonTab* AddRibbonTab(std::string Id);
   TadxCommandBar* AddCommandBar(std::string Name);

@@ -35,6 +35,7 @@ constexpr IID IID_IDTExtensibility2{0xB65AD801, 0xABAF, 0x11D0, {0xBB, 0x8B, 0x0
 constexpr IID IID_IRibbonExtensibility = MakeOleIID(0x000C0396);
 constexpr IID IID_IRibbonCallbacks{0x5C0E2B9A, 0x41D7, 0x4E59, {0x9A, 0x36, 0x2F, 0x8B, 0x61, 0x0D, 0x7C, 0x14}};
 constexpr IID IID_ICommandBarSource{0x8E4F6A21, 0x0B3C, 0x4D8E, {0xA5, 0x17, 0x6C, 0x93, 0xD2, 0x40, 0xEB, 0x55}};
+constexpr IID IID_ICommandLineAddIn{0x4A6C8E02, 0x1B3D, 0x4F57, {0x89, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67}};
 constexpr IID IID_IHostApplication{0x1D7C3F58, 0x92A4, 0x4B06, {0x8F, 0xE1, 0x35, 0xC6, 0x7A, 0x09, 0xB2, 0x8D}};
 
 // The host application, as OnConnection hands it to the add-in.
@@ -130,6 +131,17 @@ class ICommandBarSource : public IUnknown {
 
  protected:
   ~ICommandBarSource() = default;
+};
+
+// The host's command line, for an add-in connected with ext_cm_CommandLine: the host hands the
+// add-in the arguments meant for it, after OnStartupComplete, and ends with the exit code the
+// add-in gives.
+class ICommandLineAddIn : public IUnknown {
+ public:
+  virtual HRESULT RunCommandLine(const std::vector<std::string>& Arguments, int* ExitCode) = 0;
+
+ protected:
+  ~ICommandLineAddIn() = default;
 };
 
 }  // namespace qb::com

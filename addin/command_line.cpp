@@ -1,4 +1,4 @@
-#include "apps/qb-host/host_commands.h"
+#include "addin/command_line.h"
 
 #include <vector>
 
@@ -7,7 +7,7 @@
 #include "addin/status.h"
 #include "addin/sync_commands.h"
 #include "addin/text_sync_status.h"
-#include "apps/qb-host/stop_signals.h"
+#include "platform/win/stop_signals.h"
 #include "foundation/lang.h"
 #include "foundation/start_up.h"
 #include "platform/rtl/format.h"
@@ -16,7 +16,7 @@
 #include "platform/win/shell.h"
 #include "sync/sync_run.h"
 
-namespace qb::host {
+namespace qb {
 namespace {
 
 constexpr std::chrono::milliseconds kEventPeriod{100};
@@ -88,12 +88,12 @@ int SyncProfiles(const std::string& Name, bool Headless, std::ostream& Out, std:
   }
   if (Headless) {
     TTextSyncStatus status(Out);
-    TStopWatcher watcher([&status](int) { status.Cancel(); });
+    win::TStopWatcher watcher([&status](int) { status.Cancel(); });
     for (TSyncParams* params : profiles)
       if (!SyncHeadless(*params, status, Out, Err)) return 1;
     return 0;
   }
-  TStopWatcher watcher([](int) { StatusCancelled = true; });
+  win::TStopWatcher watcher([](int) { StatusCancelled = true; });
   for (TSyncParams* params : profiles)
     if (!SyncInWindow(*params)) return 1;
   ShowMessageBox(GetLangStr(203), GetLangStr(83), win::MB_ICONINFORMATION);
@@ -103,8 +103,17 @@ int SyncProfiles(const std::string& Name, bool Headless, std::ostream& Out, std:
 int RunUntilStopped(std::ostream& Out) {
   Out << "Automatic synchronisation of " << SyncParamsList->Count() << " profiles; Ctrl-C stops." << std::endl;
   // Message boxes of the automatic runs reach this thread as posted work.
-  while (WaitForStopSignal(kEventPeriod) == 0) ui::Application().ProcessMessages();
+  while (win::WaitForStopSignal(kEventPeriod) == 0) ui::Application().ProcessMessages();
   return 0;
 }
 
-}  // namespace qb::host
+int RunCommandLine(const std::vector<std::string>& Arguments, bool Headless, std::ostream& Out, std::ostream& Err) {
+  if (Arguments.empty()) return RunUntilStopped(Out);
+  if (Arguments == std::vector<std::string>{"--list"}) return ListProfiles(Out);
+  if (Arguments[0] == "--sync" && Arguments.size() <= 2)
+    return SyncProfiles(Arguments.size() == 2 ? Arguments[1] : std::string(), Headless, Out, Err);
+  Err << "qb-host: the add-in does not know these arguments" << std::endl;
+  return 2;
+}
+
+}  // namespace qb

@@ -1,8 +1,8 @@
-#include "apps/qb-host/host_backend.h"
+#include "addin/terminal_backend.h"
 
 #include <algorithm>
 
-namespace qb::host {
+namespace qb {
 namespace {
 
 ui::TButton* DefaultButton(ui::TComponent& Owner) {
@@ -16,18 +16,18 @@ ui::TButton* DefaultButton(ui::TComponent& Owner) {
 
 }  // namespace
 
-void THostHeadlessBackend::RunModal(ui::TForm& Form) {
+void TTerminalBackend::RunModal(ui::TForm& Form) {
   WhenModal([](ui::TForm& form) {
     if (ui::TButton* button = DefaultButton(form)) ui::user::Press(*button);
   });
   THeadlessBackend::RunModal(Form);
 }
 
-int THostHeadlessBackend::ShowMessageBox(const win::TMessageBoxRequest& Request) {
+int TTerminalBackend::ShowMessageBox(const win::TMessageBoxRequest& Request) {
   std::string text = Request.Text;
   std::replace(text.begin(), text.end(), '\r', '\n');
   FMessages << Request.Caption << ": " << text << std::endl;
   return THeadlessBackend::ShowMessageBox(Request);
 }
 
-}  // namespace qb::host
+}  // namespace qb

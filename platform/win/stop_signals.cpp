@@ -1,11 +1,11 @@
-#include "apps/qb-host/stop_signals.h"
+#include "platform/win/stop_signals.h"
 
 #include <pthread.h>
 #include <signal.h>
 
 #include <cerrno>
 
-namespace qb::host {
+namespace qb::win {
 namespace {
 
 sigset_t StopSignals() {
@@ -47,4 +47,4 @@ TStopWatcher::~TStopWatcher() {
   FThread.join();
 }
 
-}  // namespace qb::host
+}  // namespace qb::win

@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-namespace qb::host {
+namespace qb::win {
 
 // First thing in main, before any thread starts: the threads inherit the mask.
 void BlockStopSignals();
@@ -28,4 +28,4 @@ class TStopWatcher {
   std::thread FThread;
 };
 
-}  // namespace qb::host
+}  // namespace qb::win

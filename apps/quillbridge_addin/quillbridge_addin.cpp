@@ -1,0 +1,86 @@
+// The add-in library: its start-up, on the host's first request for its class factory; its one
+// class, whose module is the add-in module (addin/addin_module.h); and the windows it shows,
+// which follow the host's: Qt windows beside a host that shows windows, text on the terminal
+// beside one that does not.
+
+#include <iostream>
+#include <memory>
+
+#include "addin/addin_module.h"
+#include "addin/command_line.h"
+#include "addin/help_viewer.h"
+#include "addin/terminal_backend.h"
+#include "foundation/lang.h"
+#include "foundation/start_up.h"
+#include "platform/addin_host/adx_factory.h"
+#include "platform/addin_host/com_ptr.h"
+#include "platform/addin_host/com_server_exports.h"
+#include "platform/rtl/exception.h"
+#include "platform/ui/qt/qt_backend.h"
+
+namespace qb {
+namespace {
+
+// Fixed: the registry keeps it.
+constexpr com::CLSID kCoAddInClassID{0x5E8B3C71, 0x2A4D, 0x4F96, {0xB1, 0x0C, 0x7D, 0x3E, 0x9A, 0x52, 0x64, 0xF8}};
+constexpr const char* kCoAddInProgID = "AddIn.CoAddIn";
+
+// The add-in's windows while the host is connected.
+std::unique_ptr<ui::TBackend> gBackend;
+
+com::THostUserInterface HostUserInterface(com::IUnknown* Application) {
+  com::THostUserInterface kind = com::THostUserInterface::huiWindows;
+  com::TComPtr<com::IHostApplication> host;
+  if (Application && com::SUCCEEDED(Application->QueryInterface(com::IID_IHostApplication, host.Put())))
+    host->GetUserInterface(&kind);
+  return kind;
+}
+
+// The add-in module as the library's class makes it: the windows are set up before the module's
+// own connection and go after its disconnection.
+std::unique_ptr<adx::TadxCOMAddInModule> CreateModule() {
+  auto module = std::make_unique<TAddInModule>();
+  module->OnCreate = [onCreate = module->OnCreate](adx::TadxCOMAddInModule* Sender) {
+    if (HostUserInterface(Sender->HostApplication()) == com::THostUserInterface::huiTerminal)
+      gBackend = std::make_unique<TTerminalBackend>(std::cerr);
+    else
+      gBackend = std::make_unique<ui::TQtBackend>();
+    onCreate(Sender);
+  };
+  module->OnDestroy = [onDestroy = module->OnDestroy](adx::TadxCOMAddInModule* Sender) {
+    onDestroy(Sender);
+    gBackend.reset();
+  };
+  module->OnCommandLine = [](adx::TadxCOMAddInModule*, const std::vector<std::string>& Arguments) {
+    return RunCommandLine(Arguments, dynamic_cast<TTerminalBackend*>(gBackend.get()) != nullptr, std::cout, std::cerr);
+  };
+  return module;
+}
+
+// A failure that leaves a command is shown to the user; the host goes on.
+void ShowFailure(std::exception_ptr Failure) {
+  try {
+    std::rethrow_exception(Failure);
+  } catch (const std::exception& e) {
+    ShowMessageBox(e.what(), GetLangStr(80), win::MB_ICONERROR);
+  }
+}
+
+void InitAddInUnit() {
+  StartLog()->Add("TadxFactory.Create");
+  adx::TadxFactory::Create<adx::TadxAddin>(kCoAddInClassID, "CoAddIn", kCoAddInProgID, CreateModule);
+  StartLog()->Add("TadxFactory.Create OK");
+}
+
+bool StartUp() {
+  if (!InitParams()) return false;
+  InitHtmlHelpUnit();
+  adx::SetExceptionHandler(ShowFailure);
+  InitAddInUnit();
+  return true;
+}
+
+}  // namespace
+}  // namespace qb
+
+QB_COM_SERVER_EXPORTS(qb::StartUp)
