@@ -24,6 +24,12 @@
 #include "platform/addin_host/hosted_addin.h"
 #include "platform/win/stop_signals.h"
 
+// LeakSanitizer, in its builds, cannot read the thread-local storage of a library that was
+// unloaded (the add-in's, and the libraries loaded with it) and fails at the end of the process;
+// the storage of threads is therefore not read, and what glib keeps there for Qt is left out.
+extern "C" __attribute__((weak)) const char* __lsan_default_options() { return "use_tls=0"; }
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+
 namespace {
 
 enum class TCommand { Automatic, Sync, List };
