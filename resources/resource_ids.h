@@ -21,4 +21,19 @@ constexpr int kSynchronizeImageResource = 40;
 constexpr int kSettingsImageResource = 41;
 constexpr int kHelpImageResource = 42;
 
+// The dialogs' icons as PNG images, one resource each from kFirstIconResource on, in this order:
+// the server's calendars, task lists and address books, Outlook's calendar, task and contact
+// folders, "not synchronised" (all 16 x 16), and the mark of the wizard's current step (12 x 12).
+enum TIconResource {
+  irCalDAVCalendar,
+  irCalDAVTask,
+  irCardDAV,
+  irCalendar,
+  irTask,
+  irContact,
+  irDoNotSync,
+  irStepCurrent
+};
+constexpr int kFirstIconResource = 100;
+
 }  // namespace qb
