@@ -127,7 +127,8 @@ void TWizardDialog::FoldersCBDropDown(TObject* Sender) {
   auto* combo = dynamic_cast<ui::TComboBox*>(Sender);
   if (!combo || combo->Tag < 1 || combo->Tag > FolderRowCount()) return;
   const std::string remembered = ChosenFolderID(*combo);
-  const TStringList& source = FRows[static_cast<size_t>(combo->Tag - 1)].AddrBook ? FContFolderStringList : FCalFolderStringList;
+  const bool addrBook = FRows[static_cast<size_t>(combo->Tag - 1)].AddrBook;
+  const TStringList& source = addrBook ? FContFolderStringList : FCalFolderStringList;
   TStringList entries;
   entries.Add(GetLangStr(415));
   int chosen = remembered.empty() ? 0 : -1;

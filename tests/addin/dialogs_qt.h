@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/QTest>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "foundation/lang.h"
 #include "platform/ui/application.h"
 #include "platform/ui/qt/qt_backend.h"
 #include "tests/addin/profile_dialogs_fixture.h"
@@ -49,6 +52,28 @@ class ProfileDialogsQt : public ProfileDialogsFixture {
     ui::QtTestApp();
     ProfileDialogsFixture::SetUp();
   }
+
+  // In English, then in German: Execute shows the dialog modally, Script drives the dialog of
+  // type Form once it shows (Suffix names the language in the pictures' names); the dialog's
+  // result, each time.
+  template <typename Form>
+  void InEachLanguage(const std::function<bool()>& Execute, bool Result,
+                      const std::function<void(Form& Dialog, const std::string& Suffix)>& Script) {
+    for (auto [language, suffix] : {std::pair{9, "en"}, std::pair{7, "de"}}) {
+      SCOPED_TRACE(suffix);
+      SetLanguage(FindLanguageByID(language));
+      bool ran = false;
+      QTimer::singleShot(0, [&, suffix = std::string(suffix)] {
+        ran = true;
+        Form* dialog = ShownForm<Form>();
+        ASSERT_NE(dialog, nullptr);
+        Script(*dialog, suffix);
+      });
+      EXPECT_EQ(Execute(), Result);
+      EXPECT_TRUE(ran);
+    }
+  }
+
   ui::TQtBackend qt_;
 };
 

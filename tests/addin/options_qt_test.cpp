@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include "tests/addin/dialogs_qt.h"
@@ -44,35 +43,26 @@ class OptionsQt : public test::ProfileDialogsQt {
 };
 
 TEST_F(OptionsQt, AUserClicksThroughThePages) {
-  for (auto [language, suffix] : {std::pair{9, "en"}, std::pair{7, "de"}}) {
-    SCOPED_TRACE(suffix);
-    SetLanguage(FindLanguageByID(language));
-    bool ran = false;
-    QTimer::singleShot(0, [&, suffix = std::string(suffix)] {
-      ran = true;
-      TOptionsDialog* o = test::ShownForm<TOptionsDialog>();
-      ASSERT_NE(o, nullptr);
-      ASSERT_EQ(o->PageControl1->ActivePage(), o->SyncTS);
-      auto* tasks = WidgetOf<QComboBox>(o->FolderCombo(2));
-      ASSERT_NE(tasks, nullptr);
-      EXPECT_EQ(tasks->currentText().toStdString(), "Tasks");
-      Picture(*o, "options_profile_" + suffix + ".png");
+  const auto show = [] { return ExecuteOptionsDialog(0); };
+  InEachLanguage<TOptionsDialog>(show, false, [&](TOptionsDialog& o, const std::string& suffix) {
+    ASSERT_EQ(o.PageControl1->ActivePage(), o.SyncTS);
+    auto* tasks = WidgetOf<QComboBox>(o.FolderCombo(2));
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(tasks->currentText().toStdString(), "Tasks");
+    Picture(o, "options_profile_" + suffix + ".png");
 
-      auto* tree = WidgetOf<QTreeWidget>(o->ContentsVT);
-      ClickNode(*o, tree->topLevelItem(0));
-      EXPECT_EQ(o->PageControl1->ActivePage(), o->Page0);
-      Picture(*o, "options_general_" + suffix + ".png");
-      ClickNode(*o, tree->topLevelItem(1));
-      EXPECT_EQ(o->PageControl1->ActivePage(), o->Page1);
-      Picture(*o, "options_synchronisations_" + suffix + ".png");
-      ClickNode(*o, tree->topLevelItem(2));
-      EXPECT_EQ(o->PageControl1->ActivePage(), o->Page2);
-      Picture(*o, "options_about_" + suffix + ".png");
-      Click(o->CancelBtn);
-    });
-    EXPECT_FALSE(ExecuteOptionsDialog(0));
-    EXPECT_TRUE(ran);
-  }
+    auto* tree = WidgetOf<QTreeWidget>(o.ContentsVT);
+    ClickNode(o, tree->topLevelItem(0));
+    EXPECT_EQ(o.PageControl1->ActivePage(), o.Page0);
+    Picture(o, "options_general_" + suffix + ".png");
+    ClickNode(o, tree->topLevelItem(1));
+    EXPECT_EQ(o.PageControl1->ActivePage(), o.Page1);
+    Picture(o, "options_synchronisations_" + suffix + ".png");
+    ClickNode(o, tree->topLevelItem(2));
+    EXPECT_EQ(o.PageControl1->ActivePage(), o.Page2);
+    Picture(o, "options_about_" + suffix + ".png");
+    Click(o.CancelBtn);
+  });
 }
 
 }  // namespace
