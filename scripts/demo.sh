@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Quillbridge's main job, on this machine, from start to end:
-#   scripts/demo.sh [radicale|xandikos]      (Radicale when none is named)
+#   scripts/demo.sh [radicale|xandikos|cyrus]      (Radicale when none is named)
 #
 # It installs what is missing and builds the two programs, starts the server on a free loopback
 # port with a calendar, a task list and an address book written as other clients write them,
@@ -17,8 +17,8 @@ repo=$PWD
 
 server=${1:-radicale}
 case "$server" in
-  radicale | xandikos) ;;
-  *) echo "usage: scripts/demo.sh [radicale|xandikos]" >&2; exit 2 ;;
+  radicale | xandikos | cyrus) ;;
+  *) echo "usage: scripts/demo.sh [radicale|xandikos|cyrus]" >&2; exit 2 ;;
 esac
 
 if [[ -z "${QB_HOST:-}" || -z "${QB_STORE:-}" ]]; then
@@ -41,7 +41,9 @@ step() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
 
 # --- the server, stopped by its PID whatever happens
 step "Starting $server on a free loopback port"
-if ! command -v "$server" > /dev/null; then
+program=$server
+[[ $server == cyrus ]] && program=/usr/lib/cyrus/bin/master  # not on the PATH
+if ! command -v "$program" > /dev/null; then
   echo "$server is not installed (scripts/deps.sh installs it)" >&2
   exit 77
 fi
@@ -65,9 +67,13 @@ if [[ $server == radicale ]]; then
     '<C:mkcalendar xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><D:set><D:prop><D:displayname>Calendar</D:displayname></D:prop></D:set></C:mkcalendar>'
   dav MKCOL "$contacts" -H 'Content-Type: application/xml' --data \
     '<D:mkcol xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:set><D:prop><D:resourcetype><D:collection/><C:addressbook/></D:resourcetype><D:displayname>Contacts</D:displayname></D:prop></D:set></D:mkcol>'
-else
+elif [[ $server == xandikos ]]; then
   calendar=${server_url}user/calendars/calendar/ tasks=${server_url}user/calendars/tasks/
   contacts=${server_url}user/contacts/addressbook/
+else
+  calendar=${server_url}dav/calendars/user/${server_user}/Default/
+  tasks=${server_url}dav/calendars/user/${server_user}/Tasks/
+  contacts=${server_url}dav/addressbooks/user/${server_user}/Default/
 fi
 dav MKCALENDAR "$tasks" -H 'Content-Type: application/xml' --data \
   '<C:mkcalendar xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><D:set><D:prop><D:displayname>Tasks</D:displayname></D:prop></D:set></C:mkcalendar>'
@@ -122,9 +128,10 @@ done
 step "The server side now"
 for c in "$calendar" "$contacts"; do echo "$c"; server_titles "$c" | sed 's/^/    /'; done
 
-if [[ $server == radicale ]]; then
-  # Radicale dates an item by its file. A server change counts only when it is more than ten
-  # seconds newer than the last synchronisation (room for the two machines' clocks).
+if [[ $server != xandikos ]]; then
+  # Radicale dates an item by its file, Cyrus by its clock. A server change counts only when it
+  # is more than ten seconds newer than the last synchronisation (room for the two machines'
+  # clocks).
   echo; echo "(waiting 11 seconds: a server change must be newer than the last run by more than 10 seconds)"
   sleep 11
 fi

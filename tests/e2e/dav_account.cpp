@@ -38,12 +38,10 @@ DavAccount::DavAccount(RealServer& Server) : server_(Server), proxy_(Server.Port
 
 std::string DavAccount::ProfileURL() const { return proxy_.Through(server_.URL()); }
 
-std::string DavAccount::CalendarURL(const std::string& Key) const {
-  return server_.URL() + (Radicale() ? server_.User() + "/" : "user/calendars/") + Key + "/";
-}
+std::string DavAccount::CalendarURL(const std::string& Key) const { return server_.CalendarHomeURL() + Key + "/"; }
 
 std::string DavAccount::AddressBookURL(const std::string& Key) const {
-  return server_.URL() + (Radicale() ? server_.User() + "/" : "user/contacts/") + Key + "/";
+  return server_.AddressbookHomeURL() + Key + "/";
 }
 
 std::string DavAccount::MakeCalendar(const std::string& Key, const std::string& Name) {

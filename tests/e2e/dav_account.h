@@ -1,5 +1,5 @@
 #pragma once
-// The account of a real server (Radicale or Xandikos, started by the test) as another client
+// The account of a real server (Radicale, Xandikos or Cyrus, started by the test) as another client
 // sees it: its calendars and address books are made, filled, read and deleted with plain HTTP
 // requests, while the runs under test reach the server through a proxy that counts their
 // requests and injects faults.
@@ -40,7 +40,7 @@ class DavAccount {
   // Radicale lists the time of a resource's file as its last change: the resource's change
   // moves that far ahead, so that a run made now takes it for a change made after the last
   // run (beyond the margin it allows the server's clock). Nothing on Xandikos, which lists no
-  // times.
+  // times, nor on Cyrus, which dates a change by its own clock.
   void DateAhead(const std::string& Collection, const std::string& Name, int Seconds);
 
  private:

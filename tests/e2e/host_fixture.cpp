@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "dav/url_helpers.h"
+
 namespace qb::test {
 namespace {
 
@@ -26,12 +28,12 @@ void HostFixture::SetUp() {
   QB_SKIP_UNLESS_INSTALLED(GetParam());
   server_ = std::make_unique<RealServer>(GetParam());
   account_ = std::make_unique<DavAccount>(*server_);
-  if (account_->Radicale()) {
+  // The server's own calendar and address book; Radicale starts without.
+  calendar_ = server_->DefaultCalendarURL();
+  contacts_ = server_->DefaultAddressbookURL();
+  if (calendar_.empty()) {
     calendar_ = account_->MakeCalendar("calendar", "Calendar");
     contacts_ = account_->MakeAddressBook("contacts", "Contacts");
-  } else {
-    calendar_ = account_->CalendarURL("calendar");
-    contacts_ = account_->AddressBookURL("addressbook");
   }
   tasks_ = account_->MakeCalendar("tasks", "Tasks");
   Store({"create"});
@@ -116,9 +118,10 @@ void HostFixture::WriteProfile(const std::vector<std::pair<std::string, std::str
 }
 
 void HostFixture::WriteStandardProfile(const std::string& Extra) {
-  WriteProfile({{"calendar", "Calendar"}, {"tasks", "Tasks"}},
-               {{account_->Radicale() ? "contacts" : "addressbook", "Contacts"}}, Extra);
+  WriteProfile({{CalendarKey(), "Calendar"}, {"tasks", "Tasks"}}, {{Key(contacts_), "Contacts"}}, Extra);
 }
+
+std::string HostFixture::Key(const std::string& URL) { return ExtractLastURLSegment(URL.substr(0, URL.size() - 1)); }
 
 std::string HostFixture::ReadProfile() const {
   std::ifstream in(ProfileFile(), std::ios::binary);

@@ -58,6 +58,10 @@ class HostFixture : public ::testing::TestWithParam<ServerKind> {
 
   std::unique_ptr<RealServer> server_;
   std::unique_ptr<DavAccount> account_;
+  // A collection's key: the last segment of its URL.
+  static std::string Key(const std::string& URL);
+  std::string CalendarKey() const { return Key(calendar_); }
+
   std::string calendar_, tasks_, contacts_;  // the collections' URLs
 
  private:

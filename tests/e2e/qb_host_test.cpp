@@ -1,5 +1,5 @@
-// qb-host run as a user runs it, headless, against Radicale and Xandikos on loopback: a whole
-// profile from a fresh file to a second run that changes nothing, collections and folders
+// qb-host run as a user runs it, headless, against Radicale, Xandikos and Cyrus on loopback: a
+// whole profile from a fresh file to a second run that changes nothing, collections and folders
 // deleted on either side, a missing store, Ctrl-C, SIGTERM, and runs killed at random points.
 
 #include <signal.h>
@@ -69,8 +69,9 @@ TEST_P(QbHost, AFreshProfileSynchronisesBothWaysAndASecondRunChangesNothing) {
   EXPECT_TRUE(Contains(listed.Out, "Work\n  store: " + StorePath())) << listed.Out;
 
   const test::ProgramResult first = Sync();
-  for (const char* line : {"Profile Work\n", "Opening the Outlook folders...\n", "Sync calendar\n", "Sync tasks\n",
-                           "The synchronisation has finished.\n"})
+  const std::vector<std::string> lines{"Profile Work\n", "Opening the Outlook folders...\n", "Sync " + CalendarKey() + "\n",
+                                       "Sync tasks\n", "The synchronisation has finished.\n"};
+  for (const std::string& line : lines)
     EXPECT_TRUE(Contains(first.Out, line)) << line << " in\n" << first.Out;
   ExpectBothSidesFilled();
   // The folders dialog took its own proposal for the new collection: not synchronised, and
@@ -88,7 +89,7 @@ TEST_P(QbHost, ACollectionDeletedOnTheServerTakesItsFolderToDeletedItems) {
   Store({"mkfolder", "Calendar", "Trip", "--class", "IPF.Appointment"});
   const std::string trip = account_->MakeCalendar("trip", "Trip");
   account_->Put(trip, "flight.ics", EventText("flight-uid", "Flight", "20240301T060000Z", "20240301T090000Z"));
-  WriteProfile({{"calendar", "Calendar"}, {"trip", "Calendar/Trip"}}, {});
+  WriteProfile({{CalendarKey(), "Calendar"}, {"trip", "Calendar/Trip"}}, {});
   Sync();
   EXPECT_EQ(OutlookTitles("Calendar/Trip"), (Titles{"Flight"}));
 
@@ -106,7 +107,7 @@ TEST_P(QbHost, AFolderDeletedInOutlookDeletesItsCollection) {
   const std::string trip = account_->MakeCalendar("trip", "Trip");
   account_->Put(trip, "flight.ics", EventText("flight-uid", "Flight", "20240301T060000Z", "20240301T090000Z"));
   account_->Put(calendar_, "dentist.ics", EventText("dentist-uid", "Dentist", "20240105T100000Z", "20240105T110000Z"));
-  WriteProfile({{"calendar", "Calendar"}, {"trip", "Calendar/Trip"}}, {});
+  WriteProfile({{CalendarKey(), "Calendar"}, {"trip", "Calendar/Trip"}}, {});
   Sync();
 
   Store({"rmfolder", "Calendar/Trip", "--permanent"});
@@ -140,7 +141,7 @@ TEST_P(QbHost, AnItemTheServerRefusesIsReportedAndTriedAgainByTheNextRun) {
   account_->Proxy().FailNth("PUT", 1, 400);
   const test::ProgramResult refused = Sync();
   EXPECT_TRUE(Contains(refused.Out, "The server refused these items.")) << refused.Out;
-  EXPECT_TRUE(Contains(refused.Out, "calendar/")) << refused.Out;
+  EXPECT_TRUE(Contains(refused.Out, CalendarKey() + "/")) << refused.Out;
   EXPECT_TRUE(Contains(refused.Out, "\"Lunch with Bo\": HTTP/1.1 400 ")) << refused.Out;
   EXPECT_EQ(account_->Titles(calendar_), Titles{});
 
@@ -176,7 +177,7 @@ TEST_P(QbHostLongRun, CtrlCCancelsTheRunAndSavesNothing) {
   WriteStandardProfile();
   const std::string profile = ReadProfile();
   auto host = StartHost({"--headless", "--sync"});
-  ASSERT_TRUE(host->WaitForOutput("Sync calendar")) << host->Out() << host->Err();
+  ASSERT_TRUE(host->WaitForOutput("Sync " + CalendarKey())) << host->Out() << host->Err();
   host->Signal(SIGINT);
   EXPECT_EQ(host->Wait(30s), 1) << host->Out() << host->Err();
   EXPECT_TRUE(Contains(host->Err(), "Work: User Cancel")) << host->Err();
@@ -244,7 +245,7 @@ TEST_P(QbHostLongRun, RunsKilledAtRandomPointsAreFollowedByACleanRunThatLosesAnd
   const auto started = std::chrono::steady_clock::now();
   {
     auto measured = StartHost({"--headless", "--sync"});
-    measured->WaitForOutput("Sync calendar");
+    measured->WaitForOutput("Sync " + CalendarKey());
     measured->Signal(SIGKILL);
     measured->Wait();
   }
@@ -269,10 +270,8 @@ TEST_P(QbHostLongRun, RunsKilledAtRandomPointsAreFollowedByACleanRunThatLosesAnd
   ExpectNoWrites("both sides were equal");
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, QbHost, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
-                         test::ServerTestName);
-INSTANTIATE_TEST_SUITE_P(Servers, QbHostLongRun, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
-                         test::ServerTestName);
+INSTANTIATE_TEST_SUITE_P(Servers, QbHost, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
+INSTANTIATE_TEST_SUITE_P(Servers, QbHostLongRun, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
 
 }  // namespace
 }  // namespace qb

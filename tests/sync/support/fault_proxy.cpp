@@ -127,6 +127,12 @@ FakeReply FaultProxy::Forward(const FakeRequest& request) {
   out += "Host: 127.0.0.1:" + std::to_string(upstreamPort_) + "\r\nConnection: close\r\n\r\n" + request.Body;
   std::string answer = RoundTrip(upstreamPort_, out);
   Record(request, StatusOf(answer));
+  // A redirect to an absolute URL of the server (Cyrus's well-known addresses) leads back
+  // through the proxy, as it leads to the same host for a client that reaches the server itself.
+  const std::string upstream = "http://127.0.0.1:" + std::to_string(upstreamPort_) + "/";
+  const size_t location = answer.find("\r\nLocation: " + upstream);
+  if (location != std::string::npos && location < answer.find("\r\n\r\n"))
+    answer.replace(location + 12, upstream.size(), "http://127.0.0.1:" + std::to_string(http_.Port()) + "/");
   if (cut) {
     const size_t head = answer.find("\r\n\r\n");
     if (head != std::string::npos) answer.resize(head + 4 + (answer.size() - head - 4) / 2);
