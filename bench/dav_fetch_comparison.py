@@ -12,6 +12,7 @@ import base64
 import http.client
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -59,6 +60,19 @@ def run_program(command):
     return elapsed, result.stdout.strip()
 
 
+def check_counts(line, count, label):
+    """The program's line names what it listed ("resources N" or "contacts N") and what it
+    loaded ("loaded N"); both must be what was seeded, or the program's time is not a fetch of
+    the whole collection."""
+    listed = re.search(r"\b(?:resources|contacts) (\d+)", line)
+    loaded = re.search(r"\bloaded (\d+)", line)
+    if not listed or not loaded:
+        sys.exit("%s did not report its counts: %s" % (label, line))
+    if int(listed.group(1)) != count or int(loaded.group(1)) != count:
+        sys.exit("%s listed %s and loaded %s of %d seeded resources"
+                 % (label, listed.group(1), loaded.group(1), count))
+
+
 def run_vdirsyncer(kind, extension, url, server, count, syncs=1):
     """The time of each of `syncs` syncs in turn of the collection into one folder, empty at
     first: the first sync, then syncs with nothing to do."""
@@ -98,11 +112,12 @@ def compare(kind, extension, props, resources, program, program_args, rounds, la
         url = "%s%s/%s/" % (server["url"], server["user"], COLLECTION)
         command = [program, url, server["user"], server["password"]] + [str(a) for a in program_args]
         warm_up(server)
-        run_program(command)
+        check_counts(run_program(command)[1], len(resources), label)
         run_vdirsyncer(kind, extension, url, server, len(resources))
         ours, theirs = [], []
         for round_ in range(1, rounds + 1):
             elapsed, line = run_program(command)
+            check_counts(line, len(resources), label)
             ours.append(elapsed)
             theirs.append(run_vdirsyncer(kind, extension, url, server, len(resources))[0])
             print("round %d: %s %.2f s (%s), vdirsyncer %.2f s" % (round_, label, ours[-1], line, theirs[-1]))
