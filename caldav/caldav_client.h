@@ -30,7 +30,9 @@
 #include "dav/client_events.h"
 #include "dav/dav_worker.h"
 #include "dav/discovery.h"
+#include "dav/href_index.h"
 #include "dav/multistatus.h"
+#include "dav/resource_locks.h"
 #include "dav/url_helpers.h"
 #include "dav/worker_pool.h"
 #include "foundation/http_setup.h"
@@ -137,16 +139,19 @@ class TCDCalendar : public TObject {
   // with 401 or 403) BaseURL moves for good to the server's well-known CalDAV address and the
   // request is made there once more. A relative href takes BaseURL's scheme and host; blanks
   // become "%20". Empty when the server closed the connection gracefully. Raises "Base URL can
-  // not be empty", "No user-principal" or the request's failure.
+  // not be empty", "No user-principal" or the request's failure (an answer that is no 207
+  // multistatus fails with its status line).
   std::string UserPrincipalURL();
   // The calendar home set, found through the principal once and then kept. A relative href
   // takes the principal's scheme and host. Empty when discovery ended on a graceful close.
   // Raises "Calendar home set not found" or what UserPrincipalURL raises.
   std::string CalendarHomeSetURL();
-  // Lists the home set's calendar collections into Calendars (replaced only once a listing has
-  // arrived; kept as it was when discovery or the listing ended on a graceful close) and
-  // returns it. A collection without a display name is listed with an empty name; one whose
-  // last path segment is "." or ".." is refused.
+  // Lists the home set's calendar collections into Calendars and returns it. Raises, leaving
+  // Calendars as it was, when the listing did not complete: EIncompleteListing when the server
+  // closed the connection during discovery or the listing or said it cut the listing short,
+  // the status line of an answer that is no 207 multistatus, or the failure of the request. A
+  // collection without a display name is listed with an empty name; one whose last path
+  // segment is "." or ".." is refused.
   const std::vector<std::unique_ptr<TCDCollection>>& GetCalendars();
   // DELETE of the collection at BaseURL; the collections with exactly that URL leave Calendars
   // whether or not the request succeeds. A 207 answer succeeds only when every status in it
@@ -155,10 +160,12 @@ class TCDCalendar : public TObject {
 
   // --- resources of the collection at BaseURL ---
   // Empties the three lists, then lists every resource of BaseURL as an entity-tag-only item
-  // (href, entity tag, last-modified time in UTC) in answer order. The collection itself,
-  // sub-collections and resources whose last path segment is "." or ".." are left out. Raises
-  // "Base URL can not be empty", the request's failure, or EIncompleteListing when the listing
-  // did not arrive whole (the lists then stay empty).
+  // (href, entity tag, last-modified time in UTC) in answer order. Only resources directly in
+  // the collection are listed (IsCollectionMember): the collection itself, sub-collections and
+  // hrefs elsewhere are left out, the last ones logged through OnLog. Raises "Base URL can not
+  // be empty", the request's failure (the status line of an answer that is no 207
+  // multistatus), or EIncompleteListing when the listing did not arrive whole (the lists then
+  // stay empty).
   void LoadAllItemsETags();
   int ItemsCount() const { return static_cast<int>(FItems.size()); }
   int EventCount() const { return static_cast<int>(FEvents.size()); }
@@ -172,7 +179,7 @@ class TCDCalendar : public TObject {
   TCDEvent* NewEvent();
   TCDTask* NewTask();
   TCDItem* NewItem();
-  // The last entry of the list with exactly this href; null when none.
+  // The last entry of the list with exactly this href; null when none. In constant time.
   TCDItem* FindItemByHRef(const std::string& HRef) const;
   TCDEvent* FindEventByHRef(const std::string& HRef) const;
   TCDTask* FindTaskByHRef(const std::string& HRef) const;
@@ -180,20 +187,26 @@ class TCDCalendar : public TObject {
   int IndexOfTask(const std::string& ID) const;
   // Frees the entry from whichever of the event and task lists holds it; nothing when neither.
   void RemoveItem(const TCDItem* Item);
-  void ClearEvents() { FEvents.clear(); }
-  void ClearTasks() { FTasks.clear(); }
-  void ClearItems() { FItems.clear(); }
+  void ClearEvents();
+  void ClearTasks();
+  void ClearItems();
+  // Keeps the finding by href up to date: an item of this calendar calls it when its href
+  // changes.
+  void ItemHRefChanged(TCDItem& Item, const std::string& Old);
   // ResetStoring on every entry of the list.
   void ResetEventsStoring();
   void ResetTasksStoring();
   void ResetItemsStoring();
   // Applies a multistatus answer with calendar data to the event and task lists; the multiget
-  // workers call it from their threads, the calendar-query listings from the caller's. A response with calendar data updates the entry with its href in the list
-  // of its kind (a VEVENT makes an event, else a task), or a new one; a response without it
-  // does the same as an entity-tag-only entry of the default kind when HRefs is "none", else,
-  // when Query is not empty, adds its href line to HRefs. Since (not 0) drops the responses last
-  // modified before it. Stops at the next response once the multiget is cancelled. Raises what
-  // the XML parser or an item's reading raises; entries applied so far stay applied.
+  // workers call it from their threads (reading their answers in parallel), the calendar-query
+  // listings from the caller's. A response with calendar data updates the entry with its href
+  // in the list of its kind (a VEVENT makes an event, else a task), or a new one; a response
+  // without it does the same as an entity-tag-only entry of the default kind when HRefs is
+  // "none", else, when Query is not empty, adds its href line to HRefs. Responses for hrefs
+  // outside the collection at BaseURL are logged and left out. Since (not 0) drops the
+  // responses last modified before it. Stops at the next response once the multiget is
+  // cancelled. Raises when the answer is not a multistatus, and what the XML parser or an
+  // item's reading raises; entries applied so far stay applied.
   void ParseMultistatus(const std::string& Query, std::string_view Answer, bool DefaultIsEvent,
                         TDateTime Since, std::string& HRefs);
 
@@ -202,15 +215,16 @@ class TCDCalendar : public TObject {
   // requests of at most ItemsInThread hrefs, at most MaxThreads (up to 10) at once, each on a
   // worker with its own connection, and return once every worker has been joined. A fetched
   // resource updates the event or task with its href, or becomes a new one of its kind; its
-  // listed item (and the entry) get Loaded. A failed request or an unreadable answer leaves its
-  // resources unfetched and is recorded (LoadError, LoadErrors); MultiGetFromAllItemsETags then
-  // starts no more requests and raises "Error loading items" once the running ones are joined,
+  // listed item (and the entry) get Loaded. A failed request, an answer that is no 207
+  // multistatus or cannot be read, and every resource asked for that its answer left out are
+  // recorded (LoadError, LoadErrors) and stay unfetched; MultiGetFromAllItemsETags then starts
+  // no more requests and raises "Error loading items" once the running ones are joined,
   // MultiGetEvents and MultiGetTasks return normally. MultiGetFromAllItemsETags reports its
   // progress through OnBatchStoreProgress.
   void MultiGetEvents(uint16_t MaxThreads, uint16_t ItemsInThread);
   void MultiGetTasks(uint16_t MaxThreads, uint16_t ItemsInThread);
   void MultiGetFromAllItemsETags(uint16_t MaxThreads, uint16_t ItemsInThread);
-  // Whether a request of the last multiget failed, and each failure.
+  // Whether the last multiget failed to bring a resource, and each failure with its hrefs.
   bool LoadError() const { return FLoadError; }
   const std::vector<TLoadFailure>& LoadErrors() const { return FLoadErrors; }
 
@@ -313,12 +327,16 @@ class TCDCalendar : public TObject {
   void ApplyCalendarData(const std::string& HRef, TDateTime LastModified, const std::string& ETag,
                          const TXMLNode* Data, bool DefaultIsEvent);
   template <class TElement>
-  TElement* AppendNew(std::vector<std::unique_ptr<TElement>>& List);
+  TElement* AppendNew(std::vector<std::unique_ptr<TElement>>& List, THRefIndex<TElement>& Index);
+  // Whether a response's href names a resource directly in the collection at BaseURL; another
+  // one is logged and left out.
+  bool IsMember(const std::string& HRef);
   template <class TElement>
   void RunMultiget(std::vector<std::unique_ptr<TElement>>& List, uint16_t MaxThreads,
                    uint16_t ItemsInThread, const std::function<bool()>& Pass);
   template <class TElement>
-  void RunBatchStore(std::vector<std::unique_ptr<TElement>>& List, int32_t MaxThreads, bool DeleteOnly);
+  void RunBatchStore(std::vector<std::unique_ptr<TElement>>& List, THRefIndex<TElement>& Index, int32_t MaxThreads,
+                     bool DeleteOnly);
 
   std::unique_ptr<http::TIdWebDAV> FHTTP;
   std::string FBaseURL;
@@ -342,9 +360,13 @@ class TCDCalendar : public TObject {
   // Written by the coordinating thread only, from the joined workers' results.
   bool FLoadError = false;
   std::vector<TLoadFailure> FLoadErrors;
-  // Guards, while multiget workers run, the find-or-create of entries by href and every change
-  // the workers make to the lists' entries.
+  // Guards, while multiget workers run, the find-or-create of entries by href, the lists and
+  // the entries' Loaded flags.
   mutable std::mutex FCriticalSection;
+  TResourceLocks FResourceLocks;
+  mutable THRefIndex<TCDEvent> FEventIndex{THRefIndex<TCDEvent>::TPick::pkLast};
+  mutable THRefIndex<TCDTask> FTaskIndex{THRefIndex<TCDTask>::TPick::pkLast};
+  mutable THRefIndex<TCDItem> FItemIndex{THRefIndex<TCDItem>::TPick::pkLast};
   std::string FCalendarHomeSet;
 };
 

@@ -70,13 +70,17 @@ std::string TCDCalendar::CalendarHomeSetURL() {
 //   </prop><status>HTTP/1.1 200 OK</status></propstat></response>
 //
 // The home set itself, inboxes, outboxes and address books answer too; they are not calendars.
+// A listing that did not arrive whole raises and leaves Calendars as it was: a calendar missing
+// from it would take its Outlook folder with it.
 const std::vector<std::unique_ptr<TCDCollection>>& TCDCalendar::GetCalendars() {
   const std::string home = CalendarHomeSetURL();
-  if (home.empty()) return FCalendars;
+  if (home.empty()) throw EIncompleteListing("The server closed the connection before the calendars were listed");
   const std::unique_ptr<TXMLDocument> answer = SendListing(*FHTTP, "PROPFIND", home, CalendarsBody(), "1");
-  if (!answer) return FCalendars;
+  if (!answer) throw EIncompleteListing("The server closed the connection before the calendars were listed");
+  const std::vector<TDAVResponse> responses = MultistatusResponses(*answer);
+  CheckWholeListing(responses);
   FCalendars.clear();
-  for (const TDAVResponse& response : MultistatusResponses(*answer)) {
+  for (const TDAVResponse& response : responses) {
     TXMLNode* type = response.Prop("resourcetype");
     if (type == nullptr || type->ChildNodes().FindNode("calendar", kCalDAVNamespace) == nullptr) continue;
     if (response.HRef().empty()) continue;

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "caldav/caldav_client.h"
-#include "dav/dav_batches.h"
 #include "caldav/multiget_thread.h"
 #include "caldav/store_thread.h"
+#include "dav/dav_batches.h"
 
 namespace qb {
 
@@ -15,25 +15,15 @@ void TCDCalendar::RunMultiget(std::vector<std::unique_ptr<TElement>>& List, uint
                               uint16_t ItemsInThread, const std::function<bool()>& Pass) {
   FLoadError = false;
   FLoadErrors.clear();
-  size_t cursor = 0;
-  const size_t batchSize = std::max<size_t>(ItemsInThread, 1);
-  FMultigetThreads.RunBatch(
-      MaxThreads, {.Next = [&]() -> std::unique_ptr<TDAVWorker> {
-                     std::vector<std::string> hrefs;
-                     {
-                       // Workers may append entries for hrefs they were not asked for.
-                       std::lock_guard<std::mutex> lock(FCriticalSection);
-                       hrefs = TakeMultigetBatch(List, cursor, batchSize);
-                     }
-                     if (hrefs.empty()) return nullptr;
-                     return std::make_unique<caldav::TMultigetThread>(*this, std::move(hrefs));
-                   },
-                   .Ended = [&](TDAVWorker& worker) {
-                     if (!worker.Failed()) return;
-                     FLoadError = true;
-                     FLoadErrors.push_back({static_cast<caldav::TMultigetThread&>(worker).HRefs(), worker.Failure()});
-                   },
-                   .Pass = Pass});
+  RunMultigetBatch(FMultigetThreads, List, FCriticalSection, MaxThreads, ItemsInThread, FCancelMultiget,
+                   {.MakeWorker = [this](std::vector<std::string> HRefs) -> std::unique_ptr<TDAVWorker> {
+                      return std::make_unique<caldav::TMultigetThread>(*this, std::move(HRefs));
+                    },
+                    .Failed = [this](TLoadFailure Failure) {
+                      FLoadError = true;
+                      FLoadErrors.push_back(std::move(Failure));
+                    },
+                    .Pass = Pass});
 }
 
 void TCDCalendar::MultiGetEvents(uint16_t MaxThreads, uint16_t ItemsInThread) {
@@ -71,7 +61,8 @@ void TCDCalendar::MultiGetFromAllItemsETags(uint16_t MaxThreads, uint16_t ItemsI
 }
 
 template <class TElement>
-void TCDCalendar::RunBatchStore(std::vector<std::unique_ptr<TElement>>& List, int32_t MaxThreads, bool DeleteOnly) {
+void TCDCalendar::RunBatchStore(std::vector<std::unique_ptr<TElement>>& List, THRefIndex<TElement>& Index,
+                                int32_t MaxThreads, bool DeleteOnly) {
   FCancelStore = false;
   RunStoreBatch<TElement, TStoreThread>(
       FStoreThreads, List, MaxThreads,
@@ -83,12 +74,15 @@ void TCDCalendar::RunBatchStore(std::vector<std::unique_ptr<TElement>>& List, in
        .Failed = [this](TElement& element, const std::string& message) {
          if (!OnBatchStoreError) throw Exception(message);
          OnBatchStoreError(&element, message);
-       }});
+       },
+       .Removed = [&Index] { Index.Invalidate(); }});
 }
 
-void TCDCalendar::BatchStoreEvents(int32_t MaxThreads) { RunBatchStore(FEvents, MaxThreads, false); }
-void TCDCalendar::BatchStoreTasks(int32_t MaxThreads) { RunBatchStore(FTasks, MaxThreads, false); }
-void TCDCalendar::BatchDeleteItemsInAllItemsETags(int32_t MaxThreads) { RunBatchStore(FItems, MaxThreads, true); }
+void TCDCalendar::BatchStoreEvents(int32_t MaxThreads) { RunBatchStore(FEvents, FEventIndex, MaxThreads, false); }
+void TCDCalendar::BatchStoreTasks(int32_t MaxThreads) { RunBatchStore(FTasks, FTaskIndex, MaxThreads, false); }
+void TCDCalendar::BatchDeleteItemsInAllItemsETags(int32_t MaxThreads) {
+  RunBatchStore(FItems, FItemIndex, MaxThreads, true);
+}
 
 void TCDCalendar::StopAllThreads() {
   StopAllBatches(*FHTTP, FCancelMultiget, FCancelStore, FMultigetThreads, FStoreThreads);

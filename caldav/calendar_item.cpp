@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "caldav/caldav_client.h"
 #include "caldav/ical_text.h"
@@ -101,13 +102,18 @@ TCDItem::TCDItem(TCDCalendar* Calendar) : FCalendar(Calendar) {
 TCDItem::~TCDItem() = default;
 
 void TCDItem::Assign(const TCDItem& Item) {
-  FHRef = Item.FHRef;
+  SetHRef(Item.FHRef);
   FLastModified = Item.FLastModified;
   FETag = Item.FETag;
   FETagOnly = Item.FETagOnly;
 }
 
 std::string TCDItem::ID() const { return ExtractLastURLSegment(FHRef); }
+
+void TCDItem::SetHRef(const std::string& Value) {
+  std::string old = std::exchange(FHRef, Value);
+  if (FCalendar) FCalendar->ItemHRefChanged(*this, old);
+}
 
 // --- reading ------------------------------------------------------------------------------
 
@@ -715,7 +721,7 @@ void TCDItem::StoreWith(http::TIdWebDAV& HTTP) {
   std::string answer;
   HTTP.DoRequest("PUT", url, &body, &answer);
   CheckWriteAnswer(HTTP.Response().Status, answer);
-  FHRef = url;
+  SetHRef(url);
   FStored = true;
   // The version now on the server; '' when the answer does not name it.
   FETag = HTTP.Response().ETag();

@@ -80,7 +80,8 @@ class TCDItem : public TObject {
   // The last segment of the resource address: the key of the item's synchronisation state.
   std::string ID() const;
   const std::string& HRef() const { return FHRef; }
-  void SetHRef(const std::string& Value) { FHRef = Value; }
+  // Tells the calendar, which finds its items by href.
+  void SetHRef(const std::string& Value);
 
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& Value);

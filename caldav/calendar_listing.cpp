@@ -4,11 +4,12 @@
 #include <algorithm>
 
 #include "caldav/caldav_client.h"
-#include "dav/multistatus.h"
-#include "platform/rtl/format.h"
 #include "dav/http_date.h"
-#include "platform/rtl/text.h"
+#include "dav/multistatus.h"
+#include "dav/url_helpers.h"
 #include "foundation/xml_entities.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/text.h"
 
 namespace qb {
 namespace {
@@ -21,17 +22,6 @@ constexpr char kETagsBody[] =
     "    <D:getlastmodified/>\r\n"
     "  </D:prop>\r\n"
     "</D:propfind>";
-
-// Servers that cut a long listing short say so with 507 for the collection (RFC 5323).
-constexpr int kListingTruncated = 507;
-
-// Whether a response names a resource that can be written and deleted on its own: the text
-// after its last "/" is neither empty (the collection itself, a sub-collection) nor a dot
-// segment (a PUT or DELETE would reach the collection).
-bool IsResourceHRef(const std::string& HRef) {
-  const std::string name = ExtractLastURLSegment(HRef);
-  return !name.empty() && !IsDotSegment(name);
-}
 
 // New resources are named like the collection's existing ones.
 std::string ExtensionOf(const std::string& HRef) {
@@ -56,13 +46,6 @@ TElement* Entry(const std::vector<std::unique_ptr<TElement>>& List, int Index) {
 }
 
 template <class TElement>
-TElement* LastWithHRef(const std::vector<std::unique_ptr<TElement>>& List, const std::string& HRef) {
-  for (auto it = List.rbegin(); it != List.rend(); ++it)
-    if ((*it)->HRef() == HRef) return it->get();
-  return nullptr;
-}
-
-template <class TElement>
 void ResetStoringOf(const std::vector<std::unique_ptr<TElement>>& List) {
   for (auto it = List.rbegin(); it != List.rend(); ++it) (*it)->ResetStoring();
 }
@@ -76,20 +59,18 @@ void ResetStoringOf(const std::vector<std::unique_ptr<TElement>>& List) {
 //   </prop><status>HTTP/1.1 200 OK</status></propstat></response>
 // </multistatus>
 void TCDCalendar::LoadAllItemsETags() {
-  FItems.clear();
-  FEvents.clear();
-  FTasks.clear();
+  ClearItems();
+  ClearEvents();
+  ClearTasks();
   CheckBaseURL();
   const std::unique_ptr<TXMLDocument> answer = SendListing(*FHTTP, "PROPFIND", FBaseURL, kETagsBody, "1");
   // A listing that is not whole would make every missing resource look deleted.
   if (!answer) throw EIncompleteListing("The server closed the connection before the listing was complete");
   const std::vector<TDAVResponse> responses = MultistatusResponses(*answer);
-  for (const TDAVResponse& response : responses)
-    if (response.Status().Code == kListingTruncated)
-      throw EIncompleteListing("The server cut the listing short: " + response.Status().Line);
+  CheckWholeListing(responses);
 
   for (const TDAVResponse& response : responses) {
-    if (!response.HasPropstat() || !IsResourceHRef(response.HRef())) continue;
+    if (!response.HasPropstat() || !IsMember(response.HRef())) continue;
     SetUsedExtension(ExtensionOf(response.HRef()));
     TCDItem* item = NewItem();
     item->SetHRef(response.HRef());
@@ -107,20 +88,54 @@ TCDTask* TCDCalendar::GetTask(int Index) const { return Entry(FTasks, Index); }
 // hundreds of new resources two often draw the same one, and the second PUT would fail. A name
 // that an entry already has is drawn again.
 template <class TElement>
-TElement* TCDCalendar::AppendNew(std::vector<std::unique_ptr<TElement>>& List) {
+TElement* TCDCalendar::AppendNew(std::vector<std::unique_ptr<TElement>>& List, THRefIndex<TElement>& Index) {
   auto entry = std::make_unique<TElement>(this);
   while (FindEventByHRef(entry->HRef()) || FindTaskByHRef(entry->HRef()) || FindItemByHRef(entry->HRef()))
     entry = std::make_unique<TElement>(this);
-  return List.emplace_back(std::move(entry)).get();
+  TElement* appended = List.emplace_back(std::move(entry)).get();
+  Index.Appended(*appended);
+  return appended;
 }
 
-TCDEvent* TCDCalendar::NewEvent() { return AppendNew(FEvents); }
-TCDTask* TCDCalendar::NewTask() { return AppendNew(FTasks); }
-TCDItem* TCDCalendar::NewItem() { return AppendNew(FItems); }
+TCDEvent* TCDCalendar::NewEvent() { return AppendNew(FEvents, FEventIndex); }
+TCDTask* TCDCalendar::NewTask() { return AppendNew(FTasks, FTaskIndex); }
+TCDItem* TCDCalendar::NewItem() { return AppendNew(FItems, FItemIndex); }
 
-TCDItem* TCDCalendar::FindItemByHRef(const std::string& HRef) const { return LastWithHRef(FItems, HRef); }
-TCDEvent* TCDCalendar::FindEventByHRef(const std::string& HRef) const { return LastWithHRef(FEvents, HRef); }
-TCDTask* TCDCalendar::FindTaskByHRef(const std::string& HRef) const { return LastWithHRef(FTasks, HRef); }
+TCDItem* TCDCalendar::FindItemByHRef(const std::string& HRef) const { return FItemIndex.Find(FItems, HRef); }
+TCDEvent* TCDCalendar::FindEventByHRef(const std::string& HRef) const { return FEventIndex.Find(FEvents, HRef); }
+TCDTask* TCDCalendar::FindTaskByHRef(const std::string& HRef) const { return FTaskIndex.Find(FTasks, HRef); }
+
+void TCDCalendar::ItemHRefChanged(TCDItem& Item, const std::string& Old) {
+  if (auto* event = dynamic_cast<TCDEvent*>(&Item))
+    FEventIndex.HRefChanged(*event, Old);
+  else if (auto* task = dynamic_cast<TCDTask*>(&Item))
+    FTaskIndex.HRefChanged(*task, Old);
+  else
+    FItemIndex.HRefChanged(Item, Old);
+}
+
+void TCDCalendar::ClearEvents() {
+  FEvents.clear();
+  FEventIndex.Invalidate();
+}
+
+void TCDCalendar::ClearTasks() {
+  FTasks.clear();
+  FTaskIndex.Invalidate();
+}
+
+void TCDCalendar::ClearItems() {
+  FItems.clear();
+  FItemIndex.Invalidate();
+}
+
+bool TCDCalendar::IsMember(const std::string& HRef) {
+  if (IsCollectionMember(HRef, FBaseURL)) return true;
+  // The collection itself and its sub-collections answer too; they need no word.
+  if (!EndsWith(HRef, "/") && OnLog)
+    OnLog(this, "Skipped " + HRef + ": not a resource of the collection " + FBaseURL);
+  return false;
+}
 
 int TCDCalendar::IndexOfTask(const std::string& ID) const {
   for (int i = TaskCount() - 1; i >= 0; --i)
@@ -129,13 +144,14 @@ int TCDCalendar::IndexOfTask(const std::string& ID) const {
 }
 
 void TCDCalendar::RemoveItem(const TCDItem* Item) {
-  auto remove = [Item](auto& list) {
+  auto remove = [Item](auto& list, auto& index) {
     auto found = std::find_if(list.begin(), list.end(), [Item](const auto& entry) { return entry.get() == Item; });
     if (found == list.end()) return false;
     list.erase(found);
+    index.Invalidate();
     return true;
   };
-  if (!remove(FEvents)) remove(FTasks);
+  if (!remove(FEvents, FEventIndex)) remove(FTasks, FTaskIndex);
 }
 
 void TCDCalendar::ResetEventsStoring() { ResetStoringOf(FEvents); }
@@ -153,10 +169,11 @@ void TCDCalendar::ParseMultistatus(const std::string& Query, std::string_view An
                                    TDateTime Since, std::string& HRefs) {
   TXMLDocument document;
   document.LoadFromStream(Answer);
+  if (!IsMultistatus(document)) throw Exception("The server's answer is not a multistatus");
   for (const TDAVResponse& response : MultistatusResponses(document)) {
     if (FCancelMultiget) return;
     const std::string& href = response.HRef();
-    if (!response.HasPropstat() || !IsResourceHRef(href)) continue;
+    if (!response.HasPropstat() || !IsMember(href)) continue;
     const TDateTime lastModified = HTTPDateToUTC(response.PropText("getlastmodified"));
     SetUsedExtension(ExtensionOf(href));
     if (Since != 0 && lastModified != 0 && lastModified < Since) continue;
@@ -168,29 +185,42 @@ void TCDCalendar::ParseMultistatus(const std::string& Query, std::string_view An
   }
 }
 
+// The entry is found or made under the calendar's lock; its text is read outside it, so that
+// the workers read their answers in parallel. The entry's own lock keeps two answers for one
+// href from being applied at once.
 void TCDCalendar::ApplyCalendarData(const std::string& HRef, TDateTime LastModified, const std::string& ETag,
                                     const TXMLNode* Data, bool DefaultIsEvent) {
   const std::string text = Data ? Data->Text() : std::string();
   const bool isEvent = Data ? HasEventComponent(text) : DefaultIsEvent;
-  // The whole update is guarded: a server may answer two requests with the same resource.
-  std::lock_guard<std::mutex> lock(FCriticalSection);
-  TCDItem* entry = isEvent ? static_cast<TCDItem*>(FindEventByHRef(HRef)) : FindTaskByHRef(HRef);
-  const bool created = entry == nullptr;
-  if (created) entry = isEvent ? static_cast<TCDItem*>(NewEvent()) : NewTask();
+  std::lock_guard resource(FResourceLocks.For(HRef));
+  TCDItem* entry;
+  bool created;
+  {
+    std::lock_guard<std::mutex> lock(FCriticalSection);
+    entry = isEvent ? static_cast<TCDItem*>(FindEventByHRef(HRef)) : FindTaskByHRef(HRef);
+    created = entry == nullptr;
+    if (created) {
+      entry = isEvent ? static_cast<TCDItem*>(NewEvent()) : NewTask();
+      entry->SetHRef(HRef);
+    }
+  }
   if (Data) {
     try {
       entry->SetiCal(text);
     } catch (...) {
       // An entry made for a resource that cannot be read would pass for a new one.
-      if (created) isEvent ? FEvents.pop_back() : FTasks.pop_back();
+      if (created) {
+        std::lock_guard<std::mutex> lock(FCriticalSection);
+        RemoveItem(entry);
+      }
       throw;
     }
-    entry->SetLoaded(true);
   }
-  entry->SetHRef(HRef);
   entry->SetLastModified(LastModified);
   entry->SetETag(ETag);
   entry->SetETagOnly(Data == nullptr);
+  std::lock_guard<std::mutex> lock(FCriticalSection);
+  if (Data) entry->SetLoaded(true);
   if (TCDItem* item = FindItemByHRef(HRef)) item->SetLoaded(true);
 }
 

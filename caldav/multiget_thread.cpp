@@ -2,6 +2,7 @@
 
 #include "caldav/caldav_client.h"
 #include "dav/dav_batches.h"
+#include "dav/multistatus.h"
 
 namespace qb::caldav {
 
@@ -27,6 +28,7 @@ void TMultigetThread::Execute() {
   CheckTerminated();
   // A multiget cut short by the server is a failure like any other: its resources are missing.
   const std::string answer = TCDCalendar::SendXML(FHTTP, "REPORT", FCalendar.BaseURL(), Body(FHRefs));
+  RequireMultistatus(FHTTP.Response().Status);
   if (Terminated() || FCalendar.FCancelMultiget) return;
   std::string collect = "none";
   FCalendar.ParseMultistatus({}, answer, true, 0, collect);

@@ -2,7 +2,7 @@
 // caldav::TMultigetThread: one calendar-multiget REPORT of a batch of resources, sent to the
 // calendar's BaseURL on a worker's own connection; the answer goes through the calendar's
 // multistatus parser, which updates or creates the events and tasks under the calendar's lock.
-// A failed request or an answer that cannot be read is the worker's failure
+// A failed request, an answer that is no multistatus or cannot be read is the worker's failure
 // (TDAVWorker::Failed); the calendar records it with the batch's hrefs.
 
 #include <string>
@@ -22,8 +22,6 @@ class TMultigetThread : public TDAVWorker {
   static constexpr int kReadTimeout = 20000;     // ms
 
   TMultigetThread(TCDCalendar& Calendar, std::vector<std::string> HRefs);
-
-  const std::vector<std::string>& HRefs() const { return FHRefs; }
 
   // The REPORT body for these hrefs:
   //

@@ -37,14 +37,17 @@ void TCDAddressbook::SetUsedMIMEType(std::string Value) {
 }
 
 TCDContact* TCDAddressbook::NewContact() {
-  FContacts.push_back(std::make_unique<TCDContact>(this));
-  return FContacts.back().get();
+  TCDContact* contact = FContacts.emplace_back(std::make_unique<TCDContact>(this)).get();
+  FContactIndex.Appended(*contact);
+  return contact;
 }
 
-TCDContact* TCDAddressbook::ContactWithHRef(std::string_view HRef) const {
-  for (const auto& contact : FContacts)
-    if (contact->HRef() == HRef) return contact.get();
-  return nullptr;
+TCDContact* TCDAddressbook::ContactWithHRef(const std::string& HRef) const {
+  return FContactIndex.Find(FContacts, HRef);
+}
+
+void TCDAddressbook::ContactHRefChanged(TCDContact& Contact, const std::string& Old) {
+  FContactIndex.HRefChanged(Contact, Old);
 }
 
 TCDContact* TCDAddressbook::GetContact(int Index) const {
@@ -64,6 +67,7 @@ void TCDAddressbook::ResetBatchStoring() {
 
 void TCDAddressbook::RemoveContact(const TCDContact* Contact) {
   std::erase_if(FContacts, [&](const auto& c) { return c.get() == Contact; });
+  FContactIndex.Invalidate();
 }
 
 }  // namespace qb

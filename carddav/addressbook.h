@@ -18,7 +18,10 @@
 #include <vector>
 
 #include "dav/client_events.h"
+#include "dav/dav_failure.h"
 #include "dav/dav_worker.h"
+#include "dav/href_index.h"
+#include "dav/resource_locks.h"
 #include "dav/worker_pool.h"
 #include "foundation/date_time.h"
 #include "foundation/http_setup.h"
@@ -161,8 +164,11 @@ class TCDAddressbook : public TObject {
                                std::string& Hrefs);
   // A new contact (new UID, an href under BaseURL, the skeleton text, not stored), appended.
   TCDContact* NewContact();
-  // The first contact whose href equals HRef exactly; null when none.
-  TCDContact* ContactWithHRef(std::string_view HRef) const;
+  // The first contact whose href equals HRef exactly; null when none. In constant time.
+  TCDContact* ContactWithHRef(const std::string& HRef) const;
+  // Keeps the finding by href up to date: a contact of this address book calls it when its
+  // href changes.
+  void ContactHRefChanged(TCDContact& Contact, const std::string& Old);
   int ContactCount() const { return static_cast<int>(FContacts.size()); }
   // EListError outside the list.
   TCDContact* GetContact(int Index) const;
@@ -176,9 +182,13 @@ class TCDAddressbook : public TObject {
   // --- parallel work on the contacts
   // Fetches the contacts flagged GetOnNextMultiget (their flags are cleared as they are taken)
   // in addressbook-multiget requests of at most ItemsInThread contacts, at most MaxThreads (up
-  // to 10) at once; each arriving contact is marked loaded. When a request fails, nothing more
-  // is started and, once every running request has ended, "Error loading items" is raised.
+  // to 10) at once; each arriving contact is marked loaded. When a request fails (an answer
+  // that is no 207 multistatus included) or its answer leaves out a contact asked for, the
+  // failure is recorded (LoadErrors), nothing more is started and, once every running request
+  // has ended, "Error loading items" is raised.
   void MultiGet(uint16_t MaxThreads, uint16_t ItemsInThread);
+  // The failures of the last multiget, with the hrefs each left unfetched.
+  const std::vector<TLoadFailure>& LoadErrors() const { return FLoadErrors; }
   // Stores (PUT) or deletes every contact flagged for it, one worker per contact, at most
   // MaxThreads (up to 10) at once, and returns when none runs any longer. Stored contacts lose
   // their flags, deleted ones leave the list; failed ones keep their flags and their message
@@ -208,8 +218,8 @@ class TCDAddressbook : public TObject {
   std::unique_ptr<TXMLDocument> SendQuery(std::string_view Method, const std::string& URL, const std::string& Body,
                                           std::string_view Depth, bool FixPrefixes);
   void LogEventHandler(const std::string& Text);
-  // Whether a listed response is a contact; takes its content type for storing when it names
-  // one.
+  // Whether a listed response is a contact of the address book at BaseURL; takes its content
+  // type for storing when it names one. A contact elsewhere is logged and left out.
   bool AcceptContact(const TDAVResponse& Response);
 
   std::unique_ptr<http::TIdWebDAV> FHTTP;
@@ -223,8 +233,13 @@ class TCDAddressbook : public TObject {
   TProxyType FProxyType = TProxyType::ptNone;
   std::string FProxyUsername;
   std::string FProxyPassword;
-  // Guards the contact list while workers run, and the content type.
+  // Guards the contact list and the contacts' Loaded flags while workers run, and the content
+  // type.
   mutable std::mutex FCriticalSection;
+  TResourceLocks FResourceLocks;
+  mutable THRefIndex<TCDContact> FContactIndex{THRefIndex<TCDContact>::TPick::pkFirst};
+  // The failed requests of the last multiget, and the contacts their answers left out.
+  std::vector<TLoadFailure> FLoadErrors;
   // Set to stop the multiget work; the reader stops before the next response.
   std::atomic<bool> FCancelMultiget{false};
   std::atomic<bool> FCancelStore{false};

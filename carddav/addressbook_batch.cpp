@@ -13,28 +13,18 @@ namespace qb {
 void TCDAddressbook::MultiGet(uint16_t MaxThreads, uint16_t ItemsInThread) {
   FCancelMultiget = false;
   FLoadError = false;
+  FLoadErrors.clear();
   for (const auto& contact : FContacts) contact->SetLoaded(false);
-  size_t cursor = 0;
-  FMultigetThreads.RunBatch(
-      MaxThreads,
-      {.Next = [&]() -> std::unique_ptr<TDAVWorker> {
-         std::string lines;
-         {
-           // Running workers append the contacts they find nowhere in the list.
-           std::lock_guard lock(FCriticalSection);
-           for (const std::string& href : TakeMultigetBatch(FContacts, cursor, ItemsInThread))
-             lines += MultigetHRefLine(href);
-         }
-         if (lines.empty()) return nullptr;
-         return std::make_unique<carddav::TMultigetThread>(*this, std::move(lines));
-       },
-       .Ended =
-           [&](TDAVWorker& Worker) {
-             if (!Worker.Failed()) return;
-             FLoadError = true;
-             throw Exception("Error loading items");
-           },
-       .Pass = [&] { return !FCancelMultiget; }});
+  RunMultigetBatch(FMultigetThreads, FContacts, FCriticalSection, MaxThreads, ItemsInThread, FCancelMultiget,
+                   {.MakeWorker = [this](std::vector<std::string> HRefs) -> std::unique_ptr<TDAVWorker> {
+                      return std::make_unique<carddav::TMultigetThread>(*this, std::move(HRefs));
+                    },
+                    .Failed = [this](TLoadFailure Failure) {
+                      FLoadError = true;
+                      FLoadErrors.push_back(std::move(Failure));
+                    },
+                    .Pass = [this] { return !FLoadError && !FCancelMultiget; }});
+  if (FLoadError) throw Exception("Error loading items");
 }
 
 void TCDAddressbook::BatchStore(int32_t MaxThreads) {
@@ -52,7 +42,8 @@ void TCDAddressbook::BatchStore(int32_t MaxThreads) {
            [&](TCDContact& Contact, const std::string& Message) {
              if (!OnBatchStoreError) throw Exception(Message);
              OnBatchStoreError(&Contact, Message);
-           }});
+           },
+       .Removed = [this] { FContactIndex.Invalidate(); }});
 }
 
 void TCDAddressbook::StopAllThreads() {

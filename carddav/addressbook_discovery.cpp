@@ -34,7 +34,6 @@ std::string TCDAddressbook::UserPrincipalURL() {
   for (int attempt = 1;; ++attempt) {
     try {
       auto answer = SendCardDAVRequest(*FHTTP, "PROPFIND", FBaseURL, kCurrentUserPrincipalBody, "0", true);
-      if (!answer->DocumentElement()) throw Exception("The principal answer holds no multistatus.");
       TXMLNode* principal = FirstResponseProp(*answer, "current-user-principal", kDAVNamespace);
       if (ChildElement(principal, "unauthenticated")) throw Exception("Unauthenticated");
       const TXMLNode* href = ChildElement(principal, "href");

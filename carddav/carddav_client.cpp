@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "dav/dav_request.h"
+#include "dav/multistatus.h"
 
 namespace qb {
 
@@ -28,6 +29,7 @@ std::unique_ptr<TXMLDocument> SendCardDAVRequest(http::TIdWebDAV& HTTP, std::str
   const std::string answer = SendXML(HTTP, kCardDAVXMLContentType, Method, URL, Body, Depth);
   auto document = std::make_unique<TXMLDocument>();
   document->LoadFromStream(FixPrefixes ? FixDavXmlPrefixes(answer) : answer);
+  RequireMultistatus(HTTP.Response().Status, document.get());
   return document;
 }
 

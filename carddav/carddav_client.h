@@ -38,9 +38,10 @@ inline std::string URLLastSegment(std::string_view Text) { return ExtractLastURL
 // their date properties with an attribute whose prefix they never declare.
 std::string FixDavXmlPrefixes(std::string_view Text);
 
-// One request with an XML body (UTF-8, sent as kCardDAVXMLContentType); its answer, passed
-// through FixDavXmlPrefixes when FixPrefixes, as a new document.
-// Failures pass on as the connection or the XML parser raised them, a graceful close included.
+// One PROPFIND or REPORT with an XML body (UTF-8, sent as kCardDAVXMLContentType); its answer,
+// passed through FixDavXmlPrefixes when FixPrefixes, as a new document, which must be a 207
+// multistatus (RequireMultistatus). Failures pass on as the connection or the XML parser raised
+// them, a graceful close included.
 std::unique_ptr<TXMLDocument> SendCardDAVRequest(http::TIdWebDAV& HTTP, std::string_view Method,
                                                  const std::string& URL, const std::string& Body,
                                                  std::string_view Depth, bool FixPrefixes);

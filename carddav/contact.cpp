@@ -54,6 +54,11 @@ TCDContact::~TCDContact() = default;
 
 std::string TCDContact::ID() const { return ExtractLastURLSegment(FHRef); }
 
+void TCDContact::SetHRef(std::string Value) {
+  std::string old = std::exchange(FHRef, std::move(Value));
+  if (FAddressbook) FAddressbook->ContactHRefChanged(*this, old);
+}
+
 TDateTime TCDContact::LastModified() const { return FLastModified != 0 ? FLastModified : FLastRevised; }
 
 TDateTime TCDContact::LastModifiedInLocalTZ() const { return UTCToLocalDateTime(LastModified()); }

@@ -53,7 +53,8 @@ class TCDContact : public TObject {
   // Resource path or URL on the server. The listings and multigets set the server identity
   // (HRef, ETag, ETagOnly, Stored) from what the server reports.
   const std::string& HRef() const { return FHRef; }
-  void SetHRef(std::string Value) { FHRef = std::move(Value); }
+  // Tells the address book, which finds its contacts by href.
+  void SetHRef(std::string Value);
   // The last segment of HRef.
   std::string ID() const;
   // Quotes included, as the server sends it.

@@ -3,9 +3,10 @@
 
 #include "carddav/addressbook.h"
 #include "carddav/carddav_client.h"
-#include "dav/multistatus.h"
 #include "carddav/contact.h"
 #include "dav/http_date.h"
+#include "dav/multistatus.h"
+#include "dav/url_helpers.h"
 #include "foundation/xml_entities.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
@@ -31,16 +32,22 @@ constexpr char kVCardMIMEType[] = "text/x-vcard";
 // A response is a contact when it says it is a vCard of the older type, or when its href names
 // a .vcf (or .eml) resource: servers also list the address book itself and whatever else it
 // holds, and most report text/vcard for contacts. The content type of the last contact that
-// names one is the type new and changed contacts are stored with. An href whose last segment
-// names no resource of its own is never a contact: a PUT or DELETE on it would hit the address
-// book.
+// names one is the type new and changed contacts are stored with. An href that names no
+// resource directly in the address book is never a contact: a PUT or DELETE of it goes to
+// BaseURL and its last segment, which would hit the address book itself or another contact.
 bool TCDAddressbook::AcceptContact(const TDAVResponse& Response) {
   const TXMLNode* type = Response.Prop("getcontenttype");
   const std::string typeText = type ? type->Text() : std::string();
   const std::string& href = Response.HRef();
   const bool accepted = (type && typeText == kVCardMIMEType) || href.find(".vcf") != std::string::npos ||
                         href.find(".eml") != std::string::npos;
-  if (!accepted || !HRefNamesItsOwnResource(href)) return false;
+  if (!accepted) return false;
+  if (!IsCollectionMember(href, FBaseURL)) {
+    // The address book itself and its sub-collections need no word.
+    if (OnLog && !EndsWith(href, "/"))
+      OnLog(this, "Skipped " + href + ": not a contact of the address book " + FBaseURL);
+    return false;
+  }
   if (type) SetUsedMIMEType(typeText);
   return true;
 }
@@ -66,6 +73,7 @@ void TCDAddressbook::LoadContactsETags() {
   const std::vector<TDAVResponse> responses = MultistatusResponses(*answer);
   CheckWholeListing(responses);
   FContacts.clear();
+  FContactIndex.Invalidate();
   for (const TDAVResponse& response : responses) {
     if (!response.HasPropstat() || !AcceptContact(response)) continue;
     TCDContact* contact = NewContact();
@@ -84,11 +92,13 @@ void TCDAddressbook::LoadContactsETags() {
 //   <D:propstat><D:prop><D:getlastmodified/></D:prop><D:status>HTTP/1.1 404 Not Found</D:status>
 //   </D:propstat></D:response>
 // A property the answer does not give (one server never reports getlastmodified in a REPORT)
-// keeps the value the listing gave the contact.
+// keeps the value the listing gave the contact. The contact is found or made under the address
+// book's lock; its text is read outside it, so that the workers read their answers in parallel.
 void TCDAddressbook::ProcessMultigetResponse(bool CollectHrefs, std::string_view Stream, TDateTime Since,
                                              std::string& Hrefs) {
   TXMLDocument answer;
   answer.LoadFromStream(Stream);
+  if (!IsMultistatus(answer)) throw Exception("The server's answer is not a multistatus");
   for (const TDAVResponse& response : MultistatusResponses(answer)) {
     if (FCancelMultiget) return;
     if (!response.HasPropstat()) continue;
@@ -100,20 +110,37 @@ void TCDAddressbook::ProcessMultigetResponse(bool CollectHrefs, std::string_view
       if (CollectHrefs) Hrefs += "    <D:href>" + XMLEncode(response.HRef()) + "</D:href>\r\n";
       continue;
     }
+    // Two answers for one href (a server may answer two requests with the same contact) are
+    // applied one after the other.
+    std::lock_guard resource(FResourceLocks.For(response.HRef()));
     TCDContact* contact;
+    bool created;
     {
       // Other workers search the hrefs meanwhile: a new contact gets its href under the lock.
       std::lock_guard lock(FCriticalSection);
       contact = ContactWithHRef(response.HRef());
-      if (!contact) {
+      created = contact == nullptr;
+      if (created) {
         contact = NewContact();
         contact->SetHRef(response.HRef());
+      }
+    }
+    if (data) {
+      try {
+        contact->SetvCard(data->Text());
+      } catch (...) {
+        // A contact made for a resource that cannot be read would pass for a new one.
+        if (created) {
+          std::lock_guard lock(FCriticalSection);
+          RemoveContact(contact);
+        }
+        throw;
       }
     }
     if (lastModified != 0) contact->SetLastModified(lastModified);
     if (std::string etag = response.PropText("getetag"); !etag.empty()) contact->SetETag(std::move(etag));
     contact->SetETagOnly(!data);
-    if (data) contact->SetvCard(data->Text());
+    std::lock_guard lock(FCriticalSection);
     contact->SetLoaded(true);
   }
 }

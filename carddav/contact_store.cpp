@@ -77,7 +77,7 @@ void TCDContact::StoreOn(http::TIdWebDAV& HTTP) {
   std::string written;
   HTTP.DoRequest("PUT", url, &body, &written);
   CheckWriteAnswer(HTTP.Response().Status, written);
-  FHRef = url;
+  SetHRef(url);
   FStored = true;
   if (std::string etag = HTTP.Response().ETag(); !etag.empty()) {
     FETag = std::move(etag);

@@ -2,6 +2,9 @@
 
 #include "carddav/addressbook.h"
 #include "carddav/carddav_client.h"
+#include "dav/dav_batches.h"
+#include "dav/dav_request.h"
+#include "dav/multistatus.h"
 
 namespace qb::carddav {
 
@@ -20,18 +23,18 @@ constexpr char kMultigetTail[] = "</C:addressbook-multiget>";
 
 }  // namespace
 
-TMultigetThread::TMultigetThread(TCDAddressbook& Addressbook, std::string Multiget)
+TMultigetThread::TMultigetThread(TCDAddressbook& Addressbook, std::vector<std::string> HRefs)
     : TDAVWorker(Addressbook.HTTP(), Addressbook.ProxySettings(), kConnectTimeout, kReadTimeout),
       FAddressBook(Addressbook),
-      FMultiget(std::move(Multiget)) {}
+      FHRefs(std::move(HRefs)) {}
 
 void TMultigetThread::Execute() {
-  const bool withBody = !FMultiget.empty() && FMultiget != "none";
-  const std::string body = withBody ? kMultigetHead + FMultiget + kMultigetTail : std::string();
-  FHTTP.Request.ContentType = kCardDAVXMLContentType;
-  std::string answer;
+  std::string body = kMultigetHead;
+  for (const std::string& href : FHRefs) body += MultigetHRefLine(href);
+  body += kMultigetTail;
   CheckTerminated();
-  FHTTP.DoRequest("REPORT", FAddressBook.BaseURL(), withBody ? &body : nullptr, &answer);
+  const std::string answer = SendXML(FHTTP, kCardDAVXMLContentType, "REPORT", FAddressBook.BaseURL(), body);
+  RequireMultistatus(FHTTP.Response().Status);
   std::string hrefs = "none";
   FAddressBook.ProcessMultigetResponse(false, answer, 0, hrefs);
 }

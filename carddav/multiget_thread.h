@@ -1,9 +1,11 @@
 #pragma once
 // carddav::TMultigetThread: one addressbook-multiget REPORT of a batch of contacts, sent on a
-// worker's own connection to the address book's BaseURL; its answer is applied to the address
-// book's contacts on the worker's thread (TCDAddressbook::ProcessMultigetResponse).
+// worker's own connection to the address book's BaseURL; its answer, which must be a 207
+// multistatus, is applied to the address book's contacts on the worker's thread
+// (TCDAddressbook::ProcessMultigetResponse).
 
 #include <string>
+#include <vector>
 
 #include "dav/dav_worker.h"
 
@@ -18,16 +20,14 @@ class TMultigetThread : public TDAVWorker {
   static constexpr int kConnectTimeout = 30000;  // ms
   static constexpr int kReadTimeout = 60000;     // ms
 
-  // Multiget: the href lines of the batch (MultigetHRefLine); empty or "none" sends the REPORT
-  // without a body.
-  TMultigetThread(TCDAddressbook& Addressbook, std::string Multiget);
+  TMultigetThread(TCDAddressbook& Addressbook, std::vector<std::string> HRefs);
 
  protected:
   void Execute() override;
 
  private:
   TCDAddressbook& FAddressBook;
-  std::string FMultiget;
+  std::vector<std::string> FHRefs;
 };
 
 }  // namespace carddav

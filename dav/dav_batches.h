@@ -9,16 +9,19 @@
 // else the failure's message), SetStoreFailure(TDAVFailure) (the failure with its kind) and
 // SetStoreThread(TWorker*) for the batch store.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "dav/dav_failure.h"
 #include "dav/worker_pool.h"
 #include "platform/http/web_dav.h"
 
@@ -47,19 +50,73 @@ std::string MultigetHRefLine(std::string_view HRef);
 
 // The next batch of a multiget: up to ItemsInThread elements of List with GetOnNextMultiget set,
 // from Cursor on, in list order; their flags are cleared (whether or not their request later
-// succeeds) and Cursor moves past the last one taken. Their hrefs; none when no flagged element
-// is left.
+// succeeds) and Cursor moves past the last one taken. None when no flagged element is left.
 template <class TElement>
-std::vector<std::string> TakeMultigetBatch(const std::vector<std::unique_ptr<TElement>>& List, size_t& Cursor,
-                                           size_t ItemsInThread) {
-  std::vector<std::string> hrefs;
-  for (; Cursor < List.size() && hrefs.size() < ItemsInThread; ++Cursor) {
+std::vector<TElement*> TakeMultigetBatch(const std::vector<std::unique_ptr<TElement>>& List, size_t& Cursor,
+                                         size_t ItemsInThread) {
+  std::vector<TElement*> batch;
+  for (; Cursor < List.size() && batch.size() < ItemsInThread; ++Cursor) {
     TElement& element = *List[Cursor];
     if (!element.GetOnNextMultiget()) continue;
     element.SetGetOnNextMultiget(false);
-    hrefs.push_back(element.HRef());
+    batch.push_back(&element);
   }
-  return hrefs;
+  return batch;
+}
+
+struct TMultigetBatchHooks {
+  // The worker that fetches these hrefs; not started.
+  std::function<std::unique_ptr<TDAVWorker>(std::vector<std::string> HRefs)> MakeWorker;
+  // A request that failed, or resources that its answer did not bring.
+  std::function<void(TLoadFailure Failure)> Failed;
+  // Before the first start and after every wake-up, once the ended requests have been judged;
+  // False starts nothing more.
+  std::function<bool()> Pass;
+};
+
+// Fetches the flagged elements of List (GetOnNextMultiget) in requests of at most ItemsInThread
+// hrefs, at most MaxThreads at once (TWorkerPool::RunBatch). Every element of a request must
+// have come with its answer (Loaded set by the client's reader): a failed request, and each
+// element its answer left out, go to Failed, unless the multiget was cancelled meanwhile.
+// ListLock guards the list and the Loaded flags while the workers run.
+template <class TElement>
+void RunMultigetBatch(TWorkerPool& Pool, const std::vector<std::unique_ptr<TElement>>& List, std::mutex& ListLock,
+                      int MaxThreads, size_t ItemsInThread, const std::atomic<bool>& Cancel,
+                      const TMultigetBatchHooks& Hooks) {
+  std::unordered_map<const TDAVWorker*, std::vector<TElement*>> batches;  // of the running workers
+  size_t cursor = 0;
+  const size_t batchSize = std::max<size_t>(ItemsInThread, 1);
+  Pool.RunBatch(MaxThreads, {.Next = [&]() -> std::unique_ptr<TDAVWorker> {
+                               std::vector<TElement*> batch;
+                               {
+                                 // Workers may append entries for hrefs they were not asked for.
+                                 std::lock_guard lock(ListLock);
+                                 batch = TakeMultigetBatch(List, cursor, batchSize);
+                               }
+                               if (batch.empty()) return nullptr;
+                               std::vector<std::string> hrefs;
+                               for (const TElement* element : batch) hrefs.push_back(element->HRef());
+                               std::unique_ptr<TDAVWorker> worker = Hooks.MakeWorker(std::move(hrefs));
+                               batches[worker.get()] = std::move(batch);
+                               return worker;
+                             },
+                             .Ended = [&](TDAVWorker& Worker) {
+                               const std::vector<TElement*> batch = batches.extract(&Worker).mapped();
+                               TLoadFailure failure;
+                               if (Worker.Failed()) {
+                                 failure.Failure = Worker.Failure();
+                                 for (const TElement* element : batch) failure.HRefs.push_back(element->HRef());
+                               } else if (!Cancel) {
+                                 std::lock_guard lock(ListLock);
+                                 for (const TElement* element : batch)
+                                   if (!element->Loaded()) failure.HRefs.push_back(element->HRef());
+                                 failure.Failure = TDAVFailure::Other("The server's answer left out " +
+                                                                      std::to_string(failure.HRefs.size()) + " of the " +
+                                                                      std::to_string(batch.size()) + " resources asked for");
+                               }
+                               if (!failure.HRefs.empty()) Hooks.Failed(std::move(failure));
+                             },
+                             .Pass = Hooks.Pass});
 }
 
 template <class TElement, class TWorker>
@@ -73,6 +130,8 @@ struct TStoreBatchHooks {
   std::function<bool(uint32_t Done, uint32_t Total)> Progress;
   // The last failed element of the list, once the batch is over.
   std::function<void(TElement&, const std::string& Message)> Failed;
+  // Deleted elements have left the list (before Failed is called).
+  std::function<void()> Removed;
 };
 
 // Writes or deletes every pending element that is not finished yet, one worker each, at most
@@ -92,17 +151,21 @@ void RunStoreBatch(TWorkerPool& Pool, std::vector<std::unique_ptr<TElement>>& Li
     return nullptr;
   };
   const auto finish = [&] {
+    bool removed = false;
     for (size_t i = List.size(); i-- > 0;) {
       TElement& element = *List[i];
       if (element.StoreError() != "OK") continue;
       element.SetStoreError("");
-      if (element.ToDelete())
+      if (element.ToDelete()) {
         List.erase(List.begin() + static_cast<std::ptrdiff_t>(i));
-      else if constexpr (requires { element.ResetBatchStoring(); })
+        removed = true;
+      } else if constexpr (requires { element.ResetBatchStoring(); }) {
         element.ResetBatchStoring();
-      else
+      } else {
         element.ResetStoring();
+      }
     }
+    if (removed && Hooks.Removed) Hooks.Removed();
   };
 
   std::unordered_map<const TDAVWorker*, TElement*> elements;  // of the running workers

@@ -23,6 +23,13 @@ TDAVFailure TDAVFailure::FromException(const std::exception_ptr& Failure) {
   return failure;
 }
 
+TDAVFailure TDAVFailure::Other(std::string Message) {
+  TDAVFailure failure;
+  failure.FKind = TKind::fkOther;
+  failure.FMessage = std::move(Message);
+  return failure;
+}
+
 bool TDAVFailure::IsRefused() const {
   const int code = FStatus.Code;
   return code == 400 || code == 403 || code == 415;

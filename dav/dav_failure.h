@@ -22,6 +22,8 @@ class TDAVFailure {
   TDAVFailure() = default;
   // The failure that Failure carries; an exception of no known kind is fkOther.
   static TDAVFailure FromException(const std::exception_ptr& Failure);
+  // A failure found by the client itself (fkOther).
+  static TDAVFailure Other(std::string Message);
 
   TKind Kind() const { return FKind; }
   bool Failed() const { return FKind != TKind::fkNone; }

@@ -1,5 +1,7 @@
 #include "dav/dav_request.h"
 
+#include "dav/multistatus.h"
+
 namespace qb {
 
 std::string SendXML(http::TIdWebDAV& HTTP, std::string_view ContentType, std::string_view Method,
@@ -21,6 +23,7 @@ std::unique_ptr<TXMLDocument> SendListing(http::TIdWebDAV& HTTP, std::string_vie
   }
   auto document = std::make_unique<TXMLDocument>();
   document->LoadFromStream(answer);
+  RequireMultistatus(HTTP.Response().Status, document.get());
   return document;
 }
 

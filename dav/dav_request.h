@@ -27,8 +27,10 @@ namespace qb {
 std::string SendXML(http::TIdWebDAV& HTTP, std::string_view ContentType, std::string_view Method,
                     const std::string& URL, const std::string& Body, std::string_view Depth = {});
 
-// A listing request (PROPFIND or a query REPORT with Depth, a multiget REPORT without): its answer as a new document, or
-// null when the server closed the connection gracefully. EXMLException when it does not parse.
+// A listing request (PROPFIND or a query REPORT with Depth, a multiget REPORT without): its
+// answer as a new document, or null when the server closed the connection gracefully.
+// EXMLException when it does not parse; EIdHTTPProtocolException with the status line when it
+// is not a 207 multistatus (RequireMultistatus).
 std::unique_ptr<TXMLDocument> SendListing(http::TIdWebDAV& HTTP, std::string_view ContentType,
                                           std::string_view Method, const std::string& URL,
                                           const std::string& Body, std::string_view Depth = {});

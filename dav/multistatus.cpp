@@ -54,6 +54,16 @@ std::string TDAVResponse::PropText(std::string_view Name, std::string_view Names
   return found ? found->Text() : std::string();
 }
 
+bool IsMultistatus(const TXMLDocument& Document) {
+  const TXMLNode* root = Document.DocumentElement();
+  return root && ExtractLocalName(root->NodeName()) == "multistatus" && SameText(root->NamespaceURI(), kDAVNamespace);
+}
+
+void RequireMultistatus(const http::THTTPStatus& Status, const TXMLDocument* Answer) {
+  constexpr int kMultiStatus = 207;
+  if (Status.Code != kMultiStatus || (Answer && !IsMultistatus(*Answer))) throw http::EIdHTTPProtocolException(Status);
+}
+
 std::vector<TDAVResponse> MultistatusResponses(const TXMLDocument& Document) {
   std::vector<TDAVResponse> responses;
   TXMLNode* root = Document.DocumentElement();

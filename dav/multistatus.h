@@ -72,6 +72,15 @@ class TDAVResponse {
   std::vector<TXMLNode*> FProps;  // the prop elements of the 2xx propstats
 };
 
+// Whether the document's root is DAV:multistatus.
+bool IsMultistatus(const TXMLDocument& Document);
+
+// Raises http::EIdHTTPProtocolException with the answer's status line unless a listing or a
+// multiget was answered with 207 and, when Answer is given, a document whose root is
+// DAV:multistatus: any other answer (a 200 login page, an empty 200) would read as a
+// collection without resources.
+void RequireMultistatus(const http::THTTPStatus& Status, const TXMLDocument* Answer = nullptr);
+
 // The responses of a multistatus document: every child element of its root, whatever its
 // name, in document order. None for a document without a root element.
 std::vector<TDAVResponse> MultistatusResponses(const TXMLDocument& Document);

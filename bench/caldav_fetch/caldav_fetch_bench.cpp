@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     int loaded = 0;
     for (int i = 0; i < calendar.ItemsCount(); ++i) loaded += calendar.GetItem(i)->Loaded() ? 1 : 0;
     std::printf("resources %d events %d tasks %d loaded %d %s\n", calendar.ItemsCount(), calendar.EventCount(),
-                calendar.TaskCount(), loaded, clock.Times().c_str());
+                calendar.TaskCount(), loaded, clock.Times(calendar.ItemsCount()).c_str());
     return loaded == calendar.ItemsCount() ? 0 : 1;
   });
 }

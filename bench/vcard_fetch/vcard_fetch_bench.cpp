@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     clock.Fetched();
     int loaded = 0;
     for (int i = 0; i < book.ContactCount(); ++i) loaded += book.GetContact(i)->Loaded() ? 1 : 0;
-    std::printf("contacts %d loaded %d %s\n", book.ContactCount(), loaded, clock.Times().c_str());
+    std::printf("contacts %d loaded %d %s\n", book.ContactCount(), loaded, clock.Times(book.ContactCount()).c_str());
     return loaded == book.ContactCount() ? 0 : 1;
   });
 }

@@ -24,7 +24,28 @@ void AppendEncoded(std::string& out, std::string_view part, bool inQuery) {
   }
 }
 
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 }  // namespace
+
+std::string URLOrigin(std::string_view url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return {};
+  std::string origin;
+  for (char c : url.substr(0, scheme + 3)) origin += Lower(c);
+  std::string_view host = url.substr(scheme + 3);
+  host = host.substr(0, host.find_first_of("/?#"));
+  if (const size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
+  for (char c : host) origin += Lower(c);
+  // A port follows the last ":", unless that ":" is inside an IPv6 address in brackets.
+  const size_t colon = host.rfind(':');
+  const size_t bracket = host.rfind(']');
+  if (colon == std::string_view::npos || (bracket != std::string_view::npos && colon < bracket)) {
+    if (origin.starts_with("https://")) origin += ":443";
+    else if (origin.starts_with("http://")) origin += ":80";
+  }
+  return origin;
+}
 
 std::string URLEncode(std::string_view url) {
   size_t pathStart = 0;

@@ -1,5 +1,6 @@
 #pragma once
-// The URL encoding that the DAV clients apply to a base URL typed by the user.
+// The URL encoding that the DAV clients apply to a base URL typed by the user, and the origin of
+// a URL, which decides where credentials may go.
 
 #include <string>
 #include <string_view>
@@ -11,5 +12,10 @@ namespace qb::http {
 // each of * < > # % " { } | \ ^ [ ] ` + as "%" and two upper-case hexadecimal digits; the query
 // likewise, but keeps "+". A text without "://" is all path and query.
 std::string URLEncode(std::string_view url);
+
+// The origin of a URL (RFC 6454): its scheme and host in lower case and its port, the scheme's
+// default one when it names none ("https://Cal.Example.com/x" gives "https://cal.example.com:443");
+// user information is not part of it. Empty when url has no "://".
+std::string URLOrigin(std::string_view url);
 
 }  // namespace qb::http

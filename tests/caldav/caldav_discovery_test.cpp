@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
 #include "caldav/caldav_client.h"
@@ -151,20 +152,34 @@ TEST(CalDAVDiscoveryTest, DiscoveryFailuresCarryTheirOwnMessages) {
   }
 }
 
-TEST(CalDAVDiscoveryTest, AGracefulCloseEndsDiscoveryQuietlyAndKeepsTheCollections) {
-  ScriptedServer server({{"PROPFIND /cal/", FakeReply::MultiStatus(PrincipalAnswer("/jo/"))},
-                         {"PROPFIND /jo/", FakeReply::MultiStatus(HomeSetAnswer("/jo/cals/"))},
-                         {"PROPFIND /jo/cals/", FakeReply::MultiStatus(DAVFixture("xandikos_calendars.xml"))}});
+// Discovery ends quietly on a graceful close, but the collection list never does: an empty or
+// partial list would take the Outlook folders of the missing calendars with it.
+TEST(CalDAVDiscoveryTest, AGracefulCloseEndsDiscoveryQuietlyButACollectionListingThatIsNotWholeRaises) {
+  std::atomic<int> listing{0};  // 0 whole, 1 cut short, 2 no multistatus
+  FakeHttpServer server([&](const FakeRequest& r) {
+    if (r.Target == "/cal/") return FakeReply::MultiStatus(PrincipalAnswer("/jo/"));
+    if (r.Target == "/jo/") return FakeReply::MultiStatus(HomeSetAnswer("/jo/cals/"));
+    FakeReply reply = FakeReply::MultiStatus(DAVFixture("xandikos_calendars.xml"));
+    if (listing == 1) reply.Bytes.resize(reply.Bytes.size() - 40);  // Content-Length promises more
+    if (listing == 2) reply = FakeReply::Answer(200, "OK", {"Content-Type: text/html"}, "<html>Log in</html>");
+    return reply;
+  });
   TCDCalendar calendar;
   calendar.SetBaseURL(server.URL("/cal/"));
   ASSERT_EQ(calendar.GetCalendars().size(), 1u);
+  listing = 1;
+  EXPECT_THROW(calendar.GetCalendars(), EIncompleteListing);
+  EXPECT_EQ(calendar.Calendars().size(), 1u);
+  listing = 2;
+  EXPECT_THROW(calendar.GetCalendars(), http::EIdHTTPProtocolException);
+  EXPECT_EQ(calendar.Calendars().size(), 1u);
 
   FakeHttpServer closing([](const FakeRequest&) { return FakeReply::CloseWithoutAnswer(); });
   TCDCalendar other;
   other.SetBaseURL(closing.URL("/cal/"));
   EXPECT_EQ(other.UserPrincipalURL(), "");
   EXPECT_EQ(other.CalendarHomeSetURL(), "");
-  EXPECT_TRUE(other.GetCalendars().empty());
+  EXPECT_THROW(other.GetCalendars(), EIncompleteListing);
   EXPECT_EQ(closing.Requests().size(), 3u);  // no well-known retry after a graceful close
 }
 

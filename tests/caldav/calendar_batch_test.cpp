@@ -222,6 +222,47 @@ TEST_F(CalendarBatchTest, EveryFailedMultigetIsRecordedAndOnlyTheFirstFetchRaise
   EXPECT_TRUE(calendar_.LoadError());
 }
 
+// A multiget answer must bring every resource asked for, as a multistatus: what it leaves out
+// (or reports missing) is a failure, and so is a 2xx answer that is no multistatus at all.
+TEST_F(CalendarBatchTest, ResourcesAMultigetAnswerLeavesOutAndAnswersThatAreNoMultistatusAreFailures) {
+  const auto answerOnly = [](const std::string& href, const std::string& missing) {
+    return FakeReply::MultiStatus(
+        "<D:multistatus xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:response><D:href>" + href +
+        "</D:href><D:propstat><D:prop><C:calendar-data>" + EventAt(href) +
+        "</C:calendar-data></D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>" + missing +
+        "</D:multistatus>");
+  };
+  server_.Edit([&](auto& s) {
+    s.Report = [&](const std::vector<std::string>& hrefs) {
+      if (hrefs[0] == "/c/e0.ics") return answerOnly("/c/e0.ics", "");
+      if (hrefs[0] == "/c/e2.ics")
+        return FakeReply::Answer(200, "OK", {"Content-Type: text/html"}, "<html><body>Log in</body></html>");
+      if (hrefs[0] == "/c/e4.ics")
+        return answerOnly("/c/e4.ics", "<D:response><D:href>/c/e5.ics</D:href><D:status>HTTP/1.1 404 Not Found"
+                                       "</D:status></D:response>");
+      return FakeReply();
+    };
+    for (int i = 0; i < 8; ++i) s.Listed.push_back("/c/e" + std::to_string(i) + ".ics");
+  });
+  AddFlaggedEvents(8);
+  EXPECT_NO_THROW(calendar_.MultiGetEvents(10, 2));
+  ASSERT_TRUE(calendar_.LoadError());
+  std::vector<TLoadFailure> failures = calendar_.LoadErrors();
+  ASSERT_EQ(failures.size(), 3u);
+  std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.HRefs < b.HRefs; });
+  EXPECT_THAT(failures[0].HRefs, ElementsAre("/c/e1.ics"));
+  EXPECT_EQ(failures[0].Failure.Message(), "The server's answer left out 1 of the 2 resources asked for");
+  EXPECT_THAT(failures[1].HRefs, ElementsAre("/c/e2.ics", "/c/e3.ics"));
+  EXPECT_EQ(failures[1].Failure.Message(), "HTTP/1.1 200 OK");
+  EXPECT_THAT(failures[2].HRefs, ElementsAre("/c/e5.ics"));
+  for (int i : {0, 4, 6, 7}) EXPECT_TRUE(calendar_.GetEvent(i)->Loaded()) << i;
+
+  // The first fetch of a pass cannot complete without them.
+  calendar_.LoadAllItemsETags();
+  for (int i = 0; i < calendar_.ItemsCount(); ++i) calendar_.GetItem(i)->SetGetOnNextMultiget(true);
+  EXPECT_THROW(calendar_.MultiGetFromAllItemsETags(10, 2), Exception);
+}
+
 TEST_F(CalendarBatchTest, TheFirstFetchReportsItsProgressAndCanBeCancelled) {
   server_.Edit([](auto& s) {
     for (int i = 0; i < 6; ++i) s.Listed.push_back("/c/e" + std::to_string(i) + ".ics");
@@ -378,16 +419,29 @@ TEST_F(CalendarBatchTest, AProgressHandlerCannotUndoAStop) {
   EXPECT_TRUE(server_.Requests("REPORT").empty());
 }
 
-TEST_F(CalendarBatchTest, ListedItemsAreDeletedByTheirLastSegment) {
-  server_.Edit([](auto& s) { s.Listed = {"/elsewhere/x.ics", "/c/y.ics", "/c/z.ics"}; });
+// An href elsewhere on the server is never listed: its deletion would go to BaseURL and its
+// last segment, another resource of this collection.
+TEST_F(CalendarBatchTest, OnlyResourcesOfTheCollectionAreListedAndDeletedByTheirLastSegment) {
+  server_.Edit([](auto& s) { s.Listed = {"/elsewhere/y.ics", "/c/y.ics", "../z.ics", "/c/z.ics"}; });
+  std::vector<std::string> log;
+  calendar_.OnLog = [&](TObject*, const std::string& text) {
+    if (StartsWith(text, "Skipped ")) log.push_back(text);
+  };
   calendar_.LoadAllItemsETags();
+  ASSERT_EQ(calendar_.ItemsCount(), 2);
+  EXPECT_EQ(calendar_.GetItem(0)->HRef(), "/c/y.ics");
+  EXPECT_EQ(calendar_.GetItem(1)->HRef(), "/c/z.ics");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_THAT(log[0], HasSubstr("/elsewhere/y.ics"));
+  EXPECT_THAT(log[1], HasSubstr("../z.ics"));
+
   calendar_.GetItem(0)->Delete(true);
   calendar_.GetItem(1)->Store(true);  // not a deletion: left alone
   calendar_.BatchDeleteItemsInAllItemsETags(10);
   const auto deletes = server_.Requests("DELETE");
   ASSERT_EQ(deletes.size(), 1u);
-  EXPECT_EQ(deletes[0].Target, "/c/x.ics");
-  EXPECT_EQ(calendar_.ItemsCount(), 2);
+  EXPECT_EQ(deletes[0].Target, "/c/y.ics");
+  EXPECT_EQ(calendar_.ItemsCount(), 1);
   EXPECT_TRUE(server_.Requests("PUT").empty());
 }
 

@@ -26,14 +26,17 @@ using test::Response;
 const std::string kEvent = test::ItemText("VEVENT", "e1", "DTSTART:20240105T100000Z\r\nSUMMARY:Meeting\r\n");
 const std::string kTask = test::ItemText("VTODO", "t1", "SUMMARY:Call back\r\n");
 
+// The collection of the answers below that no server serves.
+constexpr char kCollection[] = "http://127.0.0.1/c/";
+
 // A client whose collection is served with one listing answer.
 class CalendarListingTest : public ::testing::Test {
  protected:
-  void Serve(FakeReply reply) {
+  void Serve(FakeReply reply, std::string_view collection = "/jo/work/") {
     server_.reset();  // its threads read the reply
     reply_ = std::move(reply);
     server_ = std::make_unique<FakeHttpServer>([this](const FakeRequest&) { return reply_; });
-    calendar_.SetBaseURL(server_->URL("/jo/work/"));
+    calendar_.SetBaseURL(server_->URL(collection));
   }
 
   FakeReply reply_;
@@ -46,16 +49,19 @@ class CalendarListingTest : public ::testing::Test {
 TEST_F(CalendarListingTest, TheReferenceServersListingsBecomeEntityTagOnlyItems) {
   struct Case {
     const char* fixture;
+    const char* collection;
     const char* firstHRef;
     const char* firstETag;
     bool lastModified;  // Radicale gives getlastmodified, Xandikos never does
   } cases[] = {
-      {"radicale_etags.xml", "/qbtest/work/td1.ics", "\"3469f157cd9fb16e7dff70e8b18dc930d9f2c40d54a63dd01c5f5c648ce0983b\"", true},
-      {"xandikos_etags.xml", "/user/calendars/calendar/ev1.ics", "\"736e2da1dedaf3a29e513936fa5e382293bbb801\"", false},
+      {"radicale_etags.xml", "/qbtest/work/", "/qbtest/work/td1.ics",
+       "\"3469f157cd9fb16e7dff70e8b18dc930d9f2c40d54a63dd01c5f5c648ce0983b\"", true},
+      {"xandikos_etags.xml", "/user/calendars/calendar/", "/user/calendars/calendar/ev1.ics",
+       "\"736e2da1dedaf3a29e513936fa5e382293bbb801\"", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
-    Serve(FakeReply::MultiStatus(DAVFixture(c.fixture)));
+    Serve(FakeReply::MultiStatus(DAVFixture(c.fixture)), c.collection);
     calendar_.LoadAllItemsETags();
     ASSERT_EQ(calendar_.ItemsCount(), 2);  // the collection itself is left out
     const TCDItem* item = calendar_.GetItem(0);
@@ -115,6 +121,30 @@ TEST_F(CalendarListingTest, AListingThatDidNotArriveWholeIsNeverTakenForTheColle
   }
 }
 
+// A 2xx answer that is no multistatus lists nothing: it fails with its status line.
+TEST_F(CalendarListingTest, AListingAnsweredWithoutAMultistatusFailsWithItsStatusLine) {
+  struct Case {
+    FakeReply reply;
+    const char* message;
+  } cases[] = {
+      {FakeReply::Answer(200, "OK", {"Content-Type: text/html"}, "<html><body>Please log in</body></html>"),
+       "HTTP/1.1 200 OK"},
+      {FakeReply::Answer(200, "OK"), "HTTP/1.1 200 OK"},
+      {FakeReply::Answer(204, "No Content"), "HTTP/1.1 204 No Content"},
+      {FakeReply::MultiStatus("<D:prop xmlns:D=\"DAV:\"/>"), "HTTP/1.1 207 Multi-Status"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    Serve(c.reply);
+    try {
+      calendar_.LoadAllItemsETags();
+      ADD_FAILURE() << "no failure";
+    } catch (const http::EIdHTTPProtocolException& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
 TEST_F(CalendarListingTest, AnEmptyBaseURLIsRefusedAfterTheListsAreEmptied) {
   Serve(FakeReply::MultiStatus(MultiStatus("")));
   calendar_.NewTask();
@@ -169,9 +199,11 @@ TEST_F(CalendarListingTest, NewResourcesNeverShareAnAddress) {
 // --- ParseMultistatus -----------------------------------------------------------------------
 
 TEST_F(CalendarListingTest, TheReferenceServersMultigetAnswersFillEventsAndTasks) {
-  for (const char* fixture : {"radicale_multiget.xml", "xandikos_multiget.xml"}) {
+  for (const auto& [fixture, collection] : {std::pair{"radicale_multiget.xml", "/qbtest/work/"},
+                                            std::pair{"xandikos_multiget.xml", "/user/calendars/calendar/"}}) {
     SCOPED_TRACE(fixture);
     TCDCalendar calendar;
+    calendar.SetBaseURL(std::string("http://127.0.0.1") + collection);
     std::string collect = "none";
     calendar.ParseMultistatus("", DAVFixture(fixture), true, 0, collect);
     ASSERT_EQ(calendar.EventCount(), 1);  // the missing resource's 404 response adds nothing
@@ -189,6 +221,7 @@ TEST_F(CalendarListingTest, TheKindOfAResourceComesFromItsComponent) {
   const std::string taskMentioningEvents =
       test::ItemText("VTODO", "t2", "DESCRIPTION:copy the VEVENT\\nBEGIN:VEVENT lines\r\n");
   TCDCalendar calendar;
+  calendar.SetBaseURL(kCollection);
   std::string collect = "none";
   calendar.ParseMultistatus("",
                             MultiStatus(Response("/c/t.ics", CalendarData(kTask)) +
@@ -210,7 +243,7 @@ TEST_F(CalendarListingTest, TheKindOfAResourceComesFromItsComponent) {
 }
 
 TEST_F(CalendarListingTest, ARefetchUpdatesTheEntryAndMarksItsListedItem) {
-  Serve(FakeReply::MultiStatus(MultiStatus(Response("/c/e.ics", "<D:getetag>\"1\"</D:getetag>"))));
+  Serve(FakeReply::MultiStatus(MultiStatus(Response("/c/e.ics", "<D:getetag>\"1\"</D:getetag>"))), "/c/");
   calendar_.LoadAllItemsETags();
   std::string collect = "none";
   calendar_.ParseMultistatus("", MultiStatus(Response("/c/e.ics", CalendarData(kEvent))), true, 0, collect);
@@ -235,6 +268,7 @@ TEST_F(CalendarListingTest, TheSinceTimeDropsOnlyResourcesKnownToBeOlder) {
   } cases[] = {{0, 3}, {EncodeDateTime(2024, 1, 2, 10, 0, 0, 0), 2}, {EncodeDateTime(2030, 1, 1, 0, 0, 0, 0), 1}};
   for (const auto& c : cases) {
     TCDCalendar calendar;
+    calendar.SetBaseURL(kCollection);
     std::string collect = "none";
     calendar.ParseMultistatus("", answer, true, c.since, collect);
     EXPECT_EQ(calendar.EventCount(), c.events) << c.since;
@@ -245,6 +279,7 @@ TEST_F(CalendarListingTest, ResponsesWithoutDataAreCollectedForAQueryOnly) {
   const std::string answer =
       MultiStatus(Response("/c/a&b.ics", "<D:getetag>\"1\"</D:getetag>") + Response("/c/e.ics", CalendarData(kEvent)));
   TCDCalendar calendar;
+  calendar.SetBaseURL(kCollection);
   std::string collect;
   calendar.ParseMultistatus("", answer, true, 0, collect);
   EXPECT_EQ(collect, "");
@@ -256,6 +291,7 @@ TEST_F(CalendarListingTest, ResponsesWithoutDataAreCollectedForAQueryOnly) {
 
 TEST_F(CalendarListingTest, AResourceThatCannotBeReadLeavesNoEntryBehind) {
   TCDCalendar calendar;
+  calendar.SetBaseURL(kCollection);
   std::string collect = "none";
   EXPECT_ANY_THROW(calendar.ParseMultistatus(
       "", MultiStatus(Response("/c/e.ics", CalendarData(kEvent)) + Response("/c/empty.ics", CalendarData(""))), true,
@@ -266,8 +302,24 @@ TEST_F(CalendarListingTest, AResourceThatCannotBeReadLeavesNoEntryBehind) {
                EXMLException);
 }
 
+TEST_F(CalendarListingTest, AMultigetAnswerForAResourceElsewhereIsLeftOut) {
+  TCDCalendar calendar;
+  calendar.SetBaseURL(kCollection);
+  std::string collect = "none";
+  calendar.ParseMultistatus("",
+                            MultiStatus(Response("/other/e.ics", CalendarData(kEvent)) +
+                                        Response("http://elsewhere.example.com/c/t.ics", CalendarData(kTask)) +
+                                        Response("/c/e.ics", CalendarData(kEvent))),
+                            true, 0, collect);
+  ASSERT_EQ(calendar.EventCount(), 1);
+  EXPECT_EQ(calendar.GetEvent(0)->HRef(), "/c/e.ics");
+  EXPECT_EQ(calendar.TaskCount(), 0);
+  EXPECT_THROW(calendar.ParseMultistatus("", "<html><body>Please log in</body></html>", true, 0, collect), Exception);
+}
+
 TEST_F(CalendarListingTest, ACancelledMultigetStopsReadingAnswers) {
   TCDCalendar calendar;
+  calendar.SetBaseURL(kCollection);
   calendar.StopAllThreads();
   std::string collect = "none";
   calendar.ParseMultistatus("", MultiStatus(Response("/c/e.ics", CalendarData(kEvent))), true, 0, collect);

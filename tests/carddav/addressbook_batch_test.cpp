@@ -222,14 +222,19 @@ TEST_F(AddressbookBatchTest, AMultigetWithNothingFlaggedSendsNothing) {
   EXPECT_TRUE(server_.Requests("REPORT").empty());
 }
 
-TEST_F(AddressbookBatchTest, AContactThatTheAnswerNamesUnderAnotherHrefIsAdded) {
+// The answer must bring every contact asked for: one it leaves out (here it names another href
+// instead) fails the multiget, which would otherwise pass for complete.
+TEST_F(AddressbookBatchTest, AContactTheAnswerLeavesOutFailsTheMultigetAndOneItNamesInsteadIsAdded) {
   AddListedContacts(1);
   server_.SetReport([](const FakeRequest&) -> std::optional<FakeReply> {
     return FakeReply::MultiStatus(test::MultiStatusOf(
         "<D:response><D:href>/jo/book/other.vcf</D:href><D:propstat><D:prop><D:getetag>\"9\"</D:getetag>"
         "<C:address-data>" + CardAt("other.vcf") + "</C:address-data></D:prop></D:propstat></D:response>"));
   });
-  book_.MultiGet(10, 50);
+  EXPECT_THROW(book_.MultiGet(10, 50), Exception);
+  ASSERT_EQ(book_.LoadErrors().size(), 1u);
+  EXPECT_EQ(book_.LoadErrors()[0].HRefs, std::vector<std::string>{book_.GetContact(0)->HRef()});
+  EXPECT_EQ(book_.LoadErrors()[0].Failure.Message(), "The server's answer left out 1 of the 1 resources asked for");
   ASSERT_EQ(book_.ContactCount(), 2);
   EXPECT_FALSE(book_.GetContact(0)->Loaded());
   EXPECT_TRUE(book_.GetContact(1)->Loaded());

@@ -268,26 +268,34 @@ TEST(AddressbookDiscoveryTest, WithoutAHomeSetTheListStaysAsItWas) {
 }
 
 TEST(AddressbookDiscoveryTest, AListingThatFailsOrIsCutShortKeepsTheListsAndRaises) {
+  const FakeReply loginPage = FakeReply::Answer(200, "OK", {"Content-Type: text/html"}, "<html>Log in</html>");
+  const FakeReply homeSet = FakeReply::MultiStatus(HomeSetAnswer("/jo/"));
   struct Case {
     const char* what;
     FakeReply listing;
+    FakeReply homeSet;
   } cases[] = {
-      {"closed", FakeReply::CloseWithoutAnswer()},
-      {"500", FakeReply::Answer(500, "Internal Server Error")},
-      {"cut short", FakeReply::MultiStatus(MultiStatusOf("<D:response><D:href>/jo/a/</D:href>").substr(0, 150))},
-      {"said to be cut short", FakeReply::MultiStatus(MultiStatusOf(
-                                   "<D:response><D:href>/jo/</D:href><D:status>HTTP/1.1 507 Insufficient Storage"
-                                   "</D:status></D:response>"))},
-      {"no home set there", FakeReply::MultiStatus(MultiStatusOf(
-                                "<D:response><D:href>/jo/</D:href><D:status>HTTP/1.1 404 Not Found</D:status>"
-                                "</D:response>"))},
+      {"closed", FakeReply::CloseWithoutAnswer(), homeSet},
+      {"500", FakeReply::Answer(500, "Internal Server Error"), homeSet},
+      {"cut short", FakeReply::MultiStatus(MultiStatusOf("<D:response><D:href>/jo/a/</D:href>").substr(0, 150)),
+       homeSet},
+      {"said to be cut short",
+       FakeReply::MultiStatus(MultiStatusOf("<D:response><D:href>/jo/</D:href><D:status>HTTP/1.1 507 Insufficient "
+                                            "Storage</D:status></D:response>")),
+       homeSet},
+      {"no home set there",
+       FakeReply::MultiStatus(MultiStatusOf(
+           "<D:response><D:href>/jo/</D:href><D:status>HTTP/1.1 404 Not Found</D:status></D:response>")),
+       homeSet},
+      {"a login page for the listing", loginPage, homeSet},
+      {"a login page for the home set", FakeReply::MultiStatus(MultiStatusOf("")), loginPage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHttpServer dav([&](const FakeRequest& r) {
       if (r.Header("Depth") == "1") return c.listing;
       if (r.Target == "/") return FakeReply::MultiStatus(PrincipalAnswer("<D:href>/jo/</D:href>"));
-      return FakeReply::MultiStatus(HomeSetAnswer("/jo/"));
+      return c.homeSet;
     });
     TCDAddressbook book;
     book.Addressbooks().Add("Old=http://old/");

@@ -34,16 +34,24 @@ std::string Card(const std::string& uid) {
   return "<C:address-data>BEGIN:VCARD\nVERSION:3.0\nUID:" + uid + "\nFN:" + uid + "\nEND:VCARD\n</C:address-data>";
 }
 
+// The address book of the answers below that no server serves.
+constexpr char kBook[] = "http://127.0.0.1/jo/book/";
+
 std::vector<std::string> HRefs(const TCDAddressbook& book) {
   std::vector<std::string> hrefs;
   for (int i = 0; i < book.ContactCount(); ++i) hrefs.push_back(book.GetContact(i)->HRef());
   return hrefs;
 }
 
-// Lists the address book at the fake's /jo/book with the given answer.
-void List(TCDAddressbook& book, const FakeHttpServer& dav) {
-  book.SetBaseURL(dav.URL("/jo/book"));
+// Lists the address book at the fake's path (/jo/book unless told) with the given answer.
+void List(TCDAddressbook& book, const FakeHttpServer& dav, std::string_view path = "/jo/book") {
+  book.SetBaseURL(dav.URL(path));
   book.LoadContactsETags();
+}
+
+// The address book of the reference servers' answers.
+std::string CollectionOf(std::string_view server) {
+  return server == "radicale" ? "/qbtest/family" : "/user/contacts/addressbook";
 }
 
 TEST(ContactListingTest, ListsTheContactsOfRadicaleAndXandikos) {
@@ -70,8 +78,8 @@ TEST(ContactListingTest, ListsTheContactsOfRadicaleAndXandikos) {
     const std::string answer = ClientFixture(std::string(c.server) + "_contact_etags.xml");
     FakeHttpServer dav([&](const FakeRequest&) { return FakeReply::MultiStatus(answer); });
     TCDAddressbook book;
-    List(book, dav);
-    EXPECT_EQ(book.BaseURL(), dav.URL("/jo/book/"));
+    List(book, dav, CollectionOf(c.server));
+    EXPECT_EQ(book.BaseURL(), dav.URL(CollectionOf(c.server) + "/"));
     EXPECT_EQ(HRefs(book), c.hrefs);
     for (int i = 0; i < book.ContactCount(); ++i) {
       const TCDContact* contact = book.GetContact(i);
@@ -86,7 +94,7 @@ TEST(ContactListingTest, ListsTheContactsOfRadicaleAndXandikos) {
     const auto r = dav.Requests();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].Method, "PROPFIND");
-    EXPECT_EQ(r[0].Target, "/jo/book/");
+    EXPECT_EQ(r[0].Target, CollectionOf(c.server) + "/");
     EXPECT_EQ(r[0].Header("Depth"), "1");
     EXPECT_EQ(r[0].Header("Content-Type"), "application/xml; charset=\"utf-8\"");
     EXPECT_EQ(r[0].Body, kListingBody);
@@ -105,14 +113,21 @@ TEST(ContactListingTest, AResponseIsAContactByItsOlderTypeOrItsName) {
       Response("/jo/book/g.eml", "") +                                  // nothing but the name
       Response("/jo/book/..", Type("text/x-vcard")) +                   // would name the parent
       Response("/jo/book/./", Type("text/x-vcard")) +
+      Response("/elsewhere/x.vcf", Type("text/vcard")) +                // not in the book
+      Response("../y.vcf", Type("text/vcard")) +
       "<D:response><D:href>/jo/book/h.vcf</D:href><D:propstat><D:prop><D:getetag/></D:prop>"
       "<D:status>HTTP/1.1 404 Not Found</D:status></D:propstat></D:response>" +  // no property found
       "<D:response><D:href>/jo/book/i.vcf</D:href><D:status>HTTP/1.1 404 Not Found</D:status></D:response>");
   FakeHttpServer dav([&](const FakeRequest&) { return FakeReply::MultiStatus(answer); });
   TCDAddressbook book;
+  std::vector<std::string> log;
+  book.OnLog = [&](TObject*, const std::string& text) {
+    if (text.starts_with("Skipped ")) log.push_back(text.substr(0, text.find(':')));
+  };
   List(book, dav);
   EXPECT_THAT(HRefs(book), ::testing::ElementsAre("/jo/book/a.vcf", "/jo/book/b", "/jo/book/a.vcf", "/jo/book/g.eml",
                                                   "/jo/book/h.vcf"));
+  EXPECT_THAT(log, ::testing::ElementsAre("Skipped /jo/book/..", "Skipped /elsewhere/x.vcf", "Skipped ../y.vcf"));
   EXPECT_EQ(book.GetContact(2)->ETag(), "\"a2\"");
   EXPECT_EQ(book.GetContact(3)->ETag(), "");
   EXPECT_EQ(book.GetContact(4)->ETag(), "");
@@ -126,6 +141,8 @@ TEST(ContactListingTest, AListingThatDoesNotCompleteRaisesAndKeepsTheContacts) {
     FakeReply answer;
   } cases[] = {
       {"closed", FakeReply::CloseWithoutAnswer()},
+      {"a login page", FakeReply::Answer(200, "OK", {"Content-Type: text/html"}, "<html>Log in</html>")},
+      {"empty", FakeReply::Answer(200, "OK")},
       {"cut short", FakeReply::MultiStatus(MultiStatusOf(Response("/jo/book/a.vcf", "")).substr(0, 160))},
       {"refused", FakeReply::Answer(503, "Service Unavailable")},
       {"cut off", FakeReply{"HTTP/1.1 207 Multi-Status\r\nContent-Length: 5000\r\n\r\n<D:multistatus xmlns:D=\"DAV:\">"}},
@@ -171,7 +188,7 @@ TEST(ContactListingTest, AMultigetAnswerFillsTheListedContactsAndKeepsWhatItLack
     const std::string listing = ClientFixture(std::string(server) + "_contact_etags.xml");
     FakeHttpServer dav([&](const FakeRequest&) { return FakeReply::MultiStatus(listing); });
     TCDAddressbook book;
-    List(book, dav);
+    List(book, dav, CollectionOf(server));
     book.GetContact(0)->SetETag("\"stale\"");
     std::vector<TDateTime> listed;
     for (int i = 0; i < book.ContactCount(); ++i) listed.push_back(book.GetContact(i)->LastModified());
@@ -210,6 +227,7 @@ TEST(ContactListingTest, WhatTheReaderDoesWithResponsesWithoutData) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hrefsBefore + std::string(c.collect ? " collecting" : ""));
     TCDAddressbook book;
+    book.SetBaseURL(kBook);
     std::string hrefs = c.hrefsBefore;
     book.ProcessMultigetResponse(c.collect, answer, 0, hrefs);
     EXPECT_EQ(hrefs, c.hrefsAfter);
@@ -244,6 +262,7 @@ TEST(ContactListingTest, ResponsesOlderThanTheSinceTimeAreSkipped) {
   };
   for (const auto& c : cases) {
     TCDAddressbook book;
+    book.SetBaseURL(kBook);
     std::string hrefs = "none";
     book.ProcessMultigetResponse(false, answer, c.since, hrefs);
     std::vector<std::string> uids;

@@ -26,5 +26,23 @@ TEST(URLEncodeTest, EscapesPathAndQueryAsTheDAVClientsNeed) {
   for (const auto& c : cases) EXPECT_EQ(URLEncode(c.in), c.out) << c.in;
 }
 
+TEST(URLOriginTest, TheOriginIsSchemeHostAndPortInOneSpelling) {
+  struct Case {
+    const char* url;
+    const char* origin;
+  } cases[] = {
+      {"https://Cal.Example.com/jo/", "https://cal.example.com:443"},
+      {"https://cal.example.com:443", "https://cal.example.com:443"},
+      {"HTTP://cal.example.com/", "http://cal.example.com:80"},
+      {"http://cal.example.com:8080/x", "http://cal.example.com:8080"},
+      {"http://jo:secret@cal.example.com/", "http://cal.example.com:80"},
+      {"http://[::1]/x", "http://[::1]:80"},
+      {"http://[::1]:5232/x", "http://[::1]:5232"},
+      {"http://cal.example.com?x=1", "http://cal.example.com:80"},
+      {"/jo/", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(URLOrigin(c.url), c.origin) << c.url;
+}
+
 }  // namespace
 }  // namespace qb::http
