@@ -12,6 +12,7 @@ TCDCalendar::TCDCalendar() : FHTTP(std::make_unique<http::TIdWebDAV>()) {
   FHTTP->ReadTimeout = kReadTimeout;
   FHTTP->Request.UserAgent = kUserAgent;
   FHTTP->InProcessAuth = true;
+  SetupTLS(*FHTTP);
   FDefaultTZ = LocalTimeZone();
   FHTTP->OnTraffic = [this](bool, const std::string& text) { HTTPLogHandler(text); };
 }

@@ -12,6 +12,7 @@ TCDAddressbook::TCDAddressbook() : FHTTP(std::make_unique<http::TIdWebDAV>()) {
   FHTTP->ReadTimeout = kReadTimeout;
   FHTTP->Request.UserAgent = kUserAgent;
   FHTTP->InProcessAuth = true;
+  SetupTLS(*FHTTP);
   FHTTP->OnTraffic = [this](bool, const std::string& text) { LogEventHandler(text); };
 }
 

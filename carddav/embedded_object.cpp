@@ -1,5 +1,6 @@
 #include "carddav/embedded_object.h"
 
+#include "foundation/http_setup.h"
 #include "platform/http/web_dav.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
@@ -13,6 +14,7 @@ std::string& TVCardEmbeddedObject::DataStream() {
     throw Exception("The object's address is not an http or https URL.");
 
   http::TIdWebDAV connection;
+  SetupTLS(connection);
   connection.ConnectTimeout = kDownloadConnectTimeout;
   connection.TotalTimeout = kDownloadTimeout;
   connection.ReadTimeout = kDownloadTimeout;

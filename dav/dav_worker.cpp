@@ -12,6 +12,8 @@ TDAVWorker::TDAVWorker(const http::TIdWebDAV& Client, const TProxySettings& Prox
   FHTTP.Request.BasicAuthentication = Client.Request.BasicAuthentication;
   FHTTP.Request.Username = Client.Request.Username;
   FHTTP.Request.Password = Client.Request.Password;
+  FHTTP.Request.CredentialsOrigin = Client.Request.CredentialsOrigin;
+  FHTTP.AuthSchemes = Client.AuthSchemes;
   FHTTP.OnTraffic = Client.OnTraffic;
   SetupWebDAV(FHTTP, Proxy.Type, Proxy.Server, Proxy.Port, Proxy.Username, Proxy.Password);
 }

@@ -3,9 +3,11 @@
 // HTTP connection of its own: the multiget REPORT of a batch of resources, or the PUT or DELETE
 // of one resource. TWorkerPool (dav/worker_pool.h) gives it its thread.
 //
-// The connection copies the client's credentials, authentication mode and traffic hook (so the
-// worker's traffic reaches the client's log, from the worker's thread), then gets the user
-// agent and proxy through SetupWebDAV. A failure of the job is recorded in the worker, to be
+// The connection copies the client's credentials with the origin they belong to, its
+// authentication mode, what it learnt of the servers' authentication schemes (shared, so that
+// after the first challenge of a run the workers send Basic credentials over https with their
+// first pass) and its traffic hook (so the worker's traffic reaches the client's log, from the
+// worker's thread), then gets TLS, the user agent and the proxy through SetupWebDAV. A failure of the job is recorded in the worker, to be
 // read once its thread has been joined.
 
 #include <atomic>

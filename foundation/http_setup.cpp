@@ -7,8 +7,6 @@
 namespace qb {
 namespace {
 
-// The "CAFile" setting, read again for every connection so that a changed setting applies to the
-// next request without a restart.
 std::string TrustedCAFileSetting() {
   win::TRegistry registry;
   return registry.OpenKeyReadOnly(AddInRegistryKey) ? Trim(registry.ReadString("CAFile")) : std::string();
@@ -16,11 +14,12 @@ std::string TrustedCAFileSetting() {
 
 }  // namespace
 
+void SetupTLS(http::TIdWebDAV& HTTP) { HTTP.TrustedCAFile = TrustedCAFileSetting; }
+
 void SetupWebDAV(http::TIdWebDAV& HTTP, TProxyType ProxyType, const std::string& Server,
                  uint16_t Port, const std::string& User, const std::string& Password) {
   HTTP.Request.UserAgent = kWebDAVUserAgent;
-  const std::string caFile = TrustedCAFileSetting();
-  if (!caFile.empty() && caFile != http::TrustedCAFile()) http::SetTrustedCAFile(caFile);
+  SetupTLS(HTTP);
   HTTP.ProxyParams = {};
   HTTP.SocksInfo = {};
   if (ProxyType == TProxyType::ptNone || Trim(Server).empty() || Port == 0) return;

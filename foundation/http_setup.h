@@ -14,12 +14,17 @@ enum class TProxyType { ptNone, ptHTTP, ptSocks4, ptSocks5 };
 inline constexpr char kWebDAVUserAgent[] =
     "Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 6.2; WOW64; Trident/7.0)";
 
-// Prepares HTTP: the user agent above; no HTTP or SOCKS proxy; then, when ProxyType is not
-// ptNone, Server is not blank and Port is not 0, the proxy: for ptHTTP the server (untrimmed)
-// and port, with User and Password sent with the first request when User is not blank; for
-// ptSocks4 (not 4A) and ptSocks5 the SOCKS proxy, authenticating with User and Password when
-// User is not blank. TLS needs no set-up: every connection speaks it and verifies the server
-// against the system's certificates plus the file that the registry value "CAFile" names.
+// The TLS of a connection: every connection speaks it and verifies the server against the
+// system's certificates plus the file that the registry value "CAFile" names, read afresh for
+// every request, so that a changed or removed setting holds at once. Every connection the
+// system makes gets it, SetupWebDAV's and the DAV clients' own.
+void SetupTLS(http::TIdWebDAV& HTTP);
+
+// Prepares HTTP: the user agent above; TLS (SetupTLS); no HTTP or SOCKS proxy; then, when
+// ProxyType is not ptNone, Server is not blank and Port is not 0, the proxy: for ptHTTP the
+// server (untrimmed) and port, with User and Password sent with the first request when User is
+// not blank; for ptSocks4 (not 4A) and ptSocks5 the SOCKS proxy, authenticating with User and
+// Password when User is not blank.
 void SetupWebDAV(http::TIdWebDAV& HTTP, TProxyType ProxyType, const std::string& Server,
                  uint16_t Port, const std::string& User, const std::string& Password);
 

@@ -7,15 +7,13 @@
 #include <mutex>
 
 #include "platform/http/traffic_log.h"
+#include "platform/http/url_encode.h"
 
 namespace qb::http {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::mutex caFileMutex;
-std::string caFile;
 
 // Where the system's certificate store lives: libcurl's built-in defaults, read once.
 struct SystemStore {
@@ -70,16 +68,25 @@ int StatusCodeOf(std::string_view line) {
 
 bool IsHttps(const std::string& url) { return url.size() >= 8 && SameName(url.substr(0, 8), "https://"); }
 
-}  // namespace
-
-void SetTrustedCAFile(std::string path) {
-  std::lock_guard lock(caFileMutex);
-  caFile = std::move(path);
+// The scheme that libcurl answers a challenge with, of those a server offered: the strongest.
+std::string ChosenScheme(const std::vector<std::string>& offered) {
+  for (const char* scheme : {"negotiate", "ntlm", "digest", "basic"})
+    for (const std::string& name : offered)
+      if (SameName(name, scheme)) return scheme;
+  return {};
 }
 
-std::string TrustedCAFile() {
-  std::lock_guard lock(caFileMutex);
-  return caFile;
+}  // namespace
+
+std::string TAuthSchemes::SchemeOf(const std::string& origin) const {
+  std::lock_guard lock(lock_);
+  const auto found = schemes_.find(origin);
+  return found == schemes_.end() ? std::string() : found->second;
+}
+
+void TAuthSchemes::Learn(const std::string& origin, std::string scheme) {
+  std::lock_guard lock(lock_);
+  schemes_[origin] = std::move(scheme);
 }
 
 std::string HeaderValue(const THeaderList& headers, std::string_view name) {
@@ -112,6 +119,7 @@ struct TIdWebDAV::Transfer {
   TIdHTTPResponse Response;
   std::string Body;
   std::string PendingHeadersIn;  // received header lines not yet handed to the hook
+  std::vector<std::string> Challenges;  // the schemes the last 401 of this request offered
   char Error[CURL_ERROR_SIZE] = {};
   Clock::time_point Started = Clock::now();
   Clock::time_point LastActivity = Started;
@@ -137,6 +145,7 @@ struct TIdWebDAV::Transfer {
 
   void NoteChallenge(std::string_view challenge) {
     const std::string_view scheme = challenge.substr(0, challenge.find(' '));
+    Challenges.emplace_back(scheme);
     if (SameName(scheme, "Basic"))
       BasicOffered = true;
     else if (SameName(scheme, "Digest") || SameName(scheme, "NTLM") || SameName(scheme, "Negotiate"))
@@ -161,6 +170,7 @@ struct TIdWebDAV::Transfer {
       t.Response.Status = {StatusCodeOf(line), std::string(line)};
       t.Response.Headers.clear();
       t.Body.clear();
+      if (t.Response.Status.IsUnauthorized()) t.Challenges.clear();
     } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
       t.Response.Headers.emplace_back(std::string(TrimBlanks(line.substr(0, colon))),
                                       std::string(TrimBlanks(line.substr(colon + 1))));
@@ -281,7 +291,7 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
 
   // TLS: the system's store, plus the trusted CA file when one is set.
   const SystemStore& store = SystemCertificateStore();
-  const std::string extraCA = TrustedCAFile();
+  const std::string extraCA = TrustedCAFile ? TrustedCAFile() : std::string();
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_CAINFO, extraCA.empty() ? store.File.c_str() : extraCA.c_str());
@@ -308,11 +318,16 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
   t.AddHeader("Expect:");  // no 100-continue round: the body goes with the request
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.Headers);
 
-  // Credentials. Sent unasked only over https; otherwise only in answer to a challenge.
-  // libcurl never hands them on to another host, port or scheme after a redirect.
+  // Credentials: only to their own origin, or over https. Sent unasked only over https (to an
+  // origin that asked for Basic before, or always when told so); otherwise only in answer to a
+  // challenge. libcurl never hands them on to another host, port or scheme after a redirect.
   long auth = CURLAUTH_NONE;
-  if (!Request.Username.empty() || !Request.Password.empty()) {
+  const std::string origin = URLOrigin(url);
+  if ((!Request.Username.empty() || !Request.Password.empty()) &&
+      (origin == Request.CredentialsOrigin || IsHttps(url))) {
     if (Request.BasicAuthentication && IsHttps(url))
+      auth = CURLAUTH_BASIC;
+    else if (InProcessAuth && IsHttps(url) && AuthSchemes && AuthSchemes->SchemeOf(origin) == "basic")
       auth = CURLAUTH_BASIC;
     else if (InProcessAuth)
       auth = t.BasicOnly ? CURLAUTH_BASIC | CURLAUTH_ONLY
@@ -373,6 +388,7 @@ bool TIdWebDAV::Perform(std::string_view Method, const std::string& URL, const s
   t.Generation = disconnects_.load();
   t.BasicOnly = BasicOnly;
   response_ = {};
+  if (Request.CredentialsOrigin.empty()) Request.CredentialsOrigin = URLOrigin(URL);
   Configure(t, Method, URL, Body, Depth);
   const CURLcode rc = curl_easy_perform(t.Handle);
   t.FlushHeadersIn();
@@ -389,6 +405,14 @@ bool TIdWebDAV::Perform(std::string_view Method, const std::string& URL, const s
   switch (rc) {
     case CURLE_OK:
       if (!response_.Status.IsSuccess()) throw EIdHTTPProtocolException(response_.Status);
+      if (!t.Challenges.empty() && AuthSchemes) {
+        // The credentials answered a challenge: the scheme holds for the origin that asked.
+        char* answered = nullptr;
+        curl_easy_getinfo(t.Handle, CURLINFO_EFFECTIVE_URL, &answered);
+        const std::string scheme = t.BasicOnly ? std::string("basic") : ChosenScheme(t.Challenges);
+        if (answered && !scheme.empty())
+          AuthSchemes->Learn(URLOrigin(answered), scheme);
+      }
       if (Answer) *Answer = std::move(t.Body);
       return true;
     case CURLE_TOO_MANY_REDIRECTS:  // the last redirect is the answer that was not followed

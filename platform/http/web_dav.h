@@ -8,15 +8,20 @@
 //   authentication pass, and the method stays what it was.
 // - Cookies kept by the connection object and sent again on its later requests.
 // - Only http and https, TLS with the peer and its host name verified against the system's
-//   certificate store plus the trusted CA file (SetTrustedCAFile).
-// - Credentials never follow a redirect to another host, port or scheme.
+//   certificate store plus the connection's trusted CA file (TrustedCAFile).
+// - Credentials never follow a redirect to another host, port or scheme, and go only to the
+//   origin they belong to or over https (TIdHTTPRequest::CredentialsOrigin).
+// - Over https, an origin that asked for Basic credentials once gets them with the first pass
+//   of its later requests (TAuthSchemes); over http every request waits for the challenge.
 // - A final answer outside 2xx raises EIdHTTPProtocolException with its status line; the
 //   other failures are typed too (errors.h).
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,11 +30,6 @@
 #include "platform/http/errors.h"
 
 namespace qb::http {
-
-// A file of PEM certificates trusted in addition to the system's store, for servers with a
-// certificate of their own authority; empty for none. Process-wide; read by every request.
-void SetTrustedCAFile(std::string path);
-std::string TrustedCAFile();
 
 using THeaderList = std::vector<std::pair<std::string, std::string>>;
 
@@ -43,6 +43,11 @@ struct TIdHTTPRequest {
   std::string ContentType;
   std::string Username;
   std::string Password;
+  // The origin (URLOrigin) of the URL the credentials were given for. They go to requests for
+  // that origin and, over https, to the other origins a server names, but never to another
+  // plain http one, where anyone on the way could read them. Empty: the origin of the
+  // connection's first request.
+  std::string CredentialsOrigin;
   // Basic credentials with every request, unasked; done only over https (over http the
   // credentials wait for the server's Basic challenge instead).
   bool BasicAuthentication = false;
@@ -100,6 +105,20 @@ struct TIdSocksInfo {
   std::string Password;
 };
 
+// The authentication scheme each origin asked for ("basic", "digest", "ntlm", "negotiate"),
+// learnt from the challenges that the connections sharing it have answered successfully. Safe
+// from several threads at once.
+class TAuthSchemes {
+ public:
+  // Empty when the origin's scheme is not known.
+  std::string SchemeOf(const std::string& origin) const;
+  void Learn(const std::string& origin, std::string scheme);
+
+ private:
+  mutable std::mutex lock_;
+  std::map<std::string, std::string> schemes_;
+};
+
 // Receives every block the connection sends (Sent) or receives, as one line made by
 // TrafficLogLine, with the secrets of its header lines redacted. Called on the thread that
 // runs the request.
@@ -130,6 +149,13 @@ class TIdWebDAV {
   int TotalTimeout = 0;
   size_t MaxAnswerSize = 0;
   TTrafficHook OnTraffic;
+  // What this connection has learnt of the servers' authentication schemes; connections that
+  // work for one client share it.
+  std::shared_ptr<TAuthSchemes> AuthSchemes = std::make_shared<TAuthSchemes>();
+  // Names a file of PEM certificates trusted in addition to the system's store, for servers
+  // with a certificate of their own authority. Asked before every request, so that a changed
+  // or removed setting holds from the next request on; unset or empty: none.
+  std::function<std::string()> TrustedCAFile;
 
   // Sends one request and waits for its final answer. Body, when given, is sent with the
   // request's ContentType; Answer, when given, receives the final answer's body. Depth, when

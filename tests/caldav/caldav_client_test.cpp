@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/ca_file_setting.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/real_server.h"
 #include "tests/support/test_certificates.h"
@@ -93,10 +94,8 @@ TEST(CalDAVClientTest, AnICloudURLSendsBasicCredentialsWithEveryRequest) {
 
 TEST(CalDAVClientTest, CredentialsAnswerChallengesOrGoUnaskedOverHttpsForICloud) {
   const auto& certs = qb::test::LoopbackCertificates();
-  struct TrustTestAuthority {
-    explicit TrustTestAuthority(const std::string& file) { http::SetTrustedCAFile(file); }
-    ~TrustTestAuthority() { http::SetTrustedCAFile(""); }
-  } trust(certs.CAFile);
+  test::CAFileSetting trust;
+  trust.Set(certs.CAFile);
   FakeHttpServer server([](const FakeRequest& r) {
     if (r.Header("Authorization") != "Basic am86czNjcmV0")  // jo:s3cret
       return FakeReply::Answer(401, "Unauthorized", {"WWW-Authenticate: Basic realm=\"cal\""});
@@ -118,6 +117,35 @@ TEST(CalDAVClientTest, CredentialsAnswerChallengesOrGoUnaskedOverHttpsForICloud)
   EXPECT_FALSE(r[1].HasHeader("Authorization"));  // otherwise: after the challenge
   EXPECT_TRUE(r[2].HasHeader("Authorization"));
   EXPECT_EQ(r[2].Body, kPrincipalBody);
+}
+
+// A principal that an https server names at a plain http address gets no credentials: they
+// would cross the network readable by anyone on the way.
+TEST(CalDAVClientTest, CredentialsGivenForHttpsNeverGoToAPlainHttpHrefTheServerNames) {
+  const auto& certs = qb::test::LoopbackCertificates();
+  test::CAFileSetting trust;
+  trust.Set(certs.CAFile);
+  FakeHttpServer plain([](const FakeRequest& r) {
+    if (!r.HasHeader("Authorization"))
+      return FakeReply::Answer(401, "Unauthorized", {"WWW-Authenticate: Basic realm=\"cal\""});
+    return FakeReply::MultiStatus(kMultiStatus);
+  });
+  const std::string principal = "http://localhost:" + std::to_string(plain.Port()) + "/jo/";
+  FakeHttpServer secure([&](const FakeRequest& r) {
+    if (r.Header("Authorization") != "Basic am86czNjcmV0")  // jo:s3cret
+      return FakeReply::Answer(401, "Unauthorized", {"WWW-Authenticate: Basic realm=\"cal\""});
+    return FakeReply::MultiStatus("<multistatus xmlns=\"DAV:\"><response><href>/</href><propstat><prop>"
+                                  "<current-user-principal><href>" + principal + "</href></current-user-principal>"
+                                  "</prop><status>HTTP/1.1 200 OK</status></propstat></response></multistatus>");
+  }, &certs.Server);
+  TCDCalendar calendar;
+  calendar.SetBaseURL("https://localhost:" + std::to_string(secure.Port()) + "/dav/");
+  calendar.SetUserName("jo");
+  calendar.SetPassword("s3cret");
+  EXPECT_EQ(calendar.UserPrincipalURL(), principal);
+  EXPECT_THROW(calendar.CalendarHomeSetURL(), http::EIdHTTPProtocolException);
+  ASSERT_FALSE(plain.Requests().empty());
+  for (const auto& r : plain.Requests()) EXPECT_FALSE(r.HasHeader("Authorization"));
 }
 
 TEST(CalDAVClientTest, OnlyAChangedProxySettingSetsTheConnectionUpAgain) {

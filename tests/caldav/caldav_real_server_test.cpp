@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
 #include "caldav/caldav_client.h"
 #include "platform/rtl/text.h"
 #include "tests/caldav/item_test_support.h"
+#include "tests/support/ca_file_setting.h"
 #include "tests/support/real_server.h"
+#include "tests/support/test_certificates.h"
 
 namespace qb {
 namespace {
@@ -259,6 +262,72 @@ TEST_P(CalDAVRealServerTest, DeleteCalendarRemovesTheCollection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, CalDAVRealServerTest, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
+
+// --- authentication over https ------------------------------------------------------------
+
+// The requests a client sent in a run, and the challenges (401) it met, counted in its traffic.
+struct TTrafficCount {
+  int Requests = 0;
+  int Challenges = 0;
+  void Count(const std::string& text) {
+    for (const char* method : {"PROPFIND ", "REPORT ", "PUT ", "DELETE ", "MKCALENDAR "})
+      if (StartsWith(text, method)) ++Requests;
+    if (StartsWith(text, "HTTP/1.0 401") || StartsWith(text, "HTTP/1.1 401")) ++Challenges;
+  }
+};
+
+// One run as the synchronisation makes it: discovery, a batch store, the listing and the first
+// fetch. Radicale closes the connection after every answer, so each request (each pass of it)
+// costs a connection, and over https a TLS handshake.
+TTrafficCount RunOnce(RealServer& server) {
+  TTrafficCount count;
+  std::mutex lock;
+  TCDCalendar client;
+  client.OnLog = [&](TObject*, const std::string& text) {
+    std::lock_guard guard(lock);
+    count.Count(text);
+  };
+  client.SetBaseURL(server.URL());
+  client.SetUserName(server.User());
+  client.SetPassword(server.Password());
+  client.SetDefaultTimeZone(nullptr);
+  MakeCalendar(client, server.URL() + server.User() + "/work/", "Work");
+  EXPECT_EQ(client.GetCalendars().size(), 1u);
+  client.SetBaseURL(client.Calendars()[0]->URL());
+  for (int i = 0; i < 20; ++i) {
+    TCDEvent* event = client.NewEvent();
+    event->SetTitle("Event " + std::to_string(i));
+    event->SetStartTime(EncodeDateTime(2024, 3, 1 + i, 9, 0, 0, 0));
+    event->SetEndTime(EncodeDateTime(2024, 3, 1 + i, 10, 0, 0, 0));
+    event->Store(true);
+  }
+  client.BatchStoreEvents(10);
+  client.LoadAllItemsETags();
+  for (int i = 0; i < client.ItemsCount(); ++i) client.GetItem(i)->SetGetOnNextMultiget(true);
+  client.MultiGetFromAllItemsETags(10, 5);
+  EXPECT_EQ(client.EventCount(), 20);
+  return count;
+}
+
+// Over https, after the first challenge of a run, Basic credentials go with the first pass of
+// every request, the workers' too; over plain http every request still waits for its challenge.
+TEST(CalDAVRealServerAuthTest, RadicaleOverHttpsChallengesOnlyTheFirstRequestOfARun) {
+  QB_SKIP_UNLESS_INSTALLED(ServerKind::Radicale);
+  const auto& certs = test::LoopbackCertificates();
+  test::CAFileSetting trust;
+  trust.Set(certs.CAFile);
+  RealServer secure(ServerKind::Radicale, true, false, &certs.Server);
+  ASSERT_TRUE(StartsWith(secure.URL(), "https://localhost:"));
+  const TTrafficCount overHttps = RunOnce(secure);
+  EXPECT_EQ(overHttps.Challenges, 1);
+  // MKCALENDAR, 3 for discovery, 20 PUTs, the listing, 4 multigets; one of them twice.
+  EXPECT_EQ(overHttps.Requests, 1 + 3 + 20 + 1 + 4 + 1);
+
+  RealServer plain(ServerKind::Radicale);
+  const TTrafficCount overHttp = RunOnce(plain);
+  EXPECT_EQ(overHttp.Challenges, 29);
+  EXPECT_EQ(overHttp.Requests, 2 * 29);
+}
 
 // --- where the two servers answer an unknown path differently --------------------------------
 

@@ -6,6 +6,7 @@
 
 #include "platform/http/web_dav.h"
 #include "platform/rtl/exception.h"
+#include "tests/support/ca_file_setting.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/test_certificates.h"
 
@@ -88,12 +89,12 @@ TEST(EmbeddedObjectTest, HttpsPeersAreVerified) {
   // Not trusted without the test authority; then trusted for "localhost" only.
   auto untrusted = ObjectAt("https://localhost:" + port + "/p.jpg");
   EXPECT_THROW(untrusted->DataStream(), http::EIdException);
-  http::SetTrustedCAFile(certificates.CAFile);
+  test::CAFileSetting trust;
+  trust.Set(certificates.CAFile);
   auto mismatch = ObjectAt("https://127.0.0.1:" + port + "/p.jpg");
   EXPECT_THROW(mismatch->DataStream(), http::EIdException);
   auto trusted = ObjectAt("https://localhost:" + port + "/p.jpg");
   EXPECT_EQ(trusted->DataStream(), "jpeg");
-  http::SetTrustedCAFile("");
 }
 
 }  // namespace

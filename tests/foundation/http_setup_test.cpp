@@ -90,17 +90,11 @@ TEST(HttpSetupTest, ASecondSetUpReplacesTheFirstProxy) {
 namespace qb {
 namespace {
 
-class HttpSetupCAFileTest : public TempHome {
- protected:
-  void TearDown() override {
-    http::SetTrustedCAFile("");
-    TempHome::TearDown();
-  }
-};
+using HttpSetupCAFileTest = TempHome;
 
-// A server whose certificate comes from an authority of its own is trusted once the registry's
-// "CAFile" names that authority, and only then.
-TEST_F(HttpSetupCAFileTest, TheCAFileSettingTrustsAServersOwnAuthority) {
+// A server whose certificate comes from an authority of its own is trusted while the registry's
+// "CAFile" names that authority, and only then: the setting is read for every request.
+TEST_F(HttpSetupCAFileTest, TheCAFileSettingTrustsAServersOwnAuthorityWhileItNamesIt) {
   const test::TestCertificates& certs = test::LoopbackCertificates();
   test::FakeHttpServer server([](const test::FakeRequest&) { return test::FakeReply::Answer(200, "OK", {}, "ok"); },
                               &certs.Server);
@@ -114,10 +108,15 @@ TEST_F(HttpSetupCAFileTest, TheCAFileSettingTrustsAServersOwnAuthority) {
   win::TRegistry registry;
   ASSERT_TRUE(registry.OpenKey(AddInRegistryKey, true));
   registry.WriteString("CAFile", certs.CAFile);
-  TIdWebDAV after;
-  SetupWebDAV(after, TProxyType::ptNone, "", 0, "", "");
-  after.DoRequest("GET", url, nullptr, &answer);
+  before.DoRequest("GET", url, nullptr, &answer);  // the same connection, without a restart
   EXPECT_EQ(answer, "ok");
+  TIdWebDAV bare;
+  SetupTLS(bare);
+  EXPECT_NO_THROW(bare.DoRequest("GET", url, nullptr, &answer));
+
+  ASSERT_TRUE(registry.DeleteValue("CAFile"));
+  EXPECT_THROW(before.DoRequest("GET", url, nullptr, &answer), http::EIdException);
+  EXPECT_THROW(bare.DoRequest("GET", url, nullptr, &answer), http::EIdException);
 }
 
 }  // namespace

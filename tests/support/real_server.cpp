@@ -57,11 +57,14 @@ bool RealServer::Installed(ServerKind kind) {
   return false;
 }
 
-RealServer::RealServer(ServerKind kind, bool authentication, bool settableClock) : kind_(kind) {
+RealServer::RealServer(ServerKind kind, bool authentication, bool settableClock, const TlsFiles* tls)
+    : kind_(kind) {
   int status = 0;
-  const std::string output = RunLauncher("start " + ProgramName(kind) + (authentication ? "" : " --no-auth") +
-                                             (settableClock ? " --clock" : ""),
-                                         status);
+  const std::string output =
+      RunLauncher("start " + ProgramName(kind) + (authentication ? "" : " --no-auth") +
+                      (settableClock ? " --clock" : "") +
+                      (tls ? " --tls '" + tls->CertificateFile + "' '" + tls->KeyFile + "'" : std::string()),
+                  status);
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) {
     const size_t eq = line.find('=');

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <string>
 
+#include "tests/support/loopback_server.h"
+
 namespace qb::test {
 
 enum class ServerKind { Radicale, Xandikos, Cyrus };
@@ -29,13 +31,16 @@ class RealServer {
   // off, Cyrus always asks, Xandikos never. Throws std::runtime_error with the launcher's output when the
   // server does not come up.
   // With settableClock (Cyrus only), the server's clock stands where SetClock last put it.
-  explicit RealServer(ServerKind kind, bool authentication = true, bool settableClock = false);
+  // With tls (Radicale only), the server speaks https with that certificate; its URL then names
+  // "localhost".
+  explicit RealServer(ServerKind kind, bool authentication = true, bool settableClock = false,
+                      const TlsFiles* tls = nullptr);
   ~RealServer();
   RealServer(const RealServer&) = delete;
   RealServer& operator=(const RealServer&) = delete;
 
   ServerKind Kind() const { return kind_; }
-  std::string URL() const { return url_; }  // "http://127.0.0.1:<port>/"
+  std::string URL() const { return url_; }  // "http://127.0.0.1:<port>/", "https://localhost:<port>/"
   int Port() const { return port_; }
   std::string User() const { return user_; }  // empty when the server asks for none
   std::string Password() const { return password_; }

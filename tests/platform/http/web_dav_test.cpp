@@ -439,7 +439,10 @@ TEST(WebDAVTest, CredentialsDoNotFollowARedirectToAnotherHost) {
 
 class WebDAVTlsTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetTrustedCAFile(""); }
+  // Trusts the test authority from the next request of the connection on.
+  void Trust(TIdWebDAV& http) {
+    http.TrustedCAFile = [this] { return certs_.CAFile; };
+  }
   const qb::test::TestCertificates& certs_ = qb::test::LoopbackCertificates();
 };
 
@@ -450,17 +453,21 @@ TEST_F(WebDAVTlsTest, VerifiesThePeerAgainstTheTrustedAuthorityAndItsName) {
   TIdWebDAV http;
   EXPECT_THROW(Propfind(http, byName), EIdException);  // an authority the system does not know
 
-  SetTrustedCAFile(certs_.CAFile);
+  std::string file = certs_.CAFile;
+  http.TrustedCAFile = [&] { return file; };
   EXPECT_EQ(Propfind(http, byName), kMultiStatus);
   // The certificate names "localhost", not the address.
   EXPECT_THROW(Propfind(http, server.URL()), EIdException);
+  // The file is asked for at every request: once it is gone from the setting, so is the trust.
+  file.clear();
+  EXPECT_THROW(Propfind(http, byName), EIdException);
   EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 TEST_F(WebDAVTlsTest, SendsBasicCredentialsUnaskedOverHttps) {
   FakeHttpServer server(&BasicProtected, &certs_.Server);
-  SetTrustedCAFile(certs_.CAFile);
   TIdWebDAV http;
+  Trust(http);
   http.InProcessAuth = false;
   http.Request.BasicAuthentication = true;
   http.Request.Username = "jo";
@@ -476,8 +483,8 @@ TEST_F(WebDAVTlsTest, CredentialsDoNotFollowADowngradeToHttp) {
   FakeHttpServer server([&](const FakeRequest&) {
     return FakeReply::Redirect(302, "http://localhost:" + std::to_string(plain.Port()) + "/");
   }, &certs_.Server);
-  SetTrustedCAFile(certs_.CAFile);
   TIdWebDAV http;
+  Trust(http);
   http.Request.BasicAuthentication = true;
   http.Request.Username = "jo";
   http.Request.Password = "s3cret";
@@ -485,6 +492,80 @@ TEST_F(WebDAVTlsTest, CredentialsDoNotFollowADowngradeToHttp) {
                EIdHTTPProtocolException);
   ASSERT_FALSE(plain.Requests().empty());
   for (const auto& r : plain.Requests()) EXPECT_FALSE(r.HasHeader("Authorization"));
+}
+
+// Credentials belong to the origin of the connection's first request (or the one they were
+// given for): an absolute href that a server names on another plain http origin gets none, an
+// https one gets them.
+TEST_F(WebDAVTlsTest, CredentialsGoOnlyToTheirOwnOriginOrOverHttps) {
+  FakeHttpServer own(&BasicProtected);
+  FakeHttpServer plain(&BasicProtected);
+  FakeHttpServer secure(&BasicProtected, &certs_.Server);
+  TIdWebDAV http;
+  Trust(http);
+  http.Request.Username = "jo";
+  http.Request.Password = "s3cret";
+  EXPECT_EQ(Propfind(http, own.URL("/cal/")), kMultiStatus);
+  EXPECT_EQ(http.Request.CredentialsOrigin, "http://127.0.0.1:" + std::to_string(own.Port()));
+  EXPECT_EQ(Catch<EIdHTTPProtocolException>([&] { Propfind(http, plain.URL("/jo/")); }).Status().Code, 401);
+  for (const auto& r : plain.Requests()) EXPECT_FALSE(r.HasHeader("Authorization"));
+  EXPECT_EQ(Propfind(http, "https://localhost:" + std::to_string(secure.Port()) + "/jo/"), kMultiStatus);
+
+  // Given for an https origin, they never go to plain http, not even on the same host.
+  TIdWebDAV fromHttps;
+  fromHttps.Request.Username = "jo";
+  fromHttps.Request.Password = "s3cret";
+  fromHttps.Request.CredentialsOrigin = "https://127.0.0.1:443";
+  EXPECT_THROW(Propfind(fromHttps, own.URL("/cal/")), EIdHTTPProtocolException);
+  EXPECT_EQ(own.Requests().size(), 3u);  // two for the answered challenge, one without credentials
+  EXPECT_FALSE(own.Requests().back().HasHeader("Authorization"));
+}
+
+// Over https, once an origin asked for Basic credentials, the connections of the run send them
+// with the first pass of every later request to it: no second pass, no second connection and
+// no second TLS handshake. Another origin is challenged on its own, and over plain http every
+// request still waits for its challenge.
+TEST_F(WebDAVTlsTest, AfterTheFirstChallengeBasicGoesWithTheFirstPassOverHttpsOnly) {
+  FakeHttpServer secure(&BasicProtected, &certs_.Server);
+  FakeHttpServer other(&BasicProtected, &certs_.Server);
+  FakeHttpServer plain(&BasicProtected);
+  const std::string url = "https://localhost:" + std::to_string(secure.Port()) + "/cal/";
+  TIdWebDAV http;
+  Trust(http);
+  http.Request.Username = "jo";
+  http.Request.Password = "s3cret";
+  http.Request.CredentialsOrigin = "https://localhost:" + std::to_string(secure.Port());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Propfind(http, url), kMultiStatus);
+  TIdWebDAV worker;  // shares what the client's connection learnt
+  Trust(worker);
+  worker.Request = http.Request;
+  worker.AuthSchemes = http.AuthSchemes;
+  EXPECT_EQ(Propfind(worker, url), kMultiStatus);
+  auto r = secure.Requests();
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_FALSE(r[0].HasHeader("Authorization"));
+  for (size_t i = 1; i < r.size(); ++i) EXPECT_EQ(r[i].Header("Authorization"), "Basic am86czNjcmV0") << i;
+  EXPECT_EQ(r.back().Connection, 5);  // four requests, and one more connection for the challenge
+
+  EXPECT_EQ(Propfind(http, "https://localhost:" + std::to_string(other.Port()) + "/"), kMultiStatus);
+  ASSERT_EQ(other.Requests().size(), 2u);
+  EXPECT_FALSE(other.Requests()[0].HasHeader("Authorization"));
+
+  TIdWebDAV overHttp;
+  overHttp.Request.Username = "jo";
+  overHttp.Request.Password = "s3cret";
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Propfind(overHttp, plain.URL("/cal/")), kMultiStatus);
+  r = plain.Requests();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_FALSE(r[0].HasHeader("Authorization"));
+  EXPECT_FALSE(r[2].HasHeader("Authorization"));
+
+  // Credentials that no longer fit are not learnt; a scheme other than Basic needs its challenge.
+  FakeHttpServer digest(&DigestProtected, &certs_.Server);
+  const std::string digestURL = "https://localhost:" + std::to_string(digest.Port()) + "/";
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Propfind(http, digestURL), kMultiStatus);
+  ASSERT_EQ(digest.Requests().size(), 4u);
+  EXPECT_FALSE(digest.Requests()[2].HasHeader("Authorization"));
 }
 
 // --- traffic hook -----------------------------------------------------------------------
