@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "addin/email_address.h"
+#include "foundation/http_setup.h"
 #include "foundation/xml_document.h"
 #include "platform/rtl/text.h"
 
@@ -83,6 +84,7 @@ TSyncURLDetector::TSyncURLDetector() {
   connection_.ConnectTimeout = kConnectTimeout;
   connection_.ReadTimeout = kReadTimeout;
   connection_.MaxAnswerSize = kMaxDocumentSize;
+  SetupTLS(connection_);
 }
 
 void TSyncURLDetector::Cancel() {
