@@ -110,8 +110,7 @@ std::string TCDCalendar::SendReport(const std::string& Body, std::string_view De
   } catch (const http::EIdConnClosedGracefully&) {
     throw EIncompleteListing("The server closed the connection before its answer was complete");
   }
-  constexpr int kMultiStatus = 207;
-  if (FHTTP->Response().Status.Code != kMultiStatus) throw http::EIdHTTPProtocolException(FHTTP->Response().Status);
+  RequireMultistatus(FHTTP->Response().Status);
   return answer;
 }
 

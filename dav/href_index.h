@@ -7,13 +7,11 @@
 // The client tells the index of every entry it appends and of every href that changes; after
 // any other change of the list (entries removed, the list cleared) it calls Invalidate, and the
 // index reads the list again when it is next asked. Of several entries with one href it finds
-// the first or the last in list order, as it was made for; while the list holds such a pair,
-// it searches the list instead. Safe from several threads at once.
+// the first or the last in list order, as it was made for. Safe from several threads at once.
 
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,7 +29,6 @@ class THRefIndex {
   TElement* Find(const TList& List, const std::string& HRef) {
     std::lock_guard lock(FLock);
     if (!FValid) Build(List);
-    if (FDuplicates) return Search(List, HRef);
     const auto found = FEntries.find(HRef);
     return found == FEntries.end() ? nullptr : found->second;
   }
@@ -81,21 +78,11 @@ class THRefIndex {
     FValid = true;
   }
 
-  TElement* Search(const TList& List, std::string_view HRef) const {
-    if (FPick == TPick::pkFirst) {
-      for (const auto& element : List)
-        if (element->HRef() == HRef) return element.get();
-    } else {
-      for (auto it = List.rbegin(); it != List.rend(); ++it)
-        if ((*it)->HRef() == HRef) return it->get();
-    }
-    return nullptr;
-  }
-
   const TPick FPick;
   std::mutex FLock;
   bool FValid = false;
-  // Whether two entries of the list share an href; then the map does not say which comes first.
+  // Whether two entries of the list share an href; then only the list can say which of them
+  // comes first once one of them changes its href.
   bool FDuplicates = false;
   std::unordered_map<std::string, TElement*> FEntries;
 };

@@ -180,6 +180,29 @@ TEST_P(CalDAVRealServerTest, DeletedResourcesLeaveTheListing) {
   EXPECT_EQ(fetched->ItemsCount(), 1);
 }
 
+// A resource another client deletes between the listing and the fetch is missing from the
+// multiget's answer (Radicale reports it 404, Xandikos too): a recorded failure, never a fetch
+// that looks complete.
+TEST_P(CalDAVRealServerTest, AResourceDeletedBetweenListingAndFetchFailsTheFetch) {
+  for (int i = 0; i < 6; ++i) NewEvent("Event " + std::to_string(i), i);
+  client_.BatchStoreEvents(10);
+  TCDCalendar other;
+  Connect(other);
+  other.SetBaseURL(collection_);
+  other.LoadAllItemsETags();
+  ASSERT_EQ(other.ItemsCount(), 6);
+  const std::string gone = client_.GetEvent(3)->HRef();
+  client_.GetEvent(3)->Delete(true);
+  client_.BatchStoreEvents(10);
+
+  for (int i = 0; i < other.ItemsCount(); ++i) other.GetItem(i)->SetGetOnNextMultiget(true);
+  EXPECT_THROW(other.MultiGetFromAllItemsETags(10, 4), Exception);
+  ASSERT_EQ(other.LoadErrors().size(), 1u);
+  ASSERT_EQ(other.LoadErrors()[0].HRefs.size(), 1u);
+  EXPECT_EQ(ExtractLastURLSegment(other.LoadErrors()[0].HRefs[0]), ExtractLastURLSegment(gone));
+  EXPECT_EQ(other.EventCount(), 5);
+}
+
 // A second resource with an existing UID: Radicale refuses it with 409, Xandikos with a 207
 // whose inner status is 412, Cyrus with 403. Either way the item fails and the resource is not
 // there.

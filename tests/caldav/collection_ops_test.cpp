@@ -126,7 +126,7 @@ TEST_F(CollectionOpsTest, AMissingPropertyIsEmptyButAnAnswerThatIsNotWholeRaises
   EXPECT_THROW(calendar_.GetCalendarCTag(), EIncompleteListing);
   EXPECT_THROW(calendar_.CalendarDisplayName(), EIncompleteListing);
   Serve({{"PROPFIND displayname", FakeReply::Answer(200, "OK")}});
-  EXPECT_THROW(calendar_.CalendarDisplayName(), Exception);
+  EXPECT_THROW(calendar_.CalendarDisplayName(), http::EIdHTTPProtocolException);
 
   // One server answers for a collection that is not there with a 207 whose status is 404.
   Serve({{"PROPFIND displayname",

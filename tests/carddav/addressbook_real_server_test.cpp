@@ -142,6 +142,35 @@ TEST_P(AddressbookRealServerTest, ContactsAreStoredListedFetchedChangedAndDelete
   EXPECT_EQ(book_.ContactWithHRef(changedHRef)->Organization(), "Example GmbH");
 }
 
+// A contact another client deletes between the listing and the fetch is missing from the
+// multiget's answer: the multiget fails and records it, never looks complete.
+TEST_P(AddressbookRealServerTest, AContactDeletedBetweenListingAndFetchFailsTheMultiget) {
+  book_.SetBaseURL(DiscoverTheAddressBook());
+  for (const char* name : {"Anna", "Ben", "Carla"}) {
+    TCDContact* contact = book_.NewContact();
+    contact->SetFirstName(name);
+    contact->SetFormattedName(name);
+    contact->Store(true);
+  }
+  book_.BatchStore(10);
+  ASSERT_EQ(ListedETags().size(), 3u);
+  TCDAddressbook other;
+  other.SetUserName(server_->User());
+  other.SetPassword(server_->Password());
+  other.SetBaseURL(book_.BaseURL());
+  other.LoadContactsETags();
+  ASSERT_EQ(other.ContactCount(), 3);
+  const std::string gone = URLLastSegment(book_.GetContact(1)->HRef());
+  book_.GetContact(1)->Delete(true);
+  book_.BatchStore(10);
+
+  for (int i = 0; i < other.ContactCount(); ++i) other.GetContact(i)->SetGetOnNextMultiget(true);
+  EXPECT_THROW(other.MultiGet(10, 2), Exception);
+  ASSERT_EQ(other.LoadErrors().size(), 1u);
+  ASSERT_EQ(other.LoadErrors()[0].HRefs.size(), 1u);
+  EXPECT_EQ(URLLastSegment(other.LoadErrors()[0].HRefs[0]), gone);
+}
+
 // Each contact of a batch keeps the kind of its failure: a name taken meanwhile (412), a contact
 // gone (404), content refused (Radicale answers 400 to a line without ":", Cyrus 403; Xandikos
 // stores it).
