@@ -126,3 +126,31 @@ def compare(kind, extension, props, resources, program, program_args, rounds, la
               % (len(resources), label, a, b, a / b))
     finally:
         subprocess.run([SERVERS, "stop", server["pid"], server["dir"]], capture_output=True)
+
+
+def scale(props, make_resources, sizes, program, program_args, rounds, label):
+    """The client alone at each of sizes (resources per collection, each on a fresh server):
+    its processor time per resource, the median of rounds, and the growth from the smallest size
+    to the largest. A client whose work per resource does not depend on the collection's size
+    keeps the growth near 1. make_resources(n): file name -> text of n resources."""
+    per_resource = {}
+    for size in sizes:
+        server = start_radicale()
+        try:
+            seed(server, props, make_resources(size))
+            url = "%s%s/%s/" % (server["url"], server["user"], COLLECTION)
+            command = [program, url, server["user"], server["password"]] + [str(a) for a in program_args]
+            warm_up(server)
+            cpu = []
+            for round_ in range(1, rounds + 1):
+                line = run_program(command)[1]
+                check_counts(line, size, label)
+                cpu.append(float(re.search(r"\((\d+\.\d+) ms per resource\)", line).group(1)))
+                print("%d resources, round %d: %s" % (size, round_, line), flush=True)
+            per_resource[size] = statistics.median(cpu)
+            print("%d resources: %s median cpu %.3f ms per resource" % (size, label, per_resource[size]), flush=True)
+        finally:
+            subprocess.run([SERVERS, "stop", server["pid"], server["dir"]], capture_output=True)
+    first, last = min(per_resource), max(per_resource)
+    print("cpu per resource from %d to %d resources: %.3f -> %.3f ms, growth %.2f"
+          % (first, last, per_resource[first], per_resource[last], per_resource[last] / per_resource[first]))

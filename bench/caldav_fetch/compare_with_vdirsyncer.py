@@ -3,10 +3,11 @@
 client (bench_caldav_fetch: LoadAllItemsETags, then MultiGetFromAllItemsETags with 10 workers of
 50 resources) beside vdirsyncer's first sync of the same collection into an empty folder. The two
 run in turn, round after round, on the same server; the script prints each round, the medians
-and their ratio.
+and their ratio. With --scale it runs the client alone at each size and prints its processor
+time per event, which should not grow with the collection.
 
   bench/caldav_fetch/compare_with_vdirsyncer.py BUILD/bench/caldav_fetch/bench_caldav_fetch \
-      [--events 2000] [--rounds 5] [--threads 10] [--batch 50]
+      [--events 2000] [--rounds 5] [--threads 10] [--batch 50] [--scale 500,2000,8000]
 
 The events are written straight into Radicale's storage (bench/dav_fetch_comparison.py runs
 the comparison): timed events in a named zone with its VTIMEZONE, all-day events, weekly series
@@ -75,11 +76,20 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--threads", type=int, default=10, help="MaxThreads of the multiget")
     parser.add_argument("--batch", type=int, default=50, help="ItemsInThread of the multiget")
+    parser.add_argument("--scale", help="instead of the comparison: the client's processor time per event "
+                                        "at these collection sizes, e.g. 500,2000,8000")
     args = parser.parse_args()
     props = {"tag": "VCALENDAR", "D:displayname": "Bench", "C:supported-calendar-component-set": "VEVENT,VTODO"}
-    events = {"bench-%05d.ics" % n: event(n) for n in range(args.events)}
-    dav_fetch_comparison.compare("caldav", ".ics", props, events, args.program, [args.threads, args.batch],
-                                 args.rounds, "TCDCalendar")
+
+    def events(count):
+        return {"bench-%05d.ics" % n: event(n) for n in range(count)}
+
+    if args.scale:
+        dav_fetch_comparison.scale(props, events, [int(n) for n in args.scale.split(",")], args.program,
+                                   [args.threads, args.batch], args.rounds, "TCDCalendar")
+        return
+    dav_fetch_comparison.compare("caldav", ".ics", props, events(args.events), args.program,
+                                 [args.threads, args.batch], args.rounds, "TCDCalendar")
 
 
 if __name__ == "__main__":

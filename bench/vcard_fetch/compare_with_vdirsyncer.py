@@ -3,10 +3,12 @@
 client (bench_vcard_fetch: LoadContactsETags, then MultiGet with 10 workers of 50 contacts)
 beside vdirsyncer's first sync of the same address book into an empty folder. The two run in
 turn, round after round, on the same server; the script prints each round, the medians and
-their ratio (bench/dav_fetch_comparison.py runs the comparison).
+their ratio (bench/dav_fetch_comparison.py runs the comparison). With --scale it runs the
+client alone at each size and prints its processor time per contact, which should not grow
+with the address book.
 
   bench/vcard_fetch/compare_with_vdirsyncer.py BUILD/bench/vcard_fetch/bench_vcard_fetch \
-      [--contacts 10000] [--rounds 5] [--threads 10]
+      [--contacts 10000] [--rounds 5] [--threads 10] [--scale 500,2000,8000]
 
 The contacts are vCard 3.0 and 4.0 texts (every tenth with a photo). --threads sets
 MultiGet's MaxThreads (the synchronisation uses 10). Radicale accepts at most 8 connections at
@@ -71,12 +73,22 @@ def main():
     parser.add_argument("--contacts", type=int, default=10000)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--threads", type=int, default=10)
+    parser.add_argument("--scale", help="instead of the comparison: the client's processor time per contact "
+                                        "at these address-book sizes, e.g. 500,2000,8000")
     args = parser.parse_args()
-    rng = random.Random(42)
-    contacts = {"bench-%05d.vcf" % n: vcard(n, rng, photo=n % 10 == 0) for n in range(args.contacts)}
-    dav_fetch_comparison.compare("carddav", ".vcf", {"tag": "VADDRESSBOOK", "D:displayname": "Bench"}, contacts,
-                                 args.program, [args.threads, 50], args.rounds,
-                                 "TCDAddressbook MultiGet(%d, 50)" % args.threads)
+    props = {"tag": "VADDRESSBOOK", "D:displayname": "Bench"}
+    label = "TCDAddressbook MultiGet(%d, 50)" % args.threads
+
+    def contacts(count):
+        rng = random.Random(42)
+        return {"bench-%05d.vcf" % n: vcard(n, rng, photo=n % 10 == 0) for n in range(count)}
+
+    if args.scale:
+        dav_fetch_comparison.scale(props, contacts, [int(n) for n in args.scale.split(",")], args.program,
+                                   [args.threads, 50], args.rounds, label)
+        return
+    dav_fetch_comparison.compare("carddav", ".vcf", props, contacts(args.contacts), args.program,
+                                 [args.threads, 50], args.rounds, label)
 
 
 if __name__ == "__main__":
