@@ -3,8 +3,10 @@
 #include <filesystem>
 
 #include "addin/module_start.h"
+#include "addin/options.h"
 #include "addin/profiles_in_use.h"
 #include "addin/sync_commands.h"
+#include "addin/wizard.h"
 #include "foundation/lang.h"
 #include "foundation/start_up.h"
 #include "platform/help/help_system.h"
@@ -75,14 +77,8 @@ std::string AddInHelpFile() {
 }
 
 TAddInCommands DefaultAddInCommands() {
-  // The wizard and the options window are not part of this build yet: their commands say so.
-  const auto notYet = [] {
-    ShowMessageBox("The new-profile wizard and the options window are not available yet.", GetLangStr(100),
-                   win::MB_ICONINFORMATION);
-    return false;
-  };
-  return {.ExecuteWizard = notYet,
-          .ExecuteOptionsDialog = [notYet](int) { return notYet(); },
+  return {.ExecuteWizard = ExecuteWizard,
+          .ExecuteOptionsDialog = ExecuteOptionsDialog,
           .SyncProfile = [](TSyncParams& Params) { return SyncProfile(Params, true); }};
 }
 

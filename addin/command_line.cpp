@@ -1,12 +1,15 @@
 #include "addin/command_line.h"
 
+#include <functional>
 #include <vector>
 
 #include "addin/folders_dialog.h"
 #include "addin/module_start.h"
+#include "addin/options.h"
 #include "addin/status.h"
 #include "addin/sync_commands.h"
 #include "addin/text_sync_status.h"
+#include "addin/wizard.h"
 #include "platform/win/stop_signals.h"
 #include "foundation/lang.h"
 #include "foundation/start_up.h"
@@ -67,6 +70,29 @@ bool SyncInWindow(TSyncParams& Params) {
   }
 }
 
+// A dialog shown modally: 0 when it closed with OK, 1 otherwise. Ctrl-C or SIGTERM closes the
+// open dialogs as their Cancel buttons do.
+int ShowDialog(const std::function<bool()>& Execute) {
+  win::TStopWatcher watcher([](int) {
+    ui::Application().Post([] {
+      for (ui::TForm* form : ui::Application().Forms())
+        if (form->Modal()) form->SetModalResult(ui::mrCancel);
+    });
+  });
+  return Execute() ? 0 : 1;
+}
+
+int OpenOptions(const std::string& Name, std::ostream& Err) {
+  int index = -1;
+  for (int i = 0; i < SyncParamsList->Count() && !Name.empty(); ++i)
+    if (SameText(SyncParamsList->Strings(i), Name)) index = i;
+  if (!Name.empty() && index < 0) {
+    Err << "qb-host: there is no profile named " << Name << std::endl;
+    return 1;
+  }
+  return ShowDialog([index] { return ExecuteOptionsDialog(index); });
+}
+
 }  // namespace
 
 int ListProfiles(std::ostream& Out) {
@@ -112,6 +138,10 @@ int RunCommandLine(const std::vector<std::string>& Arguments, bool Headless, std
   if (Arguments == std::vector<std::string>{"--list"}) return ListProfiles(Out);
   if (Arguments[0] == "--sync" && Arguments.size() <= 2)
     return SyncProfiles(Arguments.size() == 2 ? Arguments[1] : std::string(), Headless, Out, Err);
+  // The dialogs are windows a user fills in.
+  if (!Headless && Arguments == std::vector<std::string>{"--wizard"}) return ShowDialog(ExecuteWizard);
+  if (!Headless && Arguments[0] == "--options" && Arguments.size() <= 2)
+    return OpenOptions(Arguments.size() == 2 ? Arguments[1] : std::string(), Err);
   Err << "qb-host: the add-in does not know these arguments" << std::endl;
   return 2;
 }

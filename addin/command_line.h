@@ -10,7 +10,9 @@
 namespace qb {
 
 // "--list"; "--sync" with an optional profile name; nothing: the automatic runs until Ctrl-C or
-// SIGTERM. Headless, status texts, results and messages go to Out and Err; otherwise the runs
+// SIGTERM; with windows, "--wizard" (0 when it created a profile) and "--options" with an optional
+// profile name whose page it opens (0 when it closed with OK), either closed as Cancel by Ctrl-C
+// or SIGTERM. Headless, status texts, results and messages go to Out and Err; otherwise the runs
 // show the status window and the folders dialog, and their result in a message box.
 int RunCommandLine(const std::vector<std::string>& Arguments, bool Headless, std::ostream& Out, std::ostream& Err);
 

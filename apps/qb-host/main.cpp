@@ -32,7 +32,7 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { ret
 
 namespace {
 
-enum class TCommand { Automatic, Sync, List };
+enum class TCommand { Automatic, Sync, List, Wizard, Options };
 
 struct TOptions {
   bool Headless = false;
@@ -43,11 +43,14 @@ struct TOptions {
 
 constexpr const char* kUsage =
     "Usage: qb-host [--headless | --legacy-commandbar] [--sync [NAME] | --list]\n"
+    "       qb-host --wizard | --options [NAME]\n"
     "  (none)               a window with the Quillbridge tab; the profiles that have an interval\n"
     "                       synchronise until the window closes, Ctrl-C or SIGTERM\n"
     "  --sync [NAME]        synchronise the profile NAME now, or every profile (stopping at the\n"
     "                       first that does not complete); Ctrl-C cancels\n"
     "  --list               list the profiles\n"
+    "  --wizard             create a profile in the new-profile wizard\n"
+    "  --options [NAME]     the options window, on the page of the profile NAME\n"
     "  --headless           without windows: status texts and messages on the terminal, and the\n"
     "                       folders dialog answered with what it proposes; alone, the automatic\n"
     "                       runs until Ctrl-C or SIGTERM\n"
@@ -68,11 +71,18 @@ bool Parse(const std::vector<std::string>& args, TOptions& options) {
       if (i + 1 < args.size() && !args[i + 1].starts_with("--")) options.Profile = args[++i];
     } else if (args[i] == "--list" && options.Command == TCommand::Automatic) {
       options.Command = TCommand::List;
+    } else if (args[i] == "--wizard" && options.Command == TCommand::Automatic) {
+      options.Command = TCommand::Wizard;
+    } else if (args[i] == "--options" && options.Command == TCommand::Automatic) {
+      options.Command = TCommand::Options;
+      if (i + 1 < args.size() && !args[i + 1].starts_with("--")) options.Profile = args[++i];
     } else {
       return false;
     }
   }
-  return !(options.Headless && options.LegacyCommandBar);
+  // The dialogs are windows a user fills in.
+  const bool dialog = options.Command == TCommand::Wizard || options.Command == TCommand::Options;
+  return !(options.Headless && (options.LegacyCommandBar || dialog));
 }
 
 // What the add-in is asked to do on the command line; nothing for the window.
@@ -80,6 +90,8 @@ std::vector<std::string> AddInArguments(const TOptions& options) {
   switch (options.Command) {
     case TCommand::Sync: return options.Profile.empty() ? std::vector<std::string>{"--sync"} : std::vector<std::string>{"--sync", options.Profile};
     case TCommand::List: return {"--list"};
+    case TCommand::Wizard: return {"--wizard"};
+    case TCommand::Options: return options.Profile.empty() ? std::vector<std::string>{"--options"} : std::vector<std::string>{"--options", options.Profile};
     case TCommand::Automatic: return {};
   }
   return {};

@@ -160,6 +160,27 @@ TEST_P(QbHost, AnUnknownProfileOrAWrongCommandLineIsAClearFailure) {
   EXPECT_TRUE(Contains(wrong.Err, "Usage: qb-host")) << wrong.Err;
 }
 
+// The wizard and the options window are windows a user fills in: refused without windows, and
+// closed as Cancel by SIGTERM, leaving the profiles as they were.
+TEST_P(QbHost, TheDialogsOpenOnlyWithWindowsAndSIGTERMClosesThemAsCancel) {
+  WriteStandardProfile();
+  const std::string profile = ReadProfile();
+  EXPECT_EQ(Host({"--headless", "--wizard"}).Code, 2);
+  const test::ProgramResult unknown = Host({"--options", "Home"});
+  EXPECT_EQ(unknown.Code, 1);
+  EXPECT_TRUE(Contains(unknown.Err, "there is no profile named Home")) << unknown.Err;
+  for (const std::vector<std::string>& dialog : {std::vector<std::string>{"--wizard"}, {"--options", "work"}}) {
+    SCOPED_TRACE(dialog[0]);
+    auto host = StartHost(dialog);
+    std::this_thread::sleep_for(1s);
+    host->Signal(SIGTERM);
+    EXPECT_EQ(host->Wait(30s), 1) << host->Out() << host->Err();
+  }
+  EXPECT_EQ(ReadProfile(), profile);
+  const test::ProgramResult listed = Host({"--headless", "--list"});
+  EXPECT_TRUE(Contains(listed.Out, "Work\n")) << listed.Out;
+}
+
 // Many events, so that a run lasts long enough to be interrupted.
 class QbHostLongRun : public QbHost {
  protected:
