@@ -225,14 +225,18 @@ void TAddInModule::EditMenuCreate() {
 void TAddInModule::EditItemClick(int Index) {
   TProfilesInUse inUse;
   if (Index < 0 || Index >= ProfileCount()) return;
-  if (FCommands.ExecuteOptionsDialog(Index)) UpdateSyncMenus();
+  if (FCommands.ExecuteOptionsDialog(Index)) OptionsClosed();
 }
 
-// Both the tab's Options and the command bar's: whichever the user sees, the language chosen
-// shows at once on both.
 void TAddInModule::OptionsClick() {
   TProfilesInUse inUse;
-  if (!FCommands.ExecuteOptionsDialog(-1)) return;
+  if (FCommands.ExecuteOptionsDialog(-1)) OptionsClosed();
+}
+
+// The options window closed with OK, opened from the tab, the command bar or an Edit menu: the
+// language it may have chosen shows at once on the tab and the command bar, and the menus follow
+// the profiles.
+void TAddInModule::OptionsClosed() {
   TranslateRibbon();
   StartupComplete();
 }

@@ -82,6 +82,7 @@ class TAddInModule : public adx::TadxCOMAddInModule {
 
  private:
   void StartupComplete();
+  void OptionsClosed();
   // Runs the profile the user chose; the success note when it completed.
   void SyncOne(int Index);
 

@@ -290,17 +290,20 @@ TEST_F(AddInModule, TheFirstRibbonCallbackHidesTheCommandBar) {
 
 // Options from the tab and from the command bar: a new language shows on both at once.
 TEST_F(AddInModule, OptionsInAnotherLanguageRetranslateTheTabAndTheCommandBar) {
-  for (const bool fromCommandBar : {false, true}) {
-    SCOPED_TRACE(fromCommandBar ? "command bar" : "ribbon");
+  AddProfiles(1);
+  enum { kTab, kCommandBar, kEditMenu };
+  for (const int path : {kTab, kCommandBar, kEditMenu}) {
+    SCOPED_TRACE(path == kTab ? "tab" : path == kCommandBar ? "command bar" : "edit menu");
     SetLanguageFile("");
     ASSERT_TRUE(InitLanguages());
     Connect();
     const std::string englishOptions = GetLangStr(105);
     OptionsLanguage = "German.lng";
-    const com::HRESULT result = fromCommandBar ? addIn_->Click(Module->OptionsButton2->OfficeTag())
-                                               : addIn_->OnAction(Module->OptionsButton->Id());
+    const com::HRESULT result = path == kTab          ? addIn_->OnAction(Module->OptionsButton->Id())
+                                : path == kCommandBar ? addIn_->Click(Module->OptionsButton2->OfficeTag())
+                                                      : addIn_->Click(Module->EditItems2[0]->OfficeTag());
     ASSERT_EQ(result, com::S_OK);
-    EXPECT_EQ(OptionsRuns.back(), -1);
+    EXPECT_EQ(OptionsRuns.back(), path == kEditMenu ? 0 : -1);
     const std::string germanOptions = GetLangStr(105);
     ASSERT_NE(germanOptions, englishOptions);
 
