@@ -37,7 +37,7 @@ void PrintRefused(const std::vector<TRefusedItem>& Refused, std::ostream& Out) {
   if (Refused.empty()) return;
   Out << GetLangStr(207) << "\n";
   for (const TRefusedItem& item : Refused)
-    Out << "  " << item.Collection << "/" << item.ResourceName << " \"" << item.Name << "\": " << item.Message << "\n";
+    Out << "  " << item.Collection << "/" << item.ResourceName << " \"" << item.ShownName() << "\": " << item.Message << "\n";
 }
 
 // One run without windows; whether it completed.

@@ -21,7 +21,7 @@ class TAutomaticRunStatus : public TQuietSyncStatus {
 void ShowRefused(const std::vector<TRefusedItem>& Refused) {
   if (Refused.empty()) return;
   std::string text = GetLangStr(207);
-  for (const TRefusedItem& item : Refused) text += "\r" + item.Collection + ": " + item.Name + " (" + item.Message + ")";
+  for (const TRefusedItem& item : Refused) text += "\r" + item.Collection + ": " + item.ShownName() + " (" + item.Message + ")";
   ShowMessageBox(text, GetLangStr(83), win::MB_ICONWARNING);
 }
 

@@ -29,6 +29,9 @@ struct TRefusedItem {
                            // (its text is not fetched)
   std::string ResourceName;
   std::string Message;  // the server's status line
+
+  // What the user knows the item by: its title, or the resource's name for a refused deletion.
+  const std::string& ShownName() const { return Name.empty() ? ResourceName : Name; }
 };
 
 std::vector<TRefusedItem> SyncCalendar(TCDCalendar& Calendar, TFolder& Folder, TStringList& StateStrings,

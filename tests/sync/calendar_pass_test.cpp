@@ -350,7 +350,7 @@ TEST_F(CalendarPassTest, ARefusedResourceIsReportedAndTriedAgainWhileTheOthersCo
   ASSERT_EQ(run.Refused.size(), 3u) << run.Log;
   // A deletion is refused without the text being fetched: it is named by its resource only.
   std::vector<std::string> names;
-  for (const TRefusedItem& refused : run.Refused) names.push_back(refused.Name.empty() ? refused.ResourceName : refused.Name);
+  for (const TRefusedItem& refused : run.Refused) names.push_back(refused.ShownName());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Paired, refused edit", "Refused", "locked.ics"}));
   EXPECT_EQ(run.Refused[0].Message, "HTTP/1.1 403 Forbidden");
