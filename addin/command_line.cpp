@@ -83,9 +83,8 @@ int ShowDialog(const std::function<bool()>& Execute) {
 }
 
 int OpenOptions(const std::string& Name, std::ostream& Err) {
-  int index = -1;
-  for (int i = 0; i < SyncParamsList->Count() && !Name.empty(); ++i)
-    if (SameText(SyncParamsList->Strings(i), Name)) index = i;
+  // The list's look-up ignores case, as profile names do.
+  const int index = Name.empty() ? -1 : SyncParamsList->IndexOf(Name);
   if (!Name.empty() && index < 0) {
     Err << "qb-host: there is no profile named " << Name << std::endl;
     return 1;
