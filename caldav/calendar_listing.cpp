@@ -169,7 +169,7 @@ void TCDCalendar::ParseMultistatus(const std::string& Query, std::string_view An
                                    TDateTime Since, std::string& HRefs) {
   TXMLDocument document;
   document.LoadFromStream(Answer);
-  if (!IsMultistatus(document)) throw Exception("The server's answer is not a multistatus");
+  RequireMultistatusRoot(document);
   for (const TDAVResponse& response : MultistatusResponses(document)) {
     if (FCancelMultiget) return;
     const std::string& href = response.HRef();

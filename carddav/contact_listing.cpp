@@ -98,7 +98,7 @@ void TCDAddressbook::ProcessMultigetResponse(bool CollectHrefs, std::string_view
                                              std::string& Hrefs) {
   TXMLDocument answer;
   answer.LoadFromStream(Stream);
-  if (!IsMultistatus(answer)) throw Exception("The server's answer is not a multistatus");
+  RequireMultistatusRoot(answer);
   for (const TDAVResponse& response : MultistatusResponses(answer)) {
     if (FCancelMultiget) return;
     if (!response.HasPropstat()) continue;

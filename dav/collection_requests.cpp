@@ -38,8 +38,7 @@ std::string CollectionTagBody() {
 
 std::vector<TDAVResponse> WholeListing(const TXMLDocument* Answer) {
   if (!Answer) throw EIncompleteListing("The server closed the connection before its answer was complete");
-  // An empty answer or a login page would read as a collection without resources.
-  if (!IsMultistatus(*Answer)) throw Exception("The server's answer is not a multistatus");
+  RequireMultistatusRoot(*Answer);
   std::vector<TDAVResponse> responses = MultistatusResponses(*Answer);
   CheckWholeListing(responses);
   return responses;

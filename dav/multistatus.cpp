@@ -59,6 +59,10 @@ bool IsMultistatus(const TXMLDocument& Document) {
   return root && ExtractLocalName(root->NodeName()) == "multistatus" && SameText(root->NamespaceURI(), kDAVNamespace);
 }
 
+void RequireMultistatusRoot(const TXMLDocument& Document) {
+  if (!IsMultistatus(Document)) throw Exception("The server's answer is not a multistatus");
+}
+
 void RequireMultistatus(const http::THTTPStatus& Status, const TXMLDocument* Answer) {
   constexpr int kMultiStatus = 207;
   if (Status.Code != kMultiStatus || (Answer && !IsMultistatus(*Answer))) throw http::EIdHTTPProtocolException(Status);

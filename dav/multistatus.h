@@ -74,6 +74,9 @@ class TDAVResponse {
 
 // Whether the document's root is DAV:multistatus.
 bool IsMultistatus(const TXMLDocument& Document);
+// Raises "The server's answer is not a multistatus" unless the document's root is
+// DAV:multistatus: an empty answer or a login page would read as a collection without resources.
+void RequireMultistatusRoot(const TXMLDocument& Document);
 
 // Raises http::EIdHTTPProtocolException with the answer's status line unless a listing or a
 // multiget was answered with 207 and, when Answer is given, a document whose root is
