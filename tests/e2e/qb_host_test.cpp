@@ -278,6 +278,9 @@ TEST_P(QbHostLongRun, RunsKilledAtRandomPointsAreFollowedByACleanRunThatLosesAnd
     host->Signal(SIGKILL);
     host->Wait();
   }
+  // What the killed runs had sent reaches the server before the clean run reads it: a write
+  // landing after the clean run's read is a conflict, which ends that run's pass.
+  account_->Proxy().WaitUntilIdle();
   Sync();
   EXPECT_EQ(OutlookTitles("Calendar"), expected);
   EXPECT_EQ(account_->Titles(calendar_), expected);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace qb::test {
 namespace {
@@ -94,9 +95,23 @@ void FaultProxy::ResetLog() {
   log_.clear();
 }
 
+void FaultProxy::WaitUntilIdle() {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard lock(lock_);
+      if (forwarding_ == 0 && std::chrono::steady_clock::now() - lastActivity_ >= 500ms) return;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  throw std::runtime_error("the proxy's requests did not end");
+}
+
 void FaultProxy::Record(const FakeRequest& request, int status) {
   std::lock_guard lock(lock_);
   log_.push_back({request.Method, request.Target, status});
+  lastActivity_ = std::chrono::steady_clock::now();
 }
 
 FakeReply FaultProxy::Forward(const FakeRequest& request) {
@@ -125,7 +140,15 @@ FakeReply FaultProxy::Forward(const FakeRequest& request) {
     out += name + ": " + value + "\r\n";
   }
   out += "Host: 127.0.0.1:" + std::to_string(upstreamPort_) + "\r\nConnection: close\r\n\r\n" + request.Body;
+  {
+    std::lock_guard lock(lock_);
+    ++forwarding_;
+  }
   std::string answer = RoundTrip(upstreamPort_, out);
+  {
+    std::lock_guard lock(lock_);
+    --forwarding_;
+  }
   Record(request, StatusOf(answer));
   // A redirect to an absolute URL of the server (Cyrus's well-known addresses) leads back
   // through the proxy, as it leads to the same host for a client that reaches the server itself.

@@ -5,6 +5,7 @@
 // connection closed. The client is pointed at the proxy's port; hrefs are paths, so everything
 // it requests passes through the proxy.
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -44,6 +45,10 @@ class FaultProxy {
   int Count(const std::string& method) const;
   void ResetLog();
 
+  // Returns once no request has been in the proxy for a quiet while: the requests of a client
+  // that was killed have then reached the server and been answered.
+  void WaitUntilIdle();
+
  private:
   struct Fault {
     int Remaining;  // the fault fires when this reaches 0
@@ -58,6 +63,8 @@ class FaultProxy {
   mutable std::mutex lock_;
   std::map<std::string, std::vector<Fault>> faults_;
   std::vector<Exchange> log_;
+  int forwarding_ = 0;  // requests being forwarded
+  std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();
   FakeHttpServer http_;  // last: stops before what it uses goes
 };
 
