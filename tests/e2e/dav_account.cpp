@@ -83,7 +83,7 @@ bool DavAccount::Exists(const std::string& URL) {
   }
 }
 
-std::vector<std::string> DavAccount::Titles(const std::string& Collection) {
+std::vector<std::string> DavAccount::Texts(const std::string& Collection) {
   // Every resource's data by a query without filters but the outermost component.
   const std::string calendarQuery =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?><C:calendar-query xmlns:D=\"DAV:\" "
@@ -99,9 +99,13 @@ std::vector<std::string> DavAccount::Titles(const std::string& Collection) {
   document.LoadFromStream(Request("REPORT", Collection, addressBook ? &addressQuery : &calendarQuery, kXML, "1"));
   std::vector<std::string> texts;
   CollectTexts(document.DocumentElement(), addressBook ? "address-data" : "calendar-data", texts);
+  std::erase(texts, "");
+  return texts;
+}
+
+std::vector<std::string> DavAccount::Titles(const std::string& Collection) {
   std::vector<std::string> titles;
-  for (const std::string& text : texts)
-    if (!text.empty()) titles.push_back(ServerTitle(text));
+  for (const std::string& text : Texts(Collection)) titles.push_back(ServerTitle(text));
   std::sort(titles.begin(), titles.end());
   return titles;
 }

@@ -35,6 +35,8 @@ class DavAccount {
   // DELETE of a resource or a collection.
   void Remove(const std::string& URL);
   bool Exists(const std::string& URL);
+  // The texts of the collection's resources, in the server's order.
+  std::vector<std::string> Texts(const std::string& Collection);
   // The titles of the collection's resources (SUMMARY, or FN), sorted.
   std::vector<std::string> Titles(const std::string& Collection);
   // Radicale lists the time of a resource's file as its last change: the resource's change

@@ -1,7 +1,8 @@
-// The run of one profile and its collection mapping step, in process, against Radicale and
-// Xandikos on loopback: new collections and the folders dialog, collections and folders that
-// disappear, mappings moved or pointed elsewhere, the wrong store, a server's internal error, a
-// refused login, Cancel, one run at a time, and stores of an Outlook profile.
+// The run of one profile and its collection mapping step, in process, against Radicale, Xandikos
+// and Cyrus on loopback: new collections and the folders dialog, collections and folders that
+// disappear, mappings moved or pointed elsewhere, an appointment moved between mapped folders,
+// the wrong store, a server's internal error, a refused login, Cancel, one run at a time, and
+// stores of an Outlook profile.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "addin/folders_dialog.h"
 #include "addin/status.h"
@@ -61,10 +63,19 @@ class ProfileRun : public ::testing::TestWithParam<ServerKind> {
     store_ = std::make_unique<TMsgStore>(MAPISession, home_.File("outlook.qbs"), true, "", false);
     server_ = std::make_unique<test::RealServer>(GetParam());
     account_ = std::make_unique<test::DavAccount>(*server_);
-    // Xandikos starts with a calendar and an address book; the tests make their own.
-    if (!account_->Radicale()) {
-      account_->Remove(account_->CalendarURL("calendar"));
-      account_->Remove(account_->AddressBookURL("addressbook"));
+    // Xandikos starts with a calendar and an address book; the tests make their own. Cyrus
+    // refuses to delete its default calendar and makes its default address book again at the
+    // next login: there the profile starts with both mapped to no folder, as a user leaves them
+    // in the folders dialog, so that they bring no dialog of their own.
+    if (GetParam() == ServerKind::Xandikos) {
+      account_->Remove(server_->DefaultCalendarURL());
+      account_->Remove(server_->DefaultAddressbookURL());
+    }
+    if (GetParam() == ServerKind::Cyrus) {
+      defaultCalendar_ = CollectionNameFromURL(server_->DefaultCalendarURL());
+      AddUnsynchronisedDefaults();
+      const std::string addrBook = CollectionNameFromURL(server_->DefaultAddressbookURL());
+      params_.AddrBooksSyncInfo.Add("," + addrBook + "," + addrBook);
     }
     params_.Name = "Work";
     params_.FileName = home_.File("outlook.qbs");
@@ -113,16 +124,41 @@ class ProfileRun : public ::testing::TestWithParam<ServerKind> {
     props.SetDateTimeProp(store_->GetPropertyID(npAppointmentEnd), test::kEleven);
     props.Save();
   }
+  // Moves the item of that title as a user drags it into another folder.
+  void MoveItem(const std::string& from, const std::string& title, const std::string& to) {
+    const std::shared_ptr<mapi::IMAPIFolder> target = Folder(to)->Folder();
+    const std::shared_ptr<mapi::IMAPIFolder> source = Folder(from)->Folder();
+    std::shared_ptr<mapi::IMAPITable> table;
+    CheckMAPIResult(source->GetContentsTable(0, table));
+    for (const mapi::SRow& row : qb::testing::AllRows(table, {mapi::PR_ENTRYID, mapi::PR_SUBJECT_W})) {
+      if (std::get<std::string>(row[1].Value) != title) continue;
+      CheckMAPIResult(source->CopyMessages({std::get<mapi::Binary>(row[0].Value)}, nullptr, target, 0, nullptr,
+                                           mapi::MESSAGE_MOVE));
+      return;
+    }
+    FAIL() << "no item " << title << " in " << from;
+  }
   // A calendar of the account with one event of that title.
   std::string CalendarWith(const std::string& key, const std::string& title) {
     const std::string url = account_->MakeCalendar(key, key);
     account_->Put(url, key + ".ics", EventText(key + "-uid", title, "20240105T100000Z", "20240105T110000Z"));
     return url;
   }
-  // The profile's calendar mappings as "folder path,key" ("" for no folder).
+  // The profile's calendar mappings as "folder path,key" ("" for no folder), followed by the
+  // server's default calendar left unsynchronised.
   void MapCalendars(const std::vector<std::pair<std::string, std::string>>& mappings) {
     params_.CalendarsSyncInfo.Clear();
     for (const auto& [key, folder] : mappings) params_.CalendarsSyncInfo.Add((folder.empty() ? "" : Key(folder)) + "," + key + "," + key);
+    AddUnsynchronisedDefaults();
+  }
+  void AddUnsynchronisedDefaults() {
+    if (!defaultCalendar_.empty()) params_.CalendarsSyncInfo.Add("," + defaultCalendar_ + "," + defaultCalendar_);
+  }
+  // The mappings a test expects (as CalendarMappings gives them), with the line of the server's
+  // default calendar after them.
+  std::vector<std::string> WithDefaults(std::vector<std::string> mappings) const {
+    if (!defaultCalendar_.empty()) mappings.push_back(defaultCalendar_ + "=");
+    return mappings;
   }
   // The collection keys of the profile's calendar mappings with the folder path of each.
   std::vector<std::string> CalendarMappings() {
@@ -138,7 +174,8 @@ class ProfileRun : public ::testing::TestWithParam<ServerKind> {
     return mappings;
   }
 
-  // The keys of the account's calendars in the order the server lists them.
+  // The keys of the account's calendars in the order the server lists them, its default calendar
+  // included.
   std::vector<std::string> ListedCalendarKeys() {
     TCDCalendar client;
     client.SetBaseURL(server_->URL());
@@ -196,6 +233,7 @@ class ProfileRun : public ::testing::TestWithParam<ServerKind> {
   TFolderList folders_;
   std::unique_ptr<test::RealServer> server_;
   std::unique_ptr<test::DavAccount> account_;
+  std::string defaultCalendar_;  // the key of the calendar the server keeps; '' when it keeps none
   TSyncParams params_{nullptr};
   std::vector<win::TMessageBoxRequest> boxes_;
 };
@@ -238,7 +276,7 @@ TEST_P(ProfileRunWithDialog, ANewCollectionBringsTheDialogWhoseCancelSkipsOnlyCa
 
   RunResult run = MustComplete(CancelledDialog());
   EXPECT_EQ(dialogs_, 1);
-  EXPECT_EQ(params_.CalendarsSyncInfo.Count(), 0) << "the calendar mappings are untouched";
+  EXPECT_EQ(CalendarMappings(), WithDefaults({})) << "the calendar mappings are untouched";
   EXPECT_EQ(OutlookTitles("Calendar"), Titles{});
   EXPECT_EQ(qb::testing::Subjects(Folder("Contacts")->Folder()).size(), 1u) << "the address books still ran";
   EXPECT_FALSE(Contains(run.Log, "SyncCalendars OK"));
@@ -257,14 +295,16 @@ TEST_P(ProfileRunWithDialog, AnAutomaticRunLeavesANewCollectionUnmappedAndLogsIt
   const RunResult run = MustComplete();
   EXPECT_TRUE(Contains(run.Log, "New collection left unmapped until a synchronisation started by the user: holidays"))
       << run.Log;
-  EXPECT_EQ(CalendarMappings(), (std::vector<std::string>{"calendar=\\Calendar\\"}));
+  EXPECT_EQ(CalendarMappings(), WithDefaults({"calendar=\\Calendar\\"}));
   EXPECT_EQ(OutlookTitles("Calendar"), (Titles{"Dentist"}));
 
   MustComplete(Dialog());
   EXPECT_EQ(dialogs_, 1) << "the next run a user starts asks";
   std::vector<std::string> mappings = CalendarMappings();
+  std::vector<std::string> expected = WithDefaults({"calendar=\\Calendar\\", "holidays="});
   std::sort(mappings.begin(), mappings.end());
-  EXPECT_EQ(mappings, (std::vector<std::string>{"calendar=\\Calendar\\", "holidays="}));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(mappings, expected);
 }
 
 // Each row of the mapping table at once: a collection gone with its folder still there, a folder
@@ -297,7 +337,7 @@ TEST_P(ProfileRun, EveryMappingIsWorkedAgainstTheListingAndTheStore) {
   EXPECT_FALSE(account_->Exists(kept)) << "the collection went with its folder";
   EXPECT_EQ(account_->Proxy().Count("DELETE"), 1) << "only the collection whose folder is gone";
   EXPECT_EQ(OutlookTitles("Deleted Items/Moved"), (Titles{"Guide", "Museum"}));
-  EXPECT_EQ(CalendarMappings(), (std::vector<std::string>{"moved=\\Deleted Items\\Moved\\", "unmapped="}));
+  EXPECT_EQ(CalendarMappings(), WithDefaults({"moved=\\Deleted Items\\Moved\\", "unmapped="}));
 }
 
 // Two collections meet in one folder, and a third one, new, brings the dialog, which lists the
@@ -334,8 +374,10 @@ TEST_P(ProfileRunWithDialog, ACollectionPointedAtAnotherFolderStartsAfreshWithou
   for (const char* name : {"Old", "New"}) NewFolder("Calendar", name);
   CalendarWith("one", "First event");
   CalendarWith("two", "Second event");
-  // The collection listed first is the one mapped; the other, unmapped, brings the dialog.
-  const std::string trip = ListedCalendarKeys()[0];
+  // Of the two, the one listed first is mapped; the other, unmapped, brings the dialog.
+  std::string trip;
+  for (const std::string& key : ListedCalendarKeys())
+    if (trip.empty() && key != defaultCalendar_) trip = key;
   AddAppointment("Calendar/Old", "Packing");
   MapCalendars({{trip, "Calendar/Old"}});
   MustComplete();
@@ -361,6 +403,48 @@ TEST_P(ProfileRun, TwoCollectionsIntoOneFolderMeetThereAndLoseNothing) {
     SCOPED_TRACE(key);
     EXPECT_EQ(account_->Titles(account_->CalendarURL(key)), (Titles{"Home event", "Work event"}));
   }
+  account_->Proxy().ResetLog();
+  MustComplete();
+  EXPECT_EQ(account_->Proxy().Count("PUT"), 0);
+  ExpectNoDeletes();
+}
+
+// An appointment moved in Outlook from the folder of one calendar into the folder of another,
+// both ways at once, so that one of the moves is written to its new calendar before and the
+// other after the deletion from its old one: each leaves its old calendar and arrives in the new
+// one once, as a resource with a UID of its own (a server may want a UID unique across the
+// user's calendars: Cyrus refuses the old one while the old calendar still holds it); nothing is
+// refused, doubled or sent to Deleted Items, and the next run writes nothing.
+TEST_P(ProfileRun, AppointmentsMovedBetweenMappedFoldersMoveBetweenTheirCalendars) {
+  for (const char* name : {"Work", "Home"}) NewFolder("Calendar", name);
+  const std::string work = CalendarWith("work", "Review");
+  const std::string home = CalendarWith("home", "Dinner");
+  MapCalendars({{"work", "Calendar/Work"}, {"home", "Calendar/Home"}});
+  MustComplete();
+  ASSERT_EQ(OutlookTitles("Calendar/Work"), Titles{"Review"});
+  ASSERT_EQ(OutlookTitles("Calendar/Home"), Titles{"Dinner"});
+
+  MoveItem("Calendar/Work", "Review", "Calendar/Home");
+  MoveItem("Calendar/Home", "Dinner", "Calendar/Work");
+  account_->Proxy().ResetLog();
+  const RunResult run = MustComplete();
+  EXPECT_TRUE(run.Refused.empty()) << run.Log;
+  for (const test::FaultProxy::Exchange& exchange : account_->Proxy().Log())
+    EXPECT_TRUE(exchange.Status < 400 || exchange.Status == 401) << exchange.Method << " " << exchange.Target << " "
+                                                                 << exchange.Status;
+  EXPECT_EQ(account_->Proxy().Count("PUT"), 2);
+  EXPECT_EQ(account_->Proxy().Count("DELETE"), 2);
+  EXPECT_EQ(OutlookTitles("Calendar/Work"), Titles{"Dinner"});
+  EXPECT_EQ(OutlookTitles("Calendar/Home"), Titles{"Review"});
+  EXPECT_EQ(OutlookTitles("Deleted Items"), Titles{});
+  for (const auto& [url, title, oldUID] : {std::tuple{work, "Dinner", "home-uid"}, {home, "Review", "work-uid"}}) {
+    SCOPED_TRACE(title);
+    const std::vector<std::string> texts = account_->Texts(url);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(test::ServerTitle(texts[0]), title);
+    EXPECT_NE(test::UIDOf(texts[0]), oldUID);
+  }
+
   account_->Proxy().ResetLog();
   MustComplete();
   EXPECT_EQ(account_->Proxy().Count("PUT"), 0);
@@ -407,7 +491,8 @@ TEST_P(ProfileRunWithDialog, AUsersRunShowsTheStatusWindowTheDialogAndTheRefusal
   backend_.WhenModal([&](ui::TForm& form) {
     statusShown = StatusForm() != nullptr && StatusForm()->Visible();
     auto& dialog = dynamic_cast<TFoldersDialog&>(form);
-    ui::user::Choose(*dialog.RowCombo(1), "Calendar");
+    for (int r = 1; r < dialog.FoldersSG->RowCount(); ++r)
+      if (dialog.FoldersSG->Cells(0, r) == "calendar") ui::user::Choose(*dialog.RowCombo(r), "Calendar");
     ui::user::Press(*dialog.OKBtn);
   });
   account_->Proxy().FailNth("PUT", 1, 400);
@@ -422,10 +507,8 @@ TEST_P(ProfileRunWithDialog, AUsersRunShowsTheStatusWindowTheDialogAndTheRefusal
   EXPECT_EQ(refusal.Flags, win::MB_ICONWARNING);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ProfileRun, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
-                         test::ServerTestName);
-INSTANTIATE_TEST_SUITE_P(Servers, ProfileRunWithDialog, ::testing::Values(ServerKind::Radicale, ServerKind::Xandikos),
-                         test::ServerTestName);
+INSTANTIATE_TEST_SUITE_P(Servers, ProfileRun, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
+INSTANTIATE_TEST_SUITE_P(Servers, ProfileRunWithDialog, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
 
 // Failures and Cancel: the server's behaviour does not matter here, so Radicale alone.
 class ProfileRunFailures : public ProfileRun {};
