@@ -16,8 +16,8 @@ sigset_t StopSignals() {
   return set;
 }
 
-// How often a watcher looks whether it should end.
-constexpr std::chrono::milliseconds kWatchPeriod{100};
+// How often a watcher looks whether it should end, should its wake-up go astray.
+constexpr std::chrono::milliseconds kWatchPeriod{1000};
 
 }  // namespace
 
@@ -38,12 +38,16 @@ int WaitForStopSignal(std::chrono::milliseconds Timeout) {
 TStopWatcher::TStopWatcher(std::function<void(int Signal)> OnStop)
     : FThread([this, OnStop = std::move(OnStop)] {
         while (!FDone) {
-          if (const int signal = WaitForStopSignal(kWatchPeriod)) OnStop(signal);
+          const int signal = WaitForStopSignal(kWatchPeriod);
+          if (signal != 0 && !FDone) OnStop(signal);
         }
       }) {}
 
+// The watcher is woken by a stop signal sent to its own thread, which it takes for its end, so
+// that the program does not wait out a watch period as it exits.
 TStopWatcher::~TStopWatcher() {
   FDone = true;
+  pthread_kill(FThread.native_handle(), SIGTERM);
   FThread.join();
 }
 
