@@ -6,6 +6,7 @@
 
 #include "caldav/caldav_client.h"
 #include "carddav/addressbook.h"
+#include "dav/dav_failure.h"
 #include "platform/rtl/text.h"
 #include "sync/sync_log.h"
 #include "sync/sync_state.h"
@@ -34,6 +35,7 @@ class TCalendarCollections {
   int IndexOf(const std::string& Key) const { return IndexOfCalendar(FClient, Key); }
   bool HasUnmapped(const TSyncInfoTextList& SyncInfo) const { return HasUnmappedCalendars(FClient, SyncInfo); }
   std::string Key(int Index) const { return CollectionNameFromURL(FClient.Calendars()[static_cast<size_t>(Index)]->URL()); }
+  std::string Name(int Index) const { return FClient.Calendars()[static_cast<size_t>(Index)]->Name(); }
   bool AskFolders(const TFoldersDialogFunc& Dialog, TFolderList& Folders, TSyncInfoTextList& SyncInfo) {
     return Dialog(&FClient, nullptr, Folders, SyncInfo);
   }
@@ -66,6 +68,7 @@ class TAddrBookCollections {
   int IndexOf(const std::string& Key) { return IndexOfAddrBook(FClient, Key); }
   bool HasUnmapped(const TSyncInfoTextList& SyncInfo) { return HasUnmappedAddrBooks(FClient, SyncInfo); }
   std::string Key(int Index) { return CollectionNameFromURL(FClient.Addressbooks().Strings(Index)); }
+  std::string Name(int Index) { return FClient.Addressbooks().Names(Index); }
   bool AskFolders(const TFoldersDialogFunc& Dialog, TFolderList& Folders, TSyncInfoTextList& SyncInfo) {
     return Dialog(nullptr, &FClient, Folders, SyncInfo);
   }
@@ -122,6 +125,27 @@ class TMappingStates {
   std::map<std::pair<std::string, std::string>, std::shared_ptr<TStringList>> FStates;
 };
 
+// Deletes the listed collection of that index, whose folder is gone; false when the server
+// refused (Cyrus keeps its default calendar): the refusal is reported as a refused item is, and
+// the mapping stays, so that the other collections still run and every run tries again.
+template <class TKind>
+bool DeleteCollection(TKind& Kind, int Listed, TMappingContext& Context) {
+  const std::string key = Kind.Key(Listed);
+  const std::string name = Kind.Name(Listed);
+  Kind.Select(Listed);
+  SyncLog(Kind.kDelete + Kind.BaseURL());
+  try {
+    Kind.DeleteCollection();
+    return true;
+  } catch (...) {
+    const TDAVFailure failure = TDAVFailure::FromException(std::current_exception());
+    if (!failure.IsRefused()) throw;
+    SyncLog("Refused " + key + "  " + failure.Message());
+    Context.Refused.push_back({key, name, "", failure.Message()});
+    return false;
+  }
+}
+
 // Step 7: every mapping, from the last to the first, against the listing and the store.
 template <class TKind>
 void WorkMappings(TKind& Kind, TFolderList& Folders, TSyncInfoTextList& Mappings, TMappingStates& States,
@@ -144,10 +168,7 @@ void WorkMappings(TKind& Kind, TFolderList& Folders, TSyncInfoTextList& Mappings
       Kind.Select(listed);
       std::vector<TRefusedItem> refused = Kind.Sync(*Folders[folder], States.Of(mapping), Context.Status);
       Context.Refused.insert(Context.Refused.end(), refused.begin(), refused.end());
-    } else {
-      Kind.Select(listed);
-      SyncLog(Kind.kDelete + Kind.BaseURL());
-      Kind.DeleteCollection();
+    } else if (DeleteCollection(Kind, listed, Context)) {
       Mappings.Delete(i);
     }
     if (Context.Status.Cancelled()) return;

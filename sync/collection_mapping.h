@@ -7,7 +7,8 @@
 //   collection listed | folder in the store | what happens
 //   yes               | yes                 | the pass (SyncCalendar, SyncAddrBook)
 //   no                | yes                 | the folder moves to Deleted Items; the mapping goes
-//   yes               | no                  | DELETE of the collection; the mapping goes
+//   yes               | no                  | DELETE of the collection; the mapping goes (it
+//                     |                     | stays when the server refuses, which is reported)
 //   no                | no                  | the mapping goes
 //   mapped to no folder (empty key)         | skipped while listed, forgotten when not
 //

@@ -22,12 +22,13 @@ class TCDAddressbook;
 class TCDCalendar;
 
 // A resource the server refused for its content (a status of 400, 403 or 415): its pair was
-// left as it was, so the next run tries it again. The run tells the user about each one.
+// left as it was, so the next run tries it again. The run tells the user about each one. A
+// collection whose deletion the server refused is told the same way (its mapping stays).
 struct TRefusedItem {
   std::string Collection;  // the collection key
   std::string Name;        // the item's title, or the contact's name; '' for a refused deletion
-                           // (its text is not fetched)
-  std::string ResourceName;
+                           // (its text is not fetched); a refused collection's display name
+  std::string ResourceName;  // '' for a collection
   std::string Message;  // the server's status line
 
   // What the user knows the item by: its title, or the resource's name for a refused deletion.

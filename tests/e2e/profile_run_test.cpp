@@ -145,11 +145,15 @@ class ProfileRun : public ::testing::TestWithParam<ServerKind> {
     return url;
   }
   // The profile's calendar mappings as "folder path,key" ("" for no folder), followed by the
-  // server's default calendar left unsynchronised.
+  // server's default calendar left unsynchronised unless they map it.
   void MapCalendars(const std::vector<std::pair<std::string, std::string>>& mappings) {
     params_.CalendarsSyncInfo.Clear();
-    for (const auto& [key, folder] : mappings) params_.CalendarsSyncInfo.Add((folder.empty() ? "" : Key(folder)) + "," + key + "," + key);
-    AddUnsynchronisedDefaults();
+    bool defaultMapped = false;
+    for (const auto& [key, folder] : mappings) {
+      params_.CalendarsSyncInfo.Add((folder.empty() ? "" : Key(folder)) + "," + key + "," + key);
+      defaultMapped |= key == defaultCalendar_;
+    }
+    if (!defaultMapped) AddUnsynchronisedDefaults();
   }
   void AddUnsynchronisedDefaults() {
     if (!defaultCalendar_.empty()) params_.CalendarsSyncInfo.Add("," + defaultCalendar_ + "," + defaultCalendar_);
@@ -510,6 +514,42 @@ TEST_P(ProfileRunWithDialog, AUsersRunShowsTheStatusWindowTheDialogAndTheRefusal
 INSTANTIATE_TEST_SUITE_P(Servers, ProfileRun, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
 INSTANTIATE_TEST_SUITE_P(Servers, ProfileRunWithDialog, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
 
+// Cyrus refuses to delete its default calendar ("default-calendar-needed"). When the folder it is
+// mapped to is deleted for good, the refusal is reported as a refused item is and the mapping
+// stays, so that every run tries again, while the other calendars and the address books still
+// run.
+class CyrusProfileRun : public ProfileRun {};
+
+TEST_P(CyrusProfileRun, ARefusedDeletionOfTheDefaultCalendarIsReportedAndBlocksNothing) {
+  for (const char* name : {"Personal", "Trip"}) NewFolder("Calendar", name);
+  const std::string trip = CalendarWith("trip", "Flight");
+  const std::string contacts = account_->MakeAddressBook("people", "People");
+  // The default calendar is worked first, from the last line to the first.
+  MapCalendars({{"trip", "Calendar/Trip"}, {defaultCalendar_, "Calendar/Personal"}});
+  params_.AddrBooksSyncInfo.Add(Key("Contacts") + ",people,People");
+  MustComplete();
+  const std::string personal = Key("Calendar/Personal");
+  DeleteFolder("Calendar/Personal", true);
+  account_->Put(trip, "hotel.ics", EventText("hotel-uid", "Hotel", "20240106T100000Z", "20240106T110000Z"));
+  account_->Put(contacts, "ann.vcf", test::ContactText("ann-uid", "Ann", "Lee", "Acme"));
+
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const RunResult result = MustComplete();
+    ASSERT_EQ(result.Refused.size(), 1u) << result.Log;
+    EXPECT_EQ(result.Refused[0].Collection, defaultCalendar_);
+    EXPECT_EQ(result.Refused[0].ShownName(), "personal");
+    EXPECT_TRUE(Contains(result.Refused[0].Message, " 403 ")) << result.Refused[0].Message;
+    EXPECT_TRUE(Contains(result.Log, result.Refused[0].Message)) << result.Log;
+    EXPECT_TRUE(account_->Exists(server_->DefaultCalendarURL()));
+    EXPECT_EQ(params_.CalendarsSyncInfo.Strings(1), personal + "," + defaultCalendar_ + "," + defaultCalendar_);
+    EXPECT_EQ(OutlookTitles("Calendar/Trip"), (Titles{"Flight", "Hotel"}));
+    EXPECT_EQ(qb::testing::Subjects(Folder("Contacts")->Folder()), (Titles{"Ann Lee"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, CyrusProfileRun, ::testing::Values(ServerKind::Cyrus), test::ServerTestName);
+
 // Failures and Cancel: the server's behaviour does not matter here, so Radicale alone.
 class ProfileRunFailures : public ProfileRun {};
 
@@ -542,6 +582,25 @@ TEST_P(ProfileRunFailures, ARefusedLoginIsRaisedAndSavesNothing) {
   EXPECT_TRUE(Contains(run.Log, run.Error)) << "logged before it was raised";
   EXPECT_FALSE(std::filesystem::exists(DataDir() + "Work.ini"));
   EXPECT_TRUE(boxes_.empty());
+}
+
+// Only a refusal keeps a collection whose folder is gone (see CyrusProfileRun); any other failure
+// of its deletion ends the run, which saves nothing.
+TEST_P(ProfileRunFailures, ACollectionDeletionThatFailsOtherwiseEndsTheRun) {
+  NewFolder("Calendar", "Trip");
+  const std::string url = CalendarWith("trip", "Flight");
+  CalendarWith("calendar", "Dentist");
+  MapCalendars({{"trip", "Calendar/Trip"}, {"calendar", "Calendar"}});
+  MustComplete();
+  const std::string profile = ProfileText();
+  DeleteFolder("Calendar/Trip", true);
+  account_->Proxy().FailNth("DELETE", 1, 507);
+  const RunResult run = Run();
+  EXPECT_FALSE(run.Completed);
+  EXPECT_TRUE(Contains(run.Error, " 507 ")) << run.Error;
+  EXPECT_TRUE(run.Refused.empty());
+  EXPECT_TRUE(account_->Exists(url));
+  EXPECT_EQ(ProfileText(), profile);
 }
 
 // Cancels when the first collection's pass begins.
