@@ -126,8 +126,9 @@ class TMappingStates {
 };
 
 // Deletes the listed collection of that index, whose folder is gone; false when the server
-// refused (Cyrus keeps its default calendar): the refusal is reported as a refused item is, and
-// the mapping stays, so that the other collections still run and every run tries again.
+// refused (a server may keep a collection it cannot do without, such as the user's default
+// calendar): the refusal is reported as a refused item is, and the mapping stays, so that the
+// other collections still run and every run tries again.
 template <class TKind>
 bool DeleteCollection(TKind& Kind, int Listed, TMappingContext& Context) {
   const std::string key = Kind.Key(Listed);
