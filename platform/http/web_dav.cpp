@@ -330,8 +330,11 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
     else if (InProcessAuth && IsHttps(url) && AuthSchemes && AuthSchemes->SchemeOf(origin) == "basic")
       auth = CURLAUTH_BASIC;
     else if (InProcessAuth)
-      auth = t.BasicOnly ? CURLAUTH_BASIC | CURLAUTH_ONLY
-                         : CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
+      // An origin that took Basic where a stronger scheme failed (see Perform) is answered in
+      // Basic at once, without a failing pass first.
+      auth = t.BasicOnly || (AuthSchemes && AuthSchemes->SchemeOf(origin) == "basic")
+                 ? CURLAUTH_BASIC | CURLAUTH_ONLY
+                 : CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
     else if (Request.BasicAuthentication)
       auth = CURLAUTH_BASIC | CURLAUTH_ONLY;
   }
@@ -409,7 +412,7 @@ bool TIdWebDAV::Perform(std::string_view Method, const std::string& URL, const s
         // The credentials answered a challenge: the scheme holds for the origin that asked.
         char* answered = nullptr;
         curl_easy_getinfo(t.Handle, CURLINFO_EFFECTIVE_URL, &answered);
-        const std::string scheme = t.BasicOnly ? std::string("basic") : ChosenScheme(t.Challenges);
+        const std::string scheme = t.Auth & CURLAUTH_ONLY ? std::string("basic") : ChosenScheme(t.Challenges);
         if (answered && !scheme.empty())
           AuthSchemes->Learn(URLOrigin(answered), scheme);
       }

@@ -371,7 +371,8 @@ TEST(WebDAVTest, AnswersBasicAndDigestChallengesWithTheWholeBodyAgain) {
 }
 
 // Cyrus offers Digest before Basic but computes Digest as its SASL library does, which no HTTP
-// client matches: after the failed Digest answer the credentials go once more, in Basic.
+// client matches: after the failed Digest answer the credentials go once more, in Basic, and the
+// later requests to that origin answer its challenge in Basic at once.
 TEST(WebDAVTest, ADigestAnswerThatFailsIsFollowedByBasicWhenTheChallengeOfferedIt) {
   FakeHttpServer server([](const FakeRequest& r) {
     if (r.Header("Authorization") == "Basic am86czNjcmV0") return FakeReply::MultiStatus(kMultiStatus);
@@ -388,6 +389,12 @@ TEST(WebDAVTest, ADigestAnswerThatFailsIsFollowedByBasicWhenTheChallengeOfferedI
   EXPECT_TRUE(r[1].Header("Authorization").starts_with("Digest "));
   EXPECT_FALSE(r[2].HasHeader("Authorization"));  // Basic too only in answer to the challenge
   EXPECT_EQ(r[3].Body, kPropfindBody);
+
+  EXPECT_EQ(Propfind(http, server.URL("/cal/")), kMultiStatus);
+  r = server.Requests();
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_FALSE(r[4].HasHeader("Authorization"));
+  EXPECT_EQ(r[5].Header("Authorization"), "Basic am86czNjcmV0");
 
   http.Request.Password = "wrong";
   const auto e = Catch<EIdHTTPProtocolException>([&] { Propfind(http, server.URL("/cal/")); });
