@@ -325,16 +325,16 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
   const std::string origin = URLOrigin(url);
   if ((!Request.Username.empty() || !Request.Password.empty()) &&
       (origin == Request.CredentialsOrigin || IsHttps(url))) {
+    // An origin that took Basic before (also where a stronger scheme failed, see Perform) is
+    // answered in Basic at once, without a failing pass first.
+    const bool tookBasic = InProcessAuth && AuthSchemes && AuthSchemes->SchemeOf(origin) == "basic";
     if (Request.BasicAuthentication && IsHttps(url))
       auth = CURLAUTH_BASIC;
-    else if (InProcessAuth && IsHttps(url) && AuthSchemes && AuthSchemes->SchemeOf(origin) == "basic")
+    else if (tookBasic && IsHttps(url))
       auth = CURLAUTH_BASIC;
     else if (InProcessAuth)
-      // An origin that took Basic where a stronger scheme failed (see Perform) is answered in
-      // Basic at once, without a failing pass first.
-      auth = t.BasicOnly || (AuthSchemes && AuthSchemes->SchemeOf(origin) == "basic")
-                 ? CURLAUTH_BASIC | CURLAUTH_ONLY
-                 : CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
+      auth = t.BasicOnly || tookBasic ? CURLAUTH_BASIC | CURLAUTH_ONLY
+                                      : CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
     else if (Request.BasicAuthentication)
       auth = CURLAUTH_BASIC | CURLAUTH_ONLY;
   }
