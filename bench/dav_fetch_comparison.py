@@ -73,21 +73,28 @@ def check_counts(line, count, label):
                  % (label, listed.group(1), loaded.group(1), count))
 
 
+def vdirsyncer_pair(work, kind, extension, url, server):
+    """The configuration of one pair between the collection at url and the folder work/local
+    (which must exist), discovered; its path."""
+    config = os.path.join(work, "config")
+    with open(config, "w") as f:
+        f.write('[general]\nstatus_path = "%s/status/"\n\n' % work)
+        f.write('[pair bench]\na = "remote"\nb = "local"\ncollections = null\n\n')
+        f.write('[storage remote]\ntype = "%s"\nurl = "%s"\nusername = "%s"\npassword = "%s"\n\n'
+                % (kind, url, server["user"], server["password"]))
+        f.write('[storage local]\ntype = "filesystem"\npath = "%s/local/"\nfileext = "%s"\n' % (work, extension))
+    subprocess.run(["vdirsyncer", "-c", config, "discover", "bench"], check=True, capture_output=True,
+                   stdin=subprocess.DEVNULL)
+    return config
+
+
 def run_vdirsyncer(kind, extension, url, server, count, syncs=1):
     """The time of each of `syncs` syncs in turn of the collection into one folder, empty at
     first: the first sync, then syncs with nothing to do."""
     work = tempfile.mkdtemp(prefix="qb-vdirsyncer-")
     try:
         os.makedirs(os.path.join(work, "local"))
-        config = os.path.join(work, "config")
-        with open(config, "w") as f:
-            f.write('[general]\nstatus_path = "%s/status/"\n\n' % work)
-            f.write('[pair bench]\na = "remote"\nb = "local"\ncollections = null\n\n')
-            f.write('[storage remote]\ntype = "%s"\nurl = "%s"\nusername = "%s"\npassword = "%s"\n\n'
-                    % (kind, url, server["user"], server["password"]))
-            f.write('[storage local]\ntype = "filesystem"\npath = "%s/local/"\nfileext = "%s"\n' % (work, extension))
-        subprocess.run(["vdirsyncer", "-c", config, "discover", "bench"], check=True, capture_output=True,
-                       stdin=subprocess.DEVNULL)
+        config = vdirsyncer_pair(work, kind, extension, url, server)
         times = []
         for _ in range(syncs):
             started = time.monotonic()

@@ -7,7 +7,8 @@ Radicale, then
   3. vdirsyncer's first sync of the same collection into an empty folder and its sync with
      nothing to do, in the same run,
   4. the first pass from an Outlook folder of the same items (copied in untimed) into an empty
-     collection,
+     collection, and vdirsyncer's first sync of a folder of the same files into another empty
+     collection; both collections must then hold every item,
 
 each pass in a process of its own (the benchmark program, bench/sync_pass_run.h), with its
 time, requests and peak memory. A summary shows the growth from the smallest size to the
@@ -23,6 +24,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True
 import dav_fetch_comparison  # noqa: E402
@@ -45,6 +47,36 @@ def make_collection(server, name, body, method):
     connection.close()
     if status // 100 != 2:
         sys.exit("%s of %s answered %d" % (method, name, status))
+
+
+def listed(server, path):
+    """The resources the collection at path holds, by a PROPFIND of depth 1."""
+    connection = http.client.HTTPConnection("127.0.0.1", int(server["port"]), timeout=600)
+    credentials = base64.b64encode(("%s:%s" % (server["user"], server["password"])).encode()).decode()
+    connection.request("PROPFIND", path, body='<?xml version="1.0"?><propfind xmlns="DAV:"><prop><getetag/></prop>'
+                       '</propfind>', headers={"Authorization": "Basic " + credentials, "Depth": "1"})
+    answer = connection.getresponse().read().decode(errors="replace")
+    connection.close()
+    return len([h for h in re.findall(r"<(?:\w+:)?href>([^<]*)<", answer) if not h.endswith("/")])
+
+
+def vdirsyncer_upload(kind, extension, files, path, server, count):
+    """The time of vdirsyncer's first sync of a folder holding the resource files into the empty
+    collection at path, which must then hold all of them."""
+    work = tempfile.mkdtemp(prefix="qb-vdirsyncer-up-")
+    try:
+        shutil.copytree(files, os.path.join(work, "local"))
+        config = dav_fetch_comparison.vdirsyncer_pair(work, kind, extension, server["url"] + path.lstrip("/"), server)
+        started = time.monotonic()
+        result = subprocess.run(["vdirsyncer", "-c", config, "sync"], capture_output=True, text=True,
+                                stdin=subprocess.DEVNULL)
+        elapsed = time.monotonic() - started
+        uploaded = listed(server, path)
+        if result.returncode != 0 or uploaded != count:
+            sys.exit("vdirsyncer uploaded %d of %d resources: %s" % (uploaded, count, (result.stdout + result.stderr)[-2000:]))
+        return elapsed
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def run_pass(program, home, *args):
@@ -89,6 +121,11 @@ def compare(kind, extension, props, make_body, method, texts_for, program, sizes
             run_pass(program, home, "fill", upload_store, files)
             up = run_pass(program, home, "sync", upload_store, os.path.join(home, "up.state"),
                           "%s%s/upload/" % (server["url"], server["user"]), *credentials)
+            uploaded = listed(server, "/%s/upload/" % server["user"])
+            if uploaded != size:
+                sys.exit("the pass uploaded %d of %d resources" % (uploaded, size))
+            make_collection(server, "vupload", make_body, method)
+            theirs_up = vdirsyncer_upload(kind, extension, files, "/%s/vupload/" % server["user"], server, size)
 
             print("%d %s:" % (size, label))
             print("  server -> empty folder:  %s" % first)
@@ -97,6 +134,7 @@ def compare(kind, extension, props, make_body, method, texts_for, program, sizes
             print("  ratios to vdirsyncer: first %.2f, nothing to do %.2f"
                   % (seconds(first) / theirs[0], seconds(again) / theirs[1]))
             print("  folder -> empty collection: %s" % up)
+            print("  vdirsyncer folder -> empty collection %.3f s, ratio %.2f" % (theirs_up, seconds(up) / theirs_up))
             firsts[size] = (seconds(first), seconds(again), seconds(up))
         finally:
             subprocess.run([dav_fetch_comparison.SERVERS, "stop", server["pid"], server["dir"]], capture_output=True)

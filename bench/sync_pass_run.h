@@ -8,7 +8,8 @@
 //                                               at URL, the state lines read from STATE (when
 //                                               it exists) and written back to it
 //
-// The store lives in QUILLBRIDGE_HOME, which the caller sets. "sync" prints one line:
+// The store lives in QUILLBRIDGE_HOME, which the caller sets; "sync" writes its traffic to a
+// Sync log in its Logs folder, as a run of a profile does. "sync" prints one line:
 //   time 1.234 s requests 42 (PROPFIND 1 REPORT 20 PUT 0 DELETE 0) passes 84 peak-rss 56 MiB pairs 1000
 // where requests counts what the pass asked of the server and passes every request sent,
 // authentication challenges' first passes included.
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,21 +30,24 @@
 #include <vector>
 
 #include "caldav/caldav_client.h"
+#include "foundation/data_dir.h"
 #include "outlook_store/folders.h"
 #include "outlook_store/mapi_session.h"
 #include "outlook_store/msg_store.h"
 #include "platform/rtl/string_list.h"
+#include "sync/sync_log.h"
 #include "sync/sync_passes.h"
 #include "sync/sync_status.h"
 
 namespace qb::bench {
 
-// Counts the requests a client's traffic hook (OnLog) sees: each request's head is one block
-// that starts with its method.
+// Counts the requests a client's traffic hook (OnLog) sees, each request's head being one block
+// that starts with its method, and hands every block to the Sync log as a run does.
 class TRequestCount {
  public:
   TOnLog Hook() {
     return [this](TObject*, const std::string& Text) {
+      SyncLog(Text);
       const size_t blank = Text.find(' ');
       if (blank == std::string::npos || Text.find(" HTTP/1.") == std::string::npos || Text.rfind("HTTP/", 0) == 0)
         return;
@@ -98,6 +103,7 @@ inline int RunSyncBench(int argc, char** argv, const TSyncBenchKind& Kind) {
     return 2;
   }
   try {
+    if (const char* home = std::getenv("QUILLBRIDGE_HOME")) SetDataDir(home);
     StartMAPISession("QuillbridgeProfile");
     int result = 0;
     {
@@ -118,6 +124,7 @@ inline int RunSyncBench(int argc, char** argv, const TSyncBenchKind& Kind) {
         const auto started = std::chrono::steady_clock::now();
         const std::vector<TRefusedItem> refused =
             Kind.Sync(argv[4], argv[5], argv[6], requests.Hook(), folder, state, status);
+        FreeSyncLog();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::ofstream(argv[3], std::ios::binary) << state.Text();
         rusage usage{};

@@ -1,22 +1,31 @@
 #!/usr/bin/python3
-"""A whole run of a profile (qb-host --headless --sync) on a loopback Radicale beside vdirsyncer's
-syncs of the same collections, in the same run: a calendar of 2,000 events, a task list of 500
-tasks and an address book of 1,000 contacts into an empty Outlook store, then a run with nothing
-to do; vdirsyncer's first sync of the three collections into empty folders and its sync with
-nothing to do. For each: wall time, peak memory and the requests the server logged; for qb-host
-also the sum of the server's own times for those requests (from Radicale's request log), and
-the run's time divided by it: how close the client comes to the server's limit.
+"""A whole run of a profile (qb-host --headless --sync) beside vdirsyncer's syncs of the same
+collections, on loopback Radicale, Xandikos and Cyrus in turn: a calendar of 2,000 events, a task
+list of 500 tasks and an address book of 1,000 contacts into an empty Outlook store, then a run
+with nothing to do; vdirsyncer's first sync of the three collections into empty folders and its
+sync with nothing to do. The two clients take turns at going first, round after round.
+
+For each run: wall time, processor time, peak memory and the requests it sent; after each run
+the items on both sides are counted and must be what was seeded. The server's own time for a
+qb-host run is measured by replaying the run's requests, read from its Sync log, against the same
+server: with the run's parallelism (a request starts once those that had ended before it started
+have ended) and one at a time (bench/profile_run/request_replay.py). Wall ÷ replay is how much the
+client's own work adds to what the server needs for the same requests.
 
   bench/profile_run/compare_with_vdirsyncer.py BUILD/apps/qb-host/qb-host BUILD/apps/qbstore/qbstore \
-      [--events 2000] [--tasks 500] [--contacts 1000] [--rounds 3]
+      [--servers radicale xandikos cyrus] [--events 2000] [--tasks 500] [--contacts 1000] [--rounds 3]
 
 The events and contacts are those of the fetch benchmarks (bench/caldav_fetch, bench/vcard_fetch).
-Radicale builds its item cache on the first listing of a collection; that listing is made,
-untimed, before anything is measured. Medians over the rounds, each round on a fresh store and
-fresh vdirsyncer folders.
+Each collection is listed once, untimed, before anything is measured (Radicale builds its item
+cache then). Medians over the rounds with the smallest and largest value beside them, each round
+on a fresh store and fresh vdirsyncer folders.
 """
 
 import argparse
+import base64
+import concurrent.futures
+import glob
+import http.client
 import os
 import random
 import re
@@ -30,11 +39,23 @@ import time
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, HERE)
 import dav_fetch_comparison  # noqa: E402
+import request_replay  # noqa: E402
 import sync_pass_comparison  # noqa: E402
 
-REQUEST = re.compile(r"\] (\w+) response status for .* in ([0-9.]+) seconds")
-CALENDAR = {"tag": "VCALENDAR", "C:supported-calendar-component-set": "VEVENT,VTODO"}
+MKCALENDAR = ('<?xml version="1.0" encoding="utf-8"?><C:mkcalendar xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">'
+              '<D:set><D:prop><D:displayname>%s</D:displayname><C:supported-calendar-component-set>'
+              '<C:comp name="VEVENT"/><C:comp name="VTODO"/></C:supported-calendar-component-set></D:prop></D:set>'
+              '</C:mkcalendar>')
+MKADDRESSBOOK = ('<?xml version="1.0" encoding="utf-8"?><D:mkcol xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav">'
+                 '<D:set><D:prop><D:resourcetype><D:collection/><C:addressbook/></D:resourcetype>'
+                 '<D:displayname>%s</D:displayname></D:prop></D:set></D:mkcol>')
+# Where each server keeps a user's calendars and address books.
+HOMES = {"radicale": ("/{user}/", "/{user}/"),
+         "xandikos": ("/user/calendars/", "/user/contacts/"),
+         "cyrus": ("/dav/calendars/user/{user}/", "/dav/addressbooks/user/{user}/")}
+COLLECTIONS = (("calendar", "Calendar", True), ("tasks", "Tasks", True), ("contacts", "Contacts", False))
 
 
 def task(n):
@@ -46,35 +67,90 @@ def task(n):
     return "\r\n".join(lines) + "\r\n"
 
 
-class RequestLog:
-    """Radicale's request lines written since the last look."""
-
-    def __init__(self, server):
-        self.path = os.path.join(server["dir"], "server.log")
-        self.offset = os.path.getsize(self.path)
-
-    def since(self):
-        with open(self.path, errors="replace") as f:
-            f.seek(self.offset)
-            text = f.read()
-        self.offset += len(text.encode(errors="replace"))
-        return [(m.group(1), float(m.group(2))) for m in REQUEST.finditer(text)]
+def start_server(kind):
+    out = subprocess.run([dav_fetch_comparison.SERVERS, "start", kind] + (["--log-requests"] if kind == "radicale" else []),
+                         check=True, capture_output=True, text=True).stdout
+    server = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    server["kind"] = kind
+    return server
 
 
-def run_measured(command, log, env=None):
-    """Wall time, peak memory (MiB), requests and the server's time for them; exits on a failure."""
+def request(server, method, path, body=None, headers=None):
+    """Status and body of one request to the server, with its credentials."""
+    connection = http.client.HTTPConnection("127.0.0.1", int(server["port"]), timeout=900)
+    headers = dict(headers or {})
+    if server["user"]:
+        credentials = "%s:%s" % (server["user"], server["password"])
+        headers["Authorization"] = "Basic " + base64.b64encode(credentials.encode()).decode()
+    connection.request(method, path, body=body.encode() if isinstance(body, str) else body, headers=headers)
+    response = connection.getresponse()
+    answer = response.read()
+    connection.close()
+    return response.status, answer
+
+
+def collection_path(server, name, calendar):
+    return HOMES[server["kind"]][0 if calendar else 1].format(user=server["user"]) + name + "/"
+
+
+def seed(server, resources):
+    """resources: collection name -> {file name: text}. Radicale's storage is written straight;
+    the other servers get a MKCALENDAR or MKCOL and a PUT for each resource."""
+    for name, display, calendar in COLLECTIONS:
+        texts = resources[name]
+        if server["kind"] == "radicale":
+            props = {"tag": "VCALENDAR", "C:supported-calendar-component-set": "VEVENT,VTODO"} if calendar \
+                else {"tag": "VADDRESSBOOK"}
+            dav_fetch_comparison.seed(server, dict(props, **{"D:displayname": display}), texts, name)
+            continue
+        path = collection_path(server, name, calendar)
+        status, answer = request(server, "MKCALENDAR" if calendar else "MKCOL", path,
+                                 (MKCALENDAR if calendar else MKADDRESSBOOK) % display,
+                                 {"Content-Type": "application/xml; charset=utf-8"})
+        if status // 100 != 2:
+            sys.exit("making %s answered %d: %s" % (path, status, answer[:300]))
+        content_type = "text/calendar; charset=utf-8" if calendar else "text/vcard; charset=utf-8"
+
+        def put(item):
+            status, answer = request(server, "PUT", path + item[0], item[1],
+                                     {"Content-Type": content_type, "If-None-Match": "*"})
+            if status // 100 != 2:
+                raise RuntimeError("PUT %s%s answered %d: %s" % (path, item[0], status, answer[:300]))
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+            list(pool.map(put, texts.items()))
+
+
+def server_counts(server):
+    """The resources of each collection, as the server lists them."""
+    counts = {}
+    for name, _, calendar in COLLECTIONS:
+        path = collection_path(server, name, calendar)
+        status, answer = request(server, "PROPFIND", path, '<?xml version="1.0"?><propfind xmlns="DAV:"><prop>'
+                                 '<getetag/></prop></propfind>', {"Depth": "1", "Content-Type": "application/xml"})
+        if status != 207:
+            sys.exit("listing %s answered %d" % (path, status))
+        hrefs = set(re.findall(r"<(?:\w+:)?href>([^<]*)</(?:\w+:)?href>", answer.decode(errors="replace")))
+        counts[name] = len([h for h in hrefs if not h.endswith("/")])
+    return counts
+
+
+def check(label, counts, expected):
+    if counts != expected:
+        sys.exit("%s: counted %s, expected %s" % (label, counts, expected))
+
+
+def run_measured(command, env=None):
+    """Wall time, processor time and peak memory (MiB) of one process; exits on its failure."""
     with tempfile.TemporaryFile() as output:
         started = time.monotonic()
         process = subprocess.Popen(command, stdout=output, stderr=subprocess.STDOUT, env=env, stdin=subprocess.DEVNULL)
         _, status, usage = os.wait4(process.pid, 0)
         elapsed = time.monotonic() - started
-        process.returncode = os.waitstatus_to_exitcode(status)  # reaped here, for its usage
-        if process.returncode != 0:
+        if os.waitstatus_to_exitcode(status) != 0:
             output.seek(0)
-            sys.exit("%s failed: %s" % (" ".join(command), output.read().decode(errors="replace")))
-    requests = log.since()
-    return {"time": elapsed, "memory": usage.ru_maxrss / 1024, "requests": len(requests),
-            "server": sum(t for _, t in requests)}
+            sys.exit("%s failed: %s" % (" ".join(command), output.read().decode(errors="replace")[-3000:]))
+    return {"time": elapsed, "cpu": usage.ru_utime + usage.ru_stime, "memory": usage.ru_maxrss / 1024}
 
 
 def qb_profile(home, store_tool, server, store):
@@ -89,6 +165,27 @@ def qb_profile(home, store_tool, server, store):
         f.write("ABSyncInfo=%s,contacts,Contacts\r\n" % ids["\\Contacts\\"])
 
 
+def outlook_counts(store_tool, store):
+    folders = subprocess.run([store_tool, "folders", store], check=True, capture_output=True, text=True).stdout
+    count = {row.split("\t")[2]: int(row.split("\t")[4]) for row in folders.splitlines()[1:]}
+    return {"calendar": count["\\Calendar\\"], "tasks": count["\\Tasks\\"], "contacts": count["\\Contacts\\"]}
+
+
+def qb_run(host, env, server):
+    """One run, its requests replayed afterwards from its Sync log."""
+    logs = os.path.join(env["QUILLBRIDGE_HOME"], "Logs")
+    before = set(glob.glob(os.path.join(logs, "Sync_*.log")))
+    m = run_measured([host, "--headless", "--sync"], env)
+    new = sorted(set(glob.glob(os.path.join(logs, "Sync_*.log"))) - before)
+    if len(new) != 1:
+        sys.exit("expected one new Sync log, found %d" % len(new))
+    requests = request_replay.read_requests(new[0])
+    m["requests"] = len(requests)
+    m["replay"] = request_replay.replay_parallel(requests, server)
+    m["serial"] = request_replay.replay_serial(requests, server)
+    return m
+
+
 def vdirsyncer_config(work, server):
     """Two pairs, as a user of both kinds sets it up: the calendars and the address book."""
     config = os.path.join(work, "config")
@@ -96,28 +193,95 @@ def vdirsyncer_config(work, server):
         f.write('[general]\nstatus_path = "%s/status/"\n\n' % work)
         for pair, kind, collections, extension in (("calendars", "caldav", ["calendar", "tasks"], ".ics"),
                                                    ("contacts", "carddav", ["contacts"], ".vcf")):
-            # The local folders exist already, so that discovery asks nothing.
+            # The local folders exist already, so that discovery asks nothing of them.
             for collection in collections:
                 os.makedirs(os.path.join(work, pair, collection))
             f.write('[pair %s]\na = "%s_remote"\nb = "%s_local"\ncollections = %s\n\n'
                     % (pair, pair, pair, "[%s]" % ", ".join('"%s"' % c for c in collections)))
-            f.write('[storage %s_remote]\ntype = "%s"\nurl = "%s"\nusername = "%s"\npassword = "%s"\n\n'
-                    % (pair, kind, server["url"], server["user"], server["password"]))
-            f.write('[storage %s_local]\ntype = "filesystem"\npath = "%s/%s/"\nfileext = "%s"\n\n'
+            f.write('[storage %s_remote]\ntype = "%s"\nurl = "%s"\n' % (pair, kind, server["url"]))
+            if server["user"]:
+                f.write('username = "%s"\npassword = "%s"\n' % (server["user"], server["password"]))
+            f.write('\n[storage %s_local]\ntype = "filesystem"\npath = "%s/%s/"\nfileext = "%s"\n\n'
                     % (pair, work, pair, extension))
     subprocess.run(["vdirsyncer", "-c", config, "discover"], check=True, capture_output=True, stdin=subprocess.DEVNULL)
     return config
 
 
-def describe(label, m):
-    return ("%-30s %6.2f s  %6.1f MiB  %5d requests  server %6.2f s  ratio to the server %.2f"
-            % (label, m["time"], m["memory"], m["requests"], m["server"], m["time"] / m["server"] if m["server"] else 0))
+def vdirsyncer_counts(work):
+    return {name: len(os.listdir(os.path.join(work, "calendars" if calendar else "contacts", name)))
+            for name, _, calendar in COLLECTIONS}
+
+
+def spread(values, unit, digits=2):
+    return "%.*f%s (%.*f–%.*f)" % (digits, statistics.median(values), unit, digits, min(values), digits, max(values))
+
+
+def report(label, runs, replayed):
+    line = "  %-30s wall %s  cpu %s  memory %s" % (
+        label, spread([m["time"] for m in runs], " s"), spread([m["cpu"] for m in runs], " s"),
+        spread([m["memory"] for m in runs], " MiB", 0))
+    if replayed:
+        line += "  requests %d  replay %s  one at a time %s  wall÷replay %s" % (
+            statistics.median(m["requests"] for m in runs), spread([m["replay"] for m in runs], " s"),
+            spread([m["serial"] for m in runs], " s"), spread([m["time"] / m["replay"] for m in runs], ""))
+    print(line, flush=True)
+
+
+def bench_server(kind, args, host, store_tool, resources):
+    expected = {name: len(texts) for name, texts in resources.items()}
+    server = start_server(kind)
+    work = tempfile.mkdtemp(prefix="qb-profile-bench-")
+    try:
+        seed(server, resources)
+        check("%s after seeding" % kind, server_counts(server), expected)  # also the untimed first listing
+        results = {key: [] for key in ("first", "again", "vfirst", "vagain")}
+        for round_ in range(1, args.rounds + 1):
+            home = os.path.join(work, "home-%d" % round_)
+            vwork = os.path.join(work, "vdirsyncer-%d" % round_)
+            os.makedirs(home)
+            os.makedirs(vwork)
+            store = os.path.join(home, "outlook.qbs")
+            qb_profile(home, store_tool, server, store)
+            env = dict(os.environ, QUILLBRIDGE_HOME=home, LC_ALL="C")
+            config = vdirsyncer_config(vwork, server)
+
+            def ours():
+                for key in ("first", "again"):
+                    results[key].append(qb_run(host, env, server))
+                    check("qb-host's %s run, Outlook" % key, outlook_counts(store_tool, store), expected)
+                    check("qb-host's %s run, server" % key, server_counts(server), expected)
+
+            def theirs():
+                for key in ("vfirst", "vagain"):
+                    results[key].append(run_measured(["vdirsyncer", "-c", config, "sync"]))
+                    check("vdirsyncer's %s sync, local" % key, vdirsyncer_counts(vwork), expected)
+                    check("vdirsyncer's %s sync, server" % key, server_counts(server), expected)
+
+            for run in ((ours, theirs) if round_ % 2 else (theirs, ours)):
+                run()
+            print("%s round %d (%s first): qb-host %.2f s, %.2f s; vdirsyncer %.2f s, %.2f s"
+                  % (kind, round_, "qb-host" if round_ % 2 else "vdirsyncer", results["first"][-1]["time"],
+                     results["again"][-1]["time"], results["vfirst"][-1]["time"], results["vagain"][-1]["time"]),
+                  flush=True)
+        print("%s, medians of %d rounds (smallest–largest):" % (kind, args.rounds))
+        report("qb-host first run", results["first"], True)
+        report("qb-host with nothing to do", results["again"], True)
+        report("vdirsyncer first sync", results["vfirst"], False)
+        report("vdirsyncer with nothing to do", results["vagain"], False)
+        median = {key: statistics.median(m["time"] for m in ms) for key, ms in results.items()}
+        print("  ratios to vdirsyncer: first run %.2f, nothing to do %.2f"
+              % (median["first"] / median["vfirst"], median["again"] / median["vagain"]), flush=True)
+    finally:
+        subprocess.run([dav_fetch_comparison.SERVERS, "stop", server["pid"], server["dir"]], capture_output=True)
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("host", help="the qb-host program")
     parser.add_argument("store_tool", help="the qbstore program")
+    parser.add_argument("--servers", nargs="+", default=["radicale", "xandikos", "cyrus"],
+                        choices=["radicale", "xandikos", "cyrus"])
     parser.add_argument("--events", type=int, default=2000)
     parser.add_argument("--tasks", type=int, default=500)
     parser.add_argument("--contacts", type=int, default=1000)
@@ -130,53 +294,12 @@ def main():
     vcard = sync_pass_comparison.load_script(os.path.join(HERE, "..", "vcard_fetch", "compare_with_vdirsyncer.py"),
                                              "vcard_fetch_comparison").vcard
     rng = random.Random(42)
-    server = dav_fetch_comparison.start_radicale("--log-requests")
-    work = tempfile.mkdtemp(prefix="qb-profile-bench-")
-    try:
-        dav_fetch_comparison.seed(server, dict(CALENDAR, **{"D:displayname": "Calendar"}),
-                                  {"bench-%05d.ics" % n: event(n) for n in range(args.events)}, "calendar")
-        dav_fetch_comparison.seed(server, dict(CALENDAR, **{"D:displayname": "Tasks"}),
-                                  {"task-%05d.ics" % n: task(n) for n in range(args.tasks)}, "tasks")
-        dav_fetch_comparison.seed(server, {"tag": "VADDRESSBOOK", "D:displayname": "Contacts"},
-                                  {"bench-%05d.vcf" % n: vcard(n, rng, photo=n % 10 == 0) for n in range(args.contacts)},
-                                  "contacts")
-        for name in ("calendar", "tasks", "contacts"):
-            dav_fetch_comparison.warm_up(server, name)
-        log = RequestLog(server)
-        results = {key: [] for key in ("first", "again", "vfirst", "vagain")}
-        for round_ in range(1, args.rounds + 1):
-            home = os.path.join(work, "home-%d" % round_)
-            os.makedirs(home)
-            qb_profile(home, args.store_tool, server, os.path.join(home, "outlook.qbs"))
-            env = dict(os.environ, QUILLBRIDGE_HOME=home, LC_ALL="C")
-            log.since()
-            first = run_measured([args.host, "--headless", "--sync"], log, env)
-            again = run_measured([args.host, "--headless", "--sync"], log, env)
-            vwork = os.path.join(work, "vdirsyncer-%d" % round_)
-            os.makedirs(vwork)
-            config = vdirsyncer_config(vwork, server)
-            log.since()
-            vfirst = run_measured(["vdirsyncer", "-c", config, "sync"], log)
-            vagain = run_measured(["vdirsyncer", "-c", config, "sync"], log)
-            for key, m in (("first", first), ("again", again), ("vfirst", vfirst), ("vagain", vagain)):
-                results[key].append(m)
-            print("round %d:" % round_)
-            print("  " + describe("qb-host first run", first))
-            print("  " + describe("qb-host with nothing to do", again))
-            print("  " + describe("vdirsyncer first sync", vfirst))
-            print("  " + describe("vdirsyncer with nothing to do", vagain))
-        median = {key: {field: statistics.median(m[field] for m in ms) for field in ("time", "memory", "requests", "server")}
-                  for key, ms in results.items()}
-        print("medians of %d rounds, %d events, %d tasks, %d contacts:" % (args.rounds, args.events, args.tasks,
-                                                                         args.contacts))
-        for key, label in (("first", "qb-host first run"), ("again", "qb-host with nothing to do"),
-                           ("vfirst", "vdirsyncer first sync"), ("vagain", "vdirsyncer with nothing to do")):
-            print("  " + describe(label, median[key]))
-        print("ratios to vdirsyncer: first run %.2f (aim at most 0.5), nothing to do %.2f (aim at most 0.33)"
-              % (median["first"]["time"] / median["vfirst"]["time"], median["again"]["time"] / median["vagain"]["time"]))
-    finally:
-        subprocess.run([dav_fetch_comparison.SERVERS, "stop", server["pid"], server["dir"]], capture_output=True)
-        shutil.rmtree(work, ignore_errors=True)
+    resources = {"calendar": {"bench-%05d.ics" % n: event(n) for n in range(args.events)},
+                 "tasks": {"task-%05d.ics" % n: task(n) for n in range(args.tasks)},
+                 "contacts": {"bench-%05d.vcf" % n: vcard(n, rng, photo=n % 10 == 0) for n in range(args.contacts)}}
+    print("%d events, %d tasks, %d contacts" % (args.events, args.tasks, args.contacts), flush=True)
+    for kind in args.servers:
+        bench_server(kind, args, os.path.abspath(args.host), os.path.abspath(args.store_tool), resources)
 
 
 if __name__ == "__main__":
