@@ -323,6 +323,10 @@ void TMsgStore::GetDefaultFolder(TOutlookDefFolder FolderType, TSBinary& EntryID
 
 void TMsgStore::Flush() { CheckMAPIResult(FMsgStore->Flush(), FMsgStore); }
 
+void TMsgStore::BeginWriteGroup() { CheckMAPIResult(FMsgStore->BeginWriteGroup(), FMsgStore); }
+
+void TMsgStore::EndWriteGroup() { CheckMAPIResult(FMsgStore->EndWriteGroup(), FMsgStore); }
+
 void TMsgStore::SetStoreCopyID(bool Value) {
   if (Value == FStoreCopyID) return;
   if (Value) {

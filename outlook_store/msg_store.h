@@ -135,6 +135,11 @@ class TMsgStore {
   // nothing when Flush raises: the MAPI error exception, when other processes keep the store busy
   // beyond its busy wait or the disk fails.
   void Flush();
+  // The saves between the two share commits (IMsgStore::BeginWriteGroup): one pass's Outlook writes
+  // cost a few commits instead of one each. EndWriteGroup commits; only then do the group's saves
+  // survive a killed process, so whoever records them elsewhere ends the group first.
+  void BeginWriteGroup();
+  void EndWriteGroup();
 
   bool StoreCopyID() const { return FStoreCopyID; }
   void SetStoreCopyID(bool Value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "outlook_store/store_write_group.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 #include "sync/addrbook_side.h"
@@ -45,15 +46,20 @@ std::vector<TRefusedItem> TItemPass<TSide>::Run() {
     MakeRecords();
     FStatus.NextStatusStep();
     CancelCheck();
-    FOutlook.LoadFromFolder(FFolder.Folders()->MsgStore(), &FFolder, TSide::kOutlookTypes);
+    TMsgStore& store = *FFolder.Folders()->MsgStore();
+    FOutlook.LoadFromFolder(&store, &FFolder, TSide::kOutlookTypes);
     Log("OutlCount " + IntToStr(FOutlook.Count()));
     DeletePass();
     FStatus.NextStatusStep();
     ChangePass();
     FetchChanged();
+    // The copies into Outlook share a few commits, all made before the state records them; the
+    // group holds no request to the server, so other writers of the store never wait on one.
+    TStoreWriteGroup writes(store);
     CopyOutlookWins();
     MatchOutlookItems();
     AddServerItems();
+    writes.End();
     StoreServerItems();
     Commit();
   } catch (const TCancelled&) {

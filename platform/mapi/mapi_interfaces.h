@@ -130,6 +130,12 @@ class IMsgStore : public IMAPIProp {
   // save survives a killed process at once but waits for the disk only here. MAPI_E_BUSY when
   // other processes keep the store busy beyond the busy wait; MAPI_E_DISK_ERROR when the disk fails.
   virtual HRESULT Flush() = 0;
+  // This platform's own: the saves between BeginWriteGroup and EndWriteGroup share commits, so that
+  // copying many items does not pay for a commit each. Such a save survives a killed process once
+  // EndWriteGroup has returned (or once the group committed along the way); a save that fails
+  // undoes only itself. Groups nest; the outermost EndWriteGroup commits.
+  virtual HRESULT BeginWriteGroup() = 0;
+  virtual HRESULT EndWriteGroup() = 0;
 };
 
 class IMsgServiceAdmin : public IUnknown, public IMAPIErrorSource {

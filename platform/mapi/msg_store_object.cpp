@@ -50,4 +50,20 @@ HRESULT MsgStoreObject::Flush() {
   });
 }
 
+HRESULT MsgStoreObject::BeginWriteGroup() {
+  return errors_.Guard([&] {
+    std::lock_guard lock(file_->mutex);
+    file_->db().BeginGroup();
+    return S_OK;
+  });
+}
+
+HRESULT MsgStoreObject::EndWriteGroup() {
+  return errors_.Guard([&] {
+    std::lock_guard lock(file_->mutex);
+    file_->db().EndGroup();
+    return S_OK;
+  });
+}
+
 }  // namespace qb::mapi

@@ -20,6 +20,8 @@ class MsgStoreObject : public DbObject<IMsgStore> {
                  ULONG& connection) override;
   HRESULT Unadvise(ULONG connection) override;
   HRESULT Flush() override;
+  HRESULT BeginWriteGroup() override;
+  HRESULT EndWriteGroup() override;
 };
 
 }  // namespace qb::mapi

@@ -1,10 +1,20 @@
 #include "platform/mapi/sqlite_db.h"
 
+#include <chrono>
+
 namespace qb::mapi {
 
 namespace {
 constexpr int kBusyTimeoutMs = 30000;
+// How long a write group keeps other writers of the store waiting at most (between two of its
+// transactions): far below the busy wait.
+constexpr int64_t kGroupMs = 1000;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
+}  // namespace
 
 Statement::~Statement() {
   sqlite3_reset(stmt_);
@@ -114,20 +124,61 @@ Statement SqliteDb::Prepare(const std::string& sql) {
   return Statement(*this, it->second);
 }
 
-Transaction::Transaction(SqliteDb& db) : db_(db) { db_.Exec("BEGIN IMMEDIATE"); }
+void SqliteDb::BeginGroup() {
+  if (groupDepth_ == 0) {
+    Exec("BEGIN IMMEDIATE");
+    groupBegun_ = NowMs();
+  }
+  ++groupDepth_;
+}
+
+void SqliteDb::EndGroup() {
+  if (groupDepth_ == 0 || --groupDepth_ > 0) return;
+  if (sqlite3_get_autocommit(db_)) return;  // a failed commit along the way ended it
+  try {
+    Exec("COMMIT");
+  } catch (...) {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+void SqliteDb::GroupWritten() {
+  if (openTransactions_ > 0 || NowMs() - groupBegun_ < kGroupMs) return;
+  Exec("COMMIT");
+  Exec("BEGIN IMMEDIATE");
+  groupBegun_ = NowMs();
+}
+
+Transaction::Transaction(SqliteDb& db) : db_(db), grouped_(db.InGroup()) {
+  db_.Exec(grouped_ ? "SAVEPOINT grouped" : "BEGIN IMMEDIATE");
+  if (grouped_) ++db_.openTransactions_;
+}
 
 Transaction::~Transaction() {
-  if (!done_) {
-    try {
+  if (done_) return;
+  try {
+    if (grouped_) {
+      --db_.openTransactions_;
+      db_.Exec("ROLLBACK TO grouped");
+      db_.Exec("RELEASE grouped");
+    } else {
       db_.Exec("ROLLBACK");
-    } catch (...) {
     }
+  } catch (...) {
   }
 }
 
 void Transaction::Commit() {
-  db_.Exec("COMMIT");
+  if (!grouped_) {
+    db_.Exec("COMMIT");
+    done_ = true;
+    return;
+  }
+  db_.Exec("RELEASE grouped");
   done_ = true;
+  --db_.openTransactions_;
+  db_.GroupWritten();
 }
 
 }  // namespace qb::mapi

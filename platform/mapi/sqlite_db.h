@@ -76,16 +76,33 @@ class SqliteDb {
   // copying everything within the busy wait.
   void Checkpoint();
   void Exec(const char* sql);
+
+  // A write group: the transactions between BeginGroup and EndGroup share one, so that many small
+  // saves cost one commit. Groups nest; the outermost EndGroup commits. Along the way the group is
+  // committed and begun again once it has been open for a while, between two transactions, so
+  // that other processes never wait long for the store. A transaction that fails inside a group
+  // undoes its own changes only.
+  void BeginGroup();
+  void EndGroup();
+  bool InGroup() const { return groupDepth_ > 0; }
   Statement Prepare(const std::string& sql);
   int64_t LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
   [[noreturn]] void Fail(int code) const;
 
  private:
+  friend class Transaction;
+  // After a transaction of the group: commits the group when it has been open long enough.
+  void GroupWritten();
+
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  int groupDepth_ = 0;
+  int openTransactions_ = 0;  // inside the group
+  int64_t groupBegun_ = 0;    // steady clock, ms
 };
 
-// BEGIN IMMEDIATE ... COMMIT; rolled back when left by an exception.
+// BEGIN IMMEDIATE ... COMMIT, rolled back when left by an exception; inside a write group, a
+// savepoint of the group's transaction, likewise.
 class Transaction {
  public:
   explicit Transaction(SqliteDb& db);
@@ -94,6 +111,7 @@ class Transaction {
 
  private:
   SqliteDb& db_;
+  bool grouped_;
   bool done_ = false;
 };
 
