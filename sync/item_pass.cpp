@@ -74,7 +74,7 @@ template <class TSide>
 void TItemPass<TSide>::ListCollection() {
   FSide.List();
   for (const TItem* item : FSide.Listed())
-    FListed[ServerKeyOf(item->ID())] = {item->LastModifiedInLocalTZ(), item->ETag()};
+    FListed[ServerKeyOf(item->ID())] = {item->LastModified(), item->ETag()};
 }
 
 // An entry without one of its keys pairs nothing that could be found again: it is dropped, and
@@ -299,7 +299,7 @@ void TItemPass<TSide>::MatchOrAdd(TOutlItemInfo& Outlook) {
   TItem& item = *match->Item;
   const int k = FState.Add(Outlook.ItemIDStr(), item.ID(), FSide.StateType(item, false));
   TDateTime serverTime = Listing(item).LastModified;
-  if (serverTime == 0) serverTime = item.LastModifiedInLocalTZ();
+  if (serverTime == 0) serverTime = item.LastModified();
   if (MilliSecondsOf(Outlook.LastModificationTime()) > MilliSecondsOf(serverTime)) {
     Log("Copy" + FSide.Noun(item) + "3 " + Outlook.ItemIDStr() + "  " + item.ID());
     CopyToServer(Outlook, item, FState[k], std::nullopt);

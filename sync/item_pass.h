@@ -85,7 +85,7 @@ class TItemPass {
     bool Deletion;
   };
 
-  // The listing's time (local; 0 for none) and tag of a resource: the fetches may change what
+  // The listing's time (UTC; 0 for none) and tag of a resource: the fetches may change what
   // the items say.
   struct TListed {
     TDateTime LastModified = 0;

@@ -42,7 +42,7 @@ void TOutlItemInfoList::LoadFromFolder(TMsgStore* MsgStore, TFolder* Folder, TOu
     const TOutlookItemType type = MessageClassToItemType(PropValueToAnsi(row[0]));
     if ((LoadItems & ItemTypeBit(type)) == 0 || PropTagType(row[1].ulPropTag) != PT_BINARY) continue;
     FItems.push_back(
-        std::make_unique<TOutlItemInfo>(std::get<Binary>(row[1].Value), type, PropValueToLocalTime(row[2])));
+        std::make_unique<TOutlItemInfo>(std::get<Binary>(row[1].Value), type, PropValueToUTCTime(row[2])));
     if (FIndexed) FByKey[FItems.back()->ItemIDStr()] = Count() - 1;
   }
 }

@@ -24,7 +24,8 @@ class TOutlItemInfo : public TObject {
   // bytes); the whole text when shorter.
   const std::string& ItemIDStr() const { return FItemIDStr; }
   TOutlookItemType ItemType() const { return FItemType; }
-  // Local time.
+  // UTC: passes compare it with other moments, and a local time is ambiguous in the hour that
+  // is repeated when daylight saving ends.
   TDateTime LastModificationTime() const { return FLastModificationTime; }
   // The state entry the delete pass paired with the item; null when none. Not owned.
   TSyncInfo* SI() const { return FSI; }

@@ -10,9 +10,9 @@ TPairChange DecidePairChange(const TPairTimes& Times) {
   const int64_t server = MilliSecondsOf(Times.Server);
   const int64_t outlook = MilliSecondsOf(Times.Outlook);
   const int64_t agreed = MilliSecondsOf(Times.LastChanged);
-  const bool serverChanged = Times.Server != 0
-                                 ? server - agreed > kServerMarginMs
-                                 : !Times.RecordedETag.empty() && Times.ListedETag != Times.RecordedETag;
+  const bool otherTag =
+      !Times.ListedETag.empty() && !Times.RecordedETag.empty() && Times.ListedETag != Times.RecordedETag;
+  const bool serverChanged = otherTag || (Times.Server != 0 && server - agreed > kServerMarginMs);
   if (serverChanged)
     return Times.Server != 0 && outlook > server ? TPairChange::OutlookNewer : TPairChange::ServerWins;
   return outlook > agreed ? TPairChange::OutlookChanged : TPairChange::Unchanged;

@@ -16,9 +16,10 @@ enum class TPairChange {
 };
 
 struct TPairTimes {
-  // The resource's last-modified time from the listing, local time; 0 when the listing has none.
+  // Moments in UTC, so that the hour repeated when daylight saving ends orders like any other.
+  // The resource's last-modified time from the listing; 0 when the listing has none.
   TDateTime Server = 0;
-  // The Outlook item's last modification time, local time.
+  // The Outlook item's last modification time.
   TDateTime Outlook = 0;
   // When the pair last agreed (TSyncInfo::LastChanged).
   TDateTime LastChanged = 0;
@@ -27,16 +28,20 @@ struct TPairTimes {
   std::string RecordedETag;
 };
 
-// The server changed when its time lies more than 10 seconds after LastChanged (the margin
-// absorbs the difference between the server's clock and this machine's); a listing without a
-// time tells a change by an entity tag other than the recorded one (an unknown recorded tag
-// tells none). Outlook changed when its time lies after LastChanged, with no margin. When both
-// changed, the later time wins and equal times go to the server; a server change without a time
-// counts as the later. Times are compared in whole milliseconds, as the state keeps them.
+// The server changed when the listing names an entity tag other than the recorded one (an
+// unknown tag, listed or recorded, tells nothing), or when its time lies more than 10 seconds after
+// LastChanged (the margin absorbs the difference between the server's clock and this
+// machine's). The tag is the sure sign: a resource edited within the margin after a run keeps a
+// time the margin hides, but not its tag; the pass records the tag of its own writes, so they
+// are not taken for changes. Outlook changed when its time lies after LastChanged, with no
+// margin. When both changed, the later time wins and equal times go to the server; a server
+// change without a time counts as the later. Times are compared in whole milliseconds, as the
+// state keeps them.
 //
-//   LastChanged 09:00:00.000, Outlook unchanged: server at 09:00:10.000 -> Unchanged,
-//   at 09:00:10.001 -> ServerWins.  Server 10:00:07, Outlook 10:00:05 -> ServerWins;
-//   Outlook 10:00:08 -> OutlookNewer; both 10:00:05 -> ServerWins.
+//   LastChanged 09:00:00.000, Outlook unchanged, tag as recorded: server at 09:00:10.000 ->
+//   Unchanged, at 09:00:10.001 -> ServerWins; another tag at 09:00:03 -> ServerWins.
+//   Server 10:00:07, Outlook 10:00:05 -> ServerWins; Outlook 10:00:08 -> OutlookNewer; both
+//   10:00:05 -> ServerWins.
 TPairChange DecidePairChange(const TPairTimes& Times);
 
 }  // namespace qb

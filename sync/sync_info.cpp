@@ -40,6 +40,26 @@ std::string DecodeETag(std::string_view Field) {
   return out;
 }
 
+// The marker of a time field written in UTC. A field without it was written by an earlier
+// version in the machine's local time.
+constexpr char kUTCMarker = 'Z';
+
+// LastChanged from its field: "<ms>Z" is UTC, a bare "<ms>" local time (read as local time was
+// always read; in the hour repeated when daylight saving ends it is taken for the earlier,
+// daylight-time moment, so that an edit made after it is not missed); 0 for anything else.
+TDateTime ReadLastChanged(std::string_view Field) {
+  const bool utc = !Field.empty() && Field.back() == kUTCMarker;
+  if (utc) Field.remove_suffix(1);
+  int64_t ms = 0;
+  if (!TryStrToInt64(Field, ms) || ms == 0) return 0;
+  const TDateTime value = DateTimeFromMilliSeconds(ms);
+  return utc ? value : LocalToUTCDateTime(value);
+}
+
+std::string WrittenLastChanged(TDateTime LastChanged) {
+  return LastChanged == 0 ? "0" : IntToStr(MilliSecondsOf(LastChanged)) + kUTCMarker;
+}
+
 // The Outlook key as stored: an entry ID in braces whole, otherwise its last 8 digits.
 std::string StoredOutlookKey(const std::string& idOutlRecord) {
   if (StartsWith(idOutlRecord, "{") || idOutlRecord.size() <= 8) return idOutlRecord;
@@ -109,10 +129,11 @@ void TSyncInfoList::Clear() {
 }
 
 // The item state line: up to five fields separated by ",", no quoting:
-//   0001A2B3,work-meeting.ics,3914476200250,1,"6e5d-2"
+//   0001A2B3,work-meeting.ics,3914472600250Z,1,"6e5d-2"
 //   1 Outlook key (an entry ID in braces whole, else its last 8 digits)
 //   2 server key, "," written as "%2C"
-//   3 LastChanged in milliseconds since 1899-12-30 00:00 local time, rounded
+//   3 LastChanged: milliseconds since 1899-12-30 00:00 UTC followed by "Z" ("3914472600250Z");
+//     a number without the "Z" (earlier versions) counts the milliseconds in local time
 //   4 ItemType
 //   5 the entity tag, "%" and "," percent-encoded
 // A field is left out when it is 0 or empty and no later field follows; otherwise it is written,
@@ -126,8 +147,7 @@ void TSyncInfoList::LoadFromStrings(const TStringList& Strings) {
     int pos = 1;
     entry->idOutlRecord = NextCommaField(line, pos);
     entry->idCDRecord = NextCommaField(line, pos);
-    int64_t ms = 0;
-    if (TryStrToInt64(NextCommaField(line, pos), ms)) entry->LastChanged = static_cast<double>(ms) / MSecsPerDay;
+    entry->LastChanged = ReadLastChanged(NextCommaField(line, pos));
     entry->ItemType = StrToIntDef(NextCommaField(line, pos), 0);
     entry->ETag = DecodeETag(NextCommaField(line, pos));
     Append(std::move(entry));
@@ -141,7 +161,7 @@ void TSyncInfoList::StoreToStrings(TStringList& Strings) {
     if (entry->Changed) entry->LastChanged = stamp;
     std::vector<std::string> fields = {StoredOutlookKey(entry->idOutlRecord),
                                        StringReplace(entry->idCDRecord, ",", kEncodedComma),
-                                       IntToStr(std::llround(entry->LastChanged * MSecsPerDay)),
+                                       WrittenLastChanged(entry->LastChanged),
                                        IntToStr(entry->ItemType), EncodeETag(entry->ETag)};
     const bool present[] = {true, true, entry->LastChanged != 0, entry->ItemType != 0, !entry->ETag.empty()};
     size_t count = 5;
@@ -152,8 +172,8 @@ void TSyncInfoList::StoreToStrings(TStringList& Strings) {
 }
 
 TDateTime SyncStampTime() {
-  const int64_t ms = static_cast<int64_t>(std::floor(Now() * MSecsPerDay)) + 1;
-  return static_cast<double>(ms) / MSecsPerDay;
+  const int64_t ms = static_cast<int64_t>(std::floor(NowUTC() * MSecsPerDay)) + 1;
+  return DateTimeFromMilliSeconds(ms);
 }
 
 }  // namespace qb

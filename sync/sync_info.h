@@ -23,7 +23,7 @@ class TItemInfo;
 
 class TSyncInfo : public TObject {
  public:
-  // When the pair was last brought into agreement, local time; 0 = never recorded.
+  // When the pair was last brought into agreement, UTC; 0 = never recorded.
   TDateTime LastChanged = 0;
   // The Outlook key: the last 8 hexadecimal digits of the item's entry ID (an entry made by the
   // add pass holds the whole text until it is stored); in a collection mapping, the folder key.
@@ -66,7 +66,7 @@ class TSyncInfoList : public TObject {
   // Replaces the entries by one per line of Strings, in line order; never raises.
   virtual void LoadFromStrings(const TStringList& Strings);
   // Replaces Strings by one line per entry, in list order; entries with Changed set get the
-  // current time as LastChanged first.
+  // current time as LastChanged first. Times are written in UTC, whatever form they were read in.
   virtual void StoreToStrings(TStringList& Strings);
 
  protected:
@@ -86,8 +86,8 @@ class TSyncInfoList : public TObject {
 // "%2C" (hex digits in either case), the one form the state line can hold.
 std::string ServerKeyOf(std::string_view ResourceName);
 
-// The time a pass stamps on the pairs it stores: the next whole millisecond after Now. The
-// state line keeps whole milliseconds, so a stamp rounded from Now could fall before the
+// The time a pass stamps on the pairs it stores, UTC: the next whole millisecond after now. The
+// state line keeps whole milliseconds, so a stamp rounded from now could fall before the
 // pass's own last write to Outlook, and the item would look edited on the next run.
 TDateTime SyncStampTime();
 

@@ -10,6 +10,7 @@
 #include "foundation/xml_node_list.h"
 #include "platform/http/errors.h"
 #include "platform/rtl/text.h"
+#include "tests/e2e/entity_tags.h"
 #include "tests/sync/support/resource_text.h"
 
 namespace qb::test {
@@ -110,10 +111,19 @@ std::vector<std::string> DavAccount::Titles(const std::string& Collection) {
   return titles;
 }
 
+std::map<std::string, std::string> DavAccount::ETags(const std::string& Collection) {
+  return ListedETags(http_, Collection);
+}
+
 void DavAccount::DateAhead(const std::string& Collection, const std::string& Name, int Seconds) {
+  DateAt(Collection, Name, std::chrono::system_clock::now() + std::chrono::seconds(Seconds));
+}
+
+void DavAccount::DateAt(const std::string& Collection, const std::string& Name,
+                        std::chrono::system_clock::time_point When) {
   if (!Radicale()) return;
   const std::string file = server_.StorageDir() + "/collections/collection-root" + PathOf(Collection) + Name;
-  const auto when = std::chrono::system_clock::now() + std::chrono::seconds(Seconds);
+  const auto when = When;
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
   const timespec times[2] = {{static_cast<time_t>(ns / 1000000000), ns % 1000000000},
                              {static_cast<time_t>(ns / 1000000000), ns % 1000000000}};

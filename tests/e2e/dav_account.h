@@ -4,6 +4,8 @@
 // requests, while the runs under test reach the server through a proxy that counts their
 // requests and injects faults.
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,11 +41,15 @@ class DavAccount {
   std::vector<std::string> Texts(const std::string& Collection);
   // The titles of the collection's resources (SUMMARY, or FN), sorted.
   std::vector<std::string> Titles(const std::string& Collection);
+  // The entity tags the collection's listing names, by resource name.
+  std::map<std::string, std::string> ETags(const std::string& Collection);
   // Radicale lists the time of a resource's file as its last change: the resource's change
   // moves that far ahead, so that a run made now takes it for a change made after the last
   // run (beyond the margin it allows the server's clock). Nothing on Xandikos, which lists no
   // times, nor on Cyrus, which dates a change by its own clock.
   void DateAhead(const std::string& Collection, const std::string& Name, int Seconds);
+  // The same, to that moment.
+  void DateAt(const std::string& Collection, const std::string& Name, std::chrono::system_clock::time_point When);
 
  private:
   std::string Request(const std::string& Method, const std::string& URL, const std::string* Body,

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "foundation/xml_entities.h"
+#include "tests/e2e/entity_tags.h"
 
 namespace qb::test {
 
@@ -83,6 +84,8 @@ std::map<std::string, std::string> RealCollection::Bodies() const {
   }
   return bodies;
 }
+
+std::map<std::string, std::string> RealCollection::ETags() const { return ListedETags(*http_, url_); }
 
 void RealCollection::SetServerClock() {
   if (server_.Kind() == ServerKind::Cyrus) server_.SetClock(clock_.Now());

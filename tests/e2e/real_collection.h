@@ -38,11 +38,17 @@ class RealCollection : public TestCollection {
   int PutAs(const std::string& name, const std::string& body, const std::string& contentType);
   void Remove(const std::string& name) override;
   std::map<std::string, std::string> Bodies() const override;
+  // The entity tags the collection's listing names, by resource name.
+  std::map<std::string, std::string> ETags() const;
   int Count(const std::string& method) const override { return proxy_.Count(method); }
   void ResetCounts() override { proxy_.ResetLog(); }
   void FailNth(const std::string& method, int n, int status) override { proxy_.FailNth(method, n, status); }
   // The Nth answer of Method is cut off halfway through its body.
   void CutNth(const std::string& method, int n) { proxy_.CutNth(method, n); }
+  // The answers to Method lose their Header lines (until ClearFaults).
+  void DropAnswerHeader(const std::string& method, const std::string& header) {
+    proxy_.DropAnswerHeader(method, header);
+  }
   void ClearFaults() override { proxy_.ClearFaults(); }
   void BeforeRun() override { SetServerClock(); }
   void AfterRun() override { DateWrites(); }

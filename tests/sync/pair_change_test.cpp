@@ -31,15 +31,33 @@ TEST(PairChangeTest, TheServerCountsAfterTenSecondsAndTiesGoToIt) {
   }
 }
 
-TEST(PairChangeTest, WithoutAListedTimeAnotherEntityTagIsAServerChangeThatWins) {
-  const TDateTime agreed = At(9, 0, 0, 0);
-  EXPECT_EQ(DecidePairChange({0, At(8, 0, 0, 0), agreed, "\"2\"", "\"1\""}), TPairChange::ServerWins);
-  EXPECT_EQ(DecidePairChange({0, At(10, 0, 0, 0), agreed, "\"2\"", "\"1\""}), TPairChange::ServerWins);
-  EXPECT_EQ(DecidePairChange({0, At(10, 0, 0, 0), agreed, "\"1\"", "\"1\""}), TPairChange::OutlookChanged);
-  // An unknown recorded tag tells nothing.
-  EXPECT_EQ(DecidePairChange({0, At(8, 0, 0, 0), agreed, "\"2\"", ""}), TPairChange::Unchanged);
-  // A listed time decides, whatever the tags say.
-  EXPECT_EQ(DecidePairChange({At(9, 0, 1, 0), At(8, 0, 0, 0), agreed, "\"2\"", "\"1\""}), TPairChange::Unchanged);
+// Another listed tag is a server change whatever the times say: an edit made within the margin
+// after a run keeps a time the margin hides. An unknown tag, listed or recorded, tells nothing.
+TEST(PairChangeTest, AnotherEntityTagIsAServerChangeWithOrWithoutATime) {
+  struct Case {
+    const char* name;
+    TDateTime server, outlook;
+    const char *listed, *recorded;
+    TPairChange expected;
+  } cases[] = {
+      {"no time, another tag", 0, At(8, 0, 0, 0), "\"2\"", "\"1\"", TPairChange::ServerWins},
+      {"no time, another tag, Outlook edited too", 0, At(10, 0, 0, 0), "\"2\"", "\"1\"", TPairChange::ServerWins},
+      {"no time, same tag, Outlook edited", 0, At(10, 0, 0, 0), "\"1\"", "\"1\"", TPairChange::OutlookChanged},
+      {"no time, no recorded tag", 0, At(8, 0, 0, 0), "\"2\"", "", TPairChange::Unchanged},
+      {"no time, no listed tag", 0, At(8, 0, 0, 0), "", "\"1\"", TPairChange::Unchanged},
+      {"edited 3 s after the run", At(9, 0, 3, 0), At(8, 0, 0, 0), "\"2\"", "\"1\"", TPairChange::ServerWins},
+      {"edited 3 s after the run, Outlook later", At(9, 0, 3, 0), At(9, 5, 0, 0), "\"2\"", "\"1\"",
+       TPairChange::OutlookNewer},
+      {"edited 3 s after the run, Outlook earlier", At(9, 0, 3, 0), At(9, 0, 2, 0), "\"2\"", "\"1\"",
+       TPairChange::ServerWins},
+      {"3 s after the run, same tag", At(9, 0, 3, 0), At(8, 0, 0, 0), "\"1\"", "\"1\"", TPairChange::Unchanged},
+      {"3 s after the run, no recorded tag", At(9, 0, 3, 0), At(8, 0, 0, 0), "\"2\"", "", TPairChange::Unchanged},
+      {"a minute after the run, same tag", At(9, 1, 0, 0), At(8, 0, 0, 0), "\"1\"", "\"1\"", TPairChange::ServerWins},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecidePairChange({c.server, c.outlook, At(9, 0, 0, 0), c.listed, c.recorded}), c.expected);
+  }
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 #include "foundation/time_conversions.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 #include "platform/win/clock.h"
+#include "platform/win/time_zone_information.h"
 #include "sync/sync_info_text.h"
 #include "sync/sync_state.h"
 
@@ -22,28 +24,48 @@ TStringList Lines(std::initializer_list<const char*> lines) {
   return list;
 }
 
-TEST(SyncInfoListTest, StateLinesReadAndWriteBackUnchanged) {
+// The machine's zone is Berlin for the test's lifetime.
+class BerlinMachine {
+ public:
+  BerlinMachine() {
+    win::SetTimeZoneInformationForTesting(
+        win::TimeZoneInformationOfZone("Europe/Berlin", std::chrono::sys_days{std::chrono::year{2024} / 6 / 1}));
+  }
+  ~BerlinMachine() { win::SetTimeZoneInformationForTesting(std::nullopt); }
+};
+
+// Times are written in UTC, marked "Z"; a bare number, as earlier versions wrote it, is local.
+// 3914472600250 is 2024-01-15 09:30:00.250 UTC, 10:30:00.250 in Berlin.
+TEST(SyncInfoListTest, StateLinesReadAndWriteBackWithTheirTimesInUTC) {
+  const BerlinMachine berlin;
   struct Case {
     const char* line;
     const char* outlook;
     const char* server;
-    int64_t ms;
+    int64_t utcMs;
     int type;
     const char* etag;
     const char* written;
   } cases[] = {
       {"0001A2B3,work-meeting.ics", "0001A2B3", "work-meeting.ics", 0, 0, "", "0001A2B3,work-meeting.ics"},
-      {"0001A2B3,work-meeting.ics,3914476200250,1", "0001A2B3", "work-meeting.ics", 3914476200250, 1, "",
-       "0001A2B3,work-meeting.ics,3914476200250,1"},
+      {"0001A2B3,work-meeting.ics,3914472600250Z,1", "0001A2B3", "work-meeting.ics", 3914472600250, 1, "",
+       "0001A2B3,work-meeting.ics,3914472600250Z,1"},
+      // Written by an earlier version: local time, written back in UTC.
+      {"0001A2B3,work-meeting.ics,3914476200250,1", "0001A2B3", "work-meeting.ics", 3914472600250, 1, "",
+       "0001A2B3,work-meeting.ics,3914472600250Z,1"},
       {"0001A2B3", "0001A2B3", "", 0, 0, "", "0001A2B3,"},
       {",", "", "", 0, 0, "", ","},
       {"A,b.vcf,12x,zz", "A", "b.vcf", 0, 0, "", "A,b.vcf"},
-      {"A,b.ics,5,2,\"e%2C1%25\",more", "A", "b.ics", 5, 2, "\"e,1%\"", "A,b.ics,5,2,\"e%2C1%25\""},
+      {"A,b.vcf,12xZ,1", "A", "b.vcf", 0, 1, "", "A,b.vcf,0,1"},
+      {"A,b.vcf,Z,1", "A", "b.vcf", 0, 1, "", "A,b.vcf,0,1"},
+      {"A,b.vcf,0Z", "A", "b.vcf", 0, 0, "", "A,b.vcf"},
+      {"A,b.ics,3914472600250Z,2,\"e%2C1%25\",more", "A", "b.ics", 3914472600250, 2, "\"e,1%\"",
+       "A,b.ics,3914472600250Z,2,\"e%2C1%25\""},
       // Fields are read by position: a zero before a later field is written, not left out.
       {"A,b.ics,0,1", "A", "b.ics", 0, 1, "", "A,b.ics,0,1"},
       {"A,b.ics,0,0,\"x\"", "A", "b.ics", 0, 0, "\"x\"", "A,b.ics,0,0,\"x\""},
       // A comma in a resource name is written as "%2C".
-      {"A,a%2Cb.ics,7", "A", "a%2Cb.ics", 7, 0, "", "A,a%2Cb.ics,7"},
+      {"A,a%2Cb.ics,3914472600250Z", "A", "a%2Cb.ics", 3914472600250, 0, "", "A,a%2Cb.ics,3914472600250Z"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -53,7 +75,7 @@ TEST(SyncInfoListTest, StateLinesReadAndWriteBackUnchanged) {
     const TSyncInfo& entry = *list[0];
     EXPECT_EQ(entry.idOutlRecord, c.outlook);
     EXPECT_EQ(entry.idCDRecord, c.server);
-    EXPECT_EQ(entry.LastChanged, static_cast<double>(c.ms) / MSecsPerDay);
+    EXPECT_EQ(MilliSecondsOf(entry.LastChanged), c.utcMs);
     EXPECT_EQ(entry.ItemType, c.type);
     EXPECT_EQ(entry.ETag, c.etag);
     EXPECT_FALSE(entry.Changed);
@@ -65,13 +87,41 @@ TEST(SyncInfoListTest, StateLinesReadAndWriteBackUnchanged) {
   }
 }
 
-TEST(SyncInfoListTest, TheExampleLineIsTheMidJanuaryMorningItNames) {
+// A local time of an earlier version is read by the machine's rules, as it always was; in the
+// hour repeated when summer time ends it is the earlier moment, so an edit after it is not
+// missed. A UTC time needs no rules: two stamps 40 minutes apart across the change keep their
+// order although their wall times do not.
+TEST(SyncInfoListTest, LocalTimesOfEarlierVersionsAreReadAsTheMachinesWallClock) {
+  const BerlinMachine berlin;
+  const auto ms = [](int month, int day, int hour, int minute) {
+    return MilliSecondsOf(EncodeDateTime(2024, month, day, hour, minute, 0, 0));
+  };
+  struct Case {
+    const char* name;
+    std::string field;
+    int64_t utcMs;
+  } cases[] = {
+      {"winter", IntToStr(ms(1, 15, 10, 30)), ms(1, 15, 9, 30)},
+      {"summer", IntToStr(ms(7, 1, 12, 0)), ms(7, 1, 10, 0)},
+      {"the repeated hour", IntToStr(ms(10, 27, 2, 40)), ms(10, 27, 0, 40)},
+      {"after the change back", IntToStr(ms(10, 27, 3, 0)), ms(10, 27, 2, 0)},
+      {"UTC in the repeated hour, summer", IntToStr(ms(10, 27, 0, 40)) + "Z", ms(10, 27, 0, 40)},
+      {"UTC in the repeated hour, winter", IntToStr(ms(10, 27, 1, 20)) + "Z", ms(10, 27, 1, 20)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSyncInfoList list;
+    list.LoadFromStrings(Lines({("A,b.ics," + c.field).c_str()}));
+    EXPECT_EQ(MilliSecondsOf(list[0]->LastChanged), c.utcMs);
+  }
   TSyncInfoList list;
   list.LoadFromStrings(Lines({"0001A2B3,work-meeting.ics,3914476200250,1"}));
-  EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", list[0]->LastChanged), "2024-01-15 10:30:00.250");
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", UTCToLocalDateTime(list[0]->LastChanged)),
+            "2024-01-15 10:30:00.250");
 }
 
-TEST(SyncInfoListTest, StoringCutsEntryIdsAndStampsChangedEntriesAfterNow) {
+TEST(SyncInfoListTest, StoringCutsEntryIdsAndStampsChangedEntriesAfterNowInUTC) {
+  const BerlinMachine berlin;
   const auto now = std::chrono::sys_days{std::chrono::year{2024} / 3 / 1} + std::chrono::hours{9} +
                    std::chrono::microseconds{500};  // half a millisecond past a whole one
   win::SetSystemClockForTesting([now] { return now; });
@@ -86,9 +136,10 @@ TEST(SyncInfoListTest, StoringCutsEntryIdsAndStampsChangedEntriesAfterNow) {
   win::SetSystemClockForTesting(nullptr);
 
   const TDateTime stamp = list[0]->LastChanged;
-  EXPECT_GT(stamp, UTCToLocalDateTime(DateTimeFromTimePoint(now)));
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", stamp), "2024-03-01 09:00:00.001");
   const std::string ms = IntToStr(MilliSecondsOf(stamp));
-  EXPECT_EQ(written.Text(), "0001A2B3,a%2Cb.ics," + ms + ",1\r\n{5C1E},c.ics," + ms + ",2\r\nA1B2C,d.ics,129600000\r\n");
+  EXPECT_EQ(written.Text(),
+            "0001A2B3,a%2Cb.ics," + ms + "Z,1\r\n{5C1E},c.ics," + ms + "Z,2\r\nA1B2C,d.ics,129600000Z\r\n");
 
   // Read back, the stamp is the same time, so an item saved just before it is not newer.
   TSyncInfoList read;

@@ -52,6 +52,20 @@ std::string ReasonOf(int status) {
   }
 }
 
+// The answer without the header lines of that name.
+void DropHeader(std::string& answer, const std::string& name) {
+  const size_t head = answer.find("\r\n\r\n");
+  if (head == std::string::npos) return;
+  std::string kept;
+  for (size_t at = 0; at < head + 2;) {
+    const size_t end = answer.find("\r\n", at) + 2;
+    const std::string line = answer.substr(at, end - at);
+    if (at == 0 || strncasecmp(line.c_str(), (name + ":").c_str(), name.size() + 1) != 0) kept += line;
+    at = end;
+  }
+  answer = kept + answer.substr(head + 2);
+}
+
 }  // namespace
 
 FaultProxy::FaultProxy(int upstreamPort, bool upstreamChallenges)
@@ -73,9 +87,15 @@ void FaultProxy::FailNth(const std::string& method, int n, int status) {
 
 void FaultProxy::CutNth(const std::string& method, int n) { FailNth(method, n, 0); }
 
+void FaultProxy::DropAnswerHeader(const std::string& method, const std::string& header) {
+  std::lock_guard lock(lock_);
+  droppedHeaders_[method].push_back(header);
+}
+
 void FaultProxy::ClearFaults() {
   std::lock_guard lock(lock_);
   faults_.clear();
+  droppedHeaders_.clear();
 }
 
 std::vector<FaultProxy::Exchange> FaultProxy::Log() const {
@@ -150,6 +170,10 @@ FakeReply FaultProxy::Forward(const FakeRequest& request) {
     --forwarding_;
   }
   Record(request, StatusOf(answer));
+  {
+    std::lock_guard lock(lock_);
+    for (const std::string& header : droppedHeaders_[request.Method]) DropHeader(answer, header);
+  }
   // A redirect to an absolute URL of the server (Cyrus's well-known addresses) leads back
   // through the proxy, as it leads to the same host for a client that reaches the server itself.
   const std::string upstream = "http://127.0.0.1:" + std::to_string(upstreamPort_) + "/";

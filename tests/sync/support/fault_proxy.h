@@ -32,6 +32,9 @@ class FaultProxy {
   // The Nth request of Method from now on is forwarded, and its answer cut off halfway through
   // its body.
   void CutNth(const std::string& method, int n);
+  // The answers to Method lose every header of that name (case-insensitive), as a server's that
+  // never sends it. Until ClearFaults.
+  void DropAnswerHeader(const std::string& method, const std::string& header);
   void ClearFaults();
 
   struct Exchange {
@@ -62,6 +65,7 @@ class FaultProxy {
   bool upstreamChallenges_;
   mutable std::mutex lock_;
   std::map<std::string, std::vector<Fault>> faults_;
+  std::map<std::string, std::vector<std::string>> droppedHeaders_;  // by method
   std::vector<Exchange> log_;
   int forwarding_ = 0;  // requests being forwarded
   std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();
