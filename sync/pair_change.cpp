@@ -13,9 +13,11 @@ TPairChange DecidePairChange(const TPairTimes& Times) {
   const bool otherTag =
       !Times.ListedETag.empty() && !Times.RecordedETag.empty() && Times.ListedETag != Times.RecordedETag;
   const bool serverChanged = otherTag || (Times.Server != 0 && server - agreed > kServerMarginMs);
+  const bool outlookChanged = outlook > agreed;
   if (serverChanged)
-    return Times.Server != 0 && outlook > server ? TPairChange::OutlookNewer : TPairChange::ServerWins;
-  return outlook > agreed ? TPairChange::OutlookChanged : TPairChange::Unchanged;
+    return outlookChanged && Times.Server != 0 && outlook > server ? TPairChange::OutlookNewer
+                                                                   : TPairChange::ServerWins;
+  return outlookChanged ? TPairChange::OutlookChanged : TPairChange::Unchanged;
 }
 
 }  // namespace qb

@@ -35,7 +35,9 @@ struct TPairTimes {
 // time the margin hides, but not its tag; the pass records the tag of its own writes, so they
 // are not taken for changes. Outlook changed when its time lies after LastChanged, with no
 // margin. When both changed, the later time wins and equal times go to the server; a server
-// change without a time counts as the later. Times are compared in whole milliseconds, as the
+// change without a time counts as the later. An Outlook item that did not change never wins,
+// though its time may lie after the server's: a server that lists whole seconds dates an edit
+// made in the second of a run's own write to Outlook before that write. Times are compared in whole milliseconds, as the
 // state keeps them.
 //
 //   LastChanged 09:00:00.000, Outlook unchanged, tag as recorded: server at 09:00:10.000 ->

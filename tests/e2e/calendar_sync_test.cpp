@@ -86,7 +86,7 @@ TEST_P(CalendarEndToEnd, AnOutlookEditOfAnotherClientsEventKeepsEveryLineItDidNo
   }
   if (GetParam() == ServerKind::Cyrus) {
     // Cyrus answers the PUT of an event with an ORGANIZER without an entity tag (its Schedule-Tag
-    // is no entity tag): the next listing names it, and the run only records it.
+    // is no entity tag): the write asks the listing for it, so the next run has nothing to do.
     const test::PassRun learning = Sync();
     EXPECT_EQ(remote_->Count("REPORT") + remote_->Count("PUT") + remote_->Count("DELETE"), 0) << learning.Log;
   }

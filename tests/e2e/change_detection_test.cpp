@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "platform/rtl/text.h"
@@ -48,47 +49,65 @@ std::string NameOf(const test::RealCollection& Remote, const std::string& Title)
   return "";
 }
 
-// Each case runs with the server's answers to PUT as they are, and without their entity tags, as
-// from a server that changed the text it was sent.
-struct TagCase {
-  const char* name;
-  bool tagless;
+// Another client edits, 3 seconds after a run or within its last second, a resource of its own
+// and the one the run wrote for an Outlook item: the server's times lie within the margin (a
+// server that lists whole seconds dates an edit of the run's second before the run's own write
+// to Outlook), but the tags differ from those recorded, so the next run copies both edits to
+// Outlook; then a run is quiet. Each round runs with the server's answers to PUT as they are,
+// and without their entity tags, as from a server that changed the text it was sent.
+struct EditsAfterARun {
+  std::string theirs, theirText, theirEdit;  // another client's resource, its text and its edit
+  std::function<void(test::PassHarness&)> addOurs;  // the Outlook item that the run writes
+  std::string ours;                                 // its title on the server
+  std::string oursText, oursEdited;                 // a part of its text, and what the edit makes of it
+  Titles edited;                                    // Outlook's titles after the edits
 };
-constexpr TagCase kTagCases[] = {{"PUT answers name the tag", false}, {"PUT answers name no tag", true}};
 
-class CalendarChanges : public test::EndToEndFixture {
+class ChangeDetection : public test::EndToEndFixture {
  protected:
-  CalendarChanges() : EndToEndFixture(test::DavKind::Calendar) {}
+  using EndToEndFixture::EndToEndFixture;
+
+  void ExpectEditsJustAfterARunCopied(const EditsAfterARun& c) {
+    for (const auto& [tagless, after] : {std::pair{false, 3000ms}, std::pair{true, 3000ms}, std::pair{false, 0ms},
+                                         std::pair{true, 0ms}}) {
+      SCOPED_TRACE((tagless ? "PUT answers name no tag, edits " : "PUT answers name the tag, edits ") +
+                   std::to_string(after.count()) + " ms after the run");
+      ResetBothSides();
+      if (tagless) remote_->DropAnswerHeader("PUT", "ETag");
+      remote_->Put(c.theirs, c.theirText);
+      c.addOurs(*this);
+      Wait(1min + 500ms);  // the run's moment lies within a second
+      const test::PassRun first = Sync();
+      ASSERT_EQ(remote_->Count("PUT"), 1) << first.Log;
+      // The run recorded the tag of its own write as the server lists it.
+      EXPECT_EQ(test::RecordedETags(State()), remote_->ETags());
+
+      Wait(after);
+      const std::string ours = NameOf(*remote_, c.ours);
+      ASSERT_NE(ours, "");
+      remote_->Put(c.theirs, c.theirEdit);
+      remote_->Put(ours, StringReplace(remote_->Bodies().at(ours), c.oursText, c.oursEdited));
+      Wait(1min);
+      const test::PassRun second = Sync();
+      EXPECT_EQ(OutlookTitles(), c.edited) << second.Log;
+      EXPECT_EQ(remote_->Count("PUT"), 0) << second.Log;
+      ExpectQuiet();
+      remote_->ClearFaults();
+    }
+  }
 };
 
-// Another client edits, 3 seconds after a run, a resource of its own and the one the run wrote
-// for an Outlook appointment: the server's times lie within the margin, but the tags differ
-// from those recorded, so the next run copies both edits to Outlook; then a run is quiet.
-TEST_P(CalendarChanges, AServerEditJustAfterARunIsCopiedToOutlook) {
-  for (const TagCase& c : kTagCases) {
-    SCOPED_TRACE(c.name);
-    ResetBothSides();
-    if (c.tagless) remote_->DropAnswerHeader("PUT", "ETag");
-    remote_->Put("theirs.ics", EventText("theirs-uid", "Theirs", "20240105T100000Z", "20240105T110000Z"));
-    AddAppointment("Ours", kTen + 1, kEleven + 1);
-    Wait(1min);
-    const test::PassRun first = Sync();
-    ASSERT_EQ(remote_->Count("PUT"), 1) << first.Log;
-    // The run recorded the tag of its own write as the server lists it.
-    EXPECT_EQ(test::RecordedETags(State()), remote_->ETags());
+class CalendarChanges : public ChangeDetection {
+ protected:
+  CalendarChanges() : ChangeDetection(test::DavKind::Calendar) {}
+};
 
-    Wait(3s);
-    const std::string ours = NameOf(*remote_, "Ours");
-    ASSERT_NE(ours, "");
-    remote_->Put("theirs.ics", EventText("theirs-uid", "Theirs moved", "20240105T120000Z", "20240105T130000Z"));
-    remote_->Put(ours, StringReplace(remote_->Bodies().at(ours), "SUMMARY:Ours", "SUMMARY:Ours edited"));
-    Wait(1min);
-    const test::PassRun second = Sync();
-    EXPECT_EQ(OutlookTitles(), (Titles{"Ours edited", "Theirs moved"})) << second.Log;
-    EXPECT_EQ(remote_->Count("PUT"), 0) << second.Log;
-    ExpectQuiet();
-    remote_->ClearFaults();
-  }
+TEST_P(CalendarChanges, AServerEditJustAfterARunIsCopiedToOutlook) {
+  ExpectEditsJustAfterARunCopied(
+      {"theirs.ics", EventText("theirs-uid", "Theirs", "20240105T100000Z", "20240105T110000Z"),
+       EventText("theirs-uid", "Theirs moved", "20240105T120000Z", "20240105T130000Z"),
+       [](test::PassHarness& h) { h.AddAppointment("Ours", kTen + 1, kEleven + 1); }, "Ours", "SUMMARY:Ours",
+       "SUMMARY:Ours edited", Titles{"Ours edited", "Theirs moved"}});
 }
 
 // At 00:40 UTC on 27 October 2024 Berlin's clocks show 02:40 summer time; 40 minutes later
@@ -118,37 +137,16 @@ TEST_P(CalendarChanges, EditsInTheHourRepeatedWhenSummerTimeEndsAreCopiedBothWay
 
 INSTANTIATE_TEST_SUITE_P(Servers, CalendarChanges, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
 
-class ContactChanges : public test::EndToEndFixture {
+class ContactChanges : public ChangeDetection {
  protected:
-  ContactChanges() : EndToEndFixture(test::DavKind::AddressBook) {}
+  ContactChanges() : ChangeDetection(test::DavKind::AddressBook) {}
 };
 
-// The contact pass as the calendar pass above: the edits of another client 3 seconds after a
-// run, one of its own contact and one of the contact the run wrote, reach Outlook.
 TEST_P(ContactChanges, AServerEditJustAfterARunIsCopiedToOutlook) {
-  for (const TagCase& c : kTagCases) {
-    SCOPED_TRACE(c.name);
-    ResetBothSides();
-    if (c.tagless) remote_->DropAnswerHeader("PUT", "ETag");
-    remote_->Put("ann.vcf", ContactText("ann-uid", "Ann", "Lee", "Acme"));
-    AddContact("Bo", "Berg", "Initech");
-    Wait(1min);
-    const test::PassRun first = Sync();
-    ASSERT_EQ(remote_->Count("PUT"), 1) << first.Log;
-    EXPECT_EQ(test::RecordedETags(State()), remote_->ETags());
-
-    Wait(3s);
-    const std::string ours = NameOf(*remote_, "Bo Berg");
-    ASSERT_NE(ours, "");
-    remote_->Put("ann.vcf", ContactText("ann-uid", "Anna", "Lee", "Acme"));
-    remote_->Put(ours, StringReplace(remote_->Bodies().at(ours), "Berg", "Borg"));
-    Wait(1min);
-    const test::PassRun second = Sync();
-    EXPECT_EQ(OutlookTitles(), (Titles{"Anna Lee", "Bo Borg"})) << second.Log;
-    EXPECT_EQ(remote_->Count("PUT"), 0) << second.Log;
-    ExpectQuiet();
-    remote_->ClearFaults();
-  }
+  ExpectEditsJustAfterARunCopied({"ann.vcf", ContactText("ann-uid", "Ann", "Lee", "Acme"),
+                                  ContactText("ann-uid", "Anna", "Lee", "Acme"),
+                                  [](test::PassHarness& h) { h.AddContact("Bo", "Berg", "Initech"); }, "Bo Berg",
+                                  "Berg", "Borg", Titles{"Anna Lee", "Bo Borg"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ContactChanges, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);

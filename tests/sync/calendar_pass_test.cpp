@@ -166,8 +166,11 @@ TEST_P(CalendarChangeTest, TheNewerSideWinsAfterTheServersMargin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CalendarChangeTest,
-    ::testing::Values(ChangeCase{"ServerWithinTheMargin", 5000, -1, "", "Original", "On the server"},
-                      ChangeCase{"ServerAtTheMarginsEnd", 10000, -1, "", "Original", "On the server"},
+    // Within the margin the server's clock is allowed, its edit is told by its entity tag.
+    ::testing::Values(ChangeCase{"ServerWithinTheMargin", 5000, -1, "CopyEvent5 pair.ics", "On the server",
+                                 "On the server"},
+                      ChangeCase{"ServerAtTheMarginsEnd", 10000, -1, "CopyEvent5 pair.ics", "On the server",
+                                 "On the server"},
                       ChangeCase{"ServerPastTheMargin", 11000, -1, "CopyEvent5 pair.ics", "On the server",
                                  "On the server"},
                       ChangeCase{"OutlookOneMillisecondAfterThePair", -1, 2, "CopyEvent2 ", "In Outlook", "In Outlook"},

@@ -52,6 +52,10 @@ TEST(PairChangeTest, AnotherEntityTagIsAServerChangeWithOrWithoutATime) {
        TPairChange::ServerWins},
       {"3 s after the run, same tag", At(9, 0, 3, 0), At(8, 0, 0, 0), "\"1\"", "\"1\"", TPairChange::Unchanged},
       {"3 s after the run, no recorded tag", At(9, 0, 3, 0), At(8, 0, 0, 0), "\"2\"", "", TPairChange::Unchanged},
+      // The server lists whole seconds: an edit in the second of the run's own write to Outlook
+      // is dated before it, and the pair before it.
+      {"edited in the run's last second", At(8, 59, 59, 0), At(8, 59, 59, 600), "\"2\"", "\"1\"",
+       TPairChange::ServerWins},
       {"a minute after the run, same tag", At(9, 1, 0, 0), At(8, 0, 0, 0), "\"1\"", "\"1\"", TPairChange::ServerWins},
   };
   for (const Case& c : cases) {
