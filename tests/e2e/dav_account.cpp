@@ -123,8 +123,7 @@ void DavAccount::DateAt(const std::string& Collection, const std::string& Name,
                         std::chrono::system_clock::time_point When) {
   if (!Radicale()) return;
   const std::string file = server_.StorageDir() + "/collections/collection-root" + PathOf(Collection) + Name;
-  const auto when = When;
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(When.time_since_epoch()).count();
   const timespec times[2] = {{static_cast<time_t>(ns / 1000000000), ns % 1000000000},
                              {static_cast<time_t>(ns / 1000000000), ns % 1000000000}};
   ::utimensat(AT_FDCWD, file.c_str(), times, 0);
