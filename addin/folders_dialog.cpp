@@ -34,6 +34,7 @@ TFoldersDialog::TFoldersDialog(TCDCalendar* Calendar, TCDAddressbook* AddrBook, 
                                TSyncInfoTextList& SyncInfo)
     : FCalendar(Calendar), FFolders(Folders), FSyncInfo(SyncInfo), FAddrBook(AddrBook) {
   Name = "FoldersDialog";
+  Tag = -402;
   SetClientSize(378, 329);
   BorderStyle = ui::TBorderStyle::bsDialog;
   Position = ui::TPosition::poScreenCenter;

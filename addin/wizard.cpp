@@ -21,8 +21,6 @@ void TWizardDialog::FormShow(TObject* Sender) {
   PageControl1->SetActivePage(Page0);
   IntervalCB->SetItemIndex(DefaultIntervalIndex());
 
-  FCalendar = std::make_unique<TCDCalendar>();
-  FAddrBook = std::make_unique<TCDAddressbook>();
   FFolders = std::make_unique<TFolderList>();
 
   int defaultIndex = -1;

@@ -6,8 +6,10 @@
 //     when the page opens: the first collection of events goes to the Calendar folder, the first
 //     of tasks to the Tasks folder, the first address book to the Contacts folder;
 //  2. the profile's name, its interval and whether it runs at once.
-// Leaving page 0 connects to the server and opens the store; finishing adds the profile to the
-// global list, saves its file and runs it when asked. The server traffic goes to the log
+// Leaving page 0 connects to the server, with clients made anew for each connection, and opens
+// the store; finishing adds the profile to the global list, saves its file and runs it when
+// asked. One wizard makes one profile at most: when its run fails, the wizard stays open, and
+// Finish again updates the profile it saved. The server traffic goes to the log
 // "Wizard".
 //
 // Where the parts live: the form and its layout in wizard_form.cpp, the pages and their buttons
@@ -130,6 +132,8 @@ class TWizardDialog : public ui::TForm {
   std::vector<TFolderRow> FRows;  // grid row r is FRows[r - 1]
   std::vector<TKeptChoice> FKeptChoices;
   std::unique_ptr<TSyncURLSearch> FURLSearch;
+  // The name of the profile this wizard saved; '' before its first Finish.
+  std::string FSavedName;
 };
 
 // Shows the wizard modally; true when it closed with OK, which it does only once it created a

@@ -20,6 +20,10 @@ void TWizardDialog::ConnectAccount() {
   FMsgStore.reset();
   WizardLog("");
 
+  // Each connection starts from fresh clients: what a former one found (the home of its account,
+  // the scheme its server took) belongs to the account and server it was made for.
+  FCalendar = std::make_unique<TCDCalendar>();
+  FAddrBook = std::make_unique<TCDAddressbook>();
   const auto log = [](TObject* Sender, const std::string& Text) { WizardLogFile().Add(Sender, Text); };
   FCalendar->OnLog = log;
   FCalendar->SetBaseURL(URLEd->Text());

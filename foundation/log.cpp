@@ -41,13 +41,24 @@ std::string HeaderLine() {
   return Format("%s %s  %s\r\n", {ProductName, ProductVersion, when});
 }
 
-// Creates the file only when no file of that name exists; nothing when one does.
-std::FILE* CreateExclusive(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+// Opens the file for appending; Flags O_EXCL creates it only when no file of that name exists.
+// A log holds the user's item texts: readable by the user only.
+std::FILE* OpenForAppend(const std::string& path, int Flags) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | Flags, 0600);
   if (fd < 0) return nullptr;
   std::FILE* file = ::fdopen(fd, "a");
   if (!file) ::close(fd);
   return file;
+}
+
+// Why the log file at path cannot be made: the folder of the logs when that is what fails (the
+// data folder cannot be written), else the file itself with the reason error gives.
+std::string CreateFailureText(const std::string& path, int error) {
+  const std::string dir = LogsDir();
+  if (!Exists(dir) && ::mkdir(dir.c_str(), 0700) != 0)
+    return Format("Cannot create the folder \"%s\" for the logs in the data folder. %s",
+                  {dir, std::generic_category().message(errno)});
+  return Format("Cannot create file \"%s\". %s", {path, std::generic_category().message(error)});
 }
 
 }  // namespace
@@ -60,9 +71,8 @@ TLog::TLog(const std::string& Name) {
   // next look then sees its file and offers the next number.
   for (int attempt = 0; !FFile; ++attempt) {
     FFileName = GetUniqueFileName(wanted);
-    FFile = CreateExclusive(FFileName);
-    if (!FFile && (errno != EEXIST || attempt == 100))
-      throw Exception(Format("Cannot create file \"%s\". %s", {FFileName, std::generic_category().message(errno)}));
+    FFile = OpenForAppend(FFileName, O_EXCL);
+    if (!FFile && (errno != EEXIST || attempt == 100)) throw Exception(CreateFailureText(FFileName, errno));
   }
   std::string header = HeaderLine();
   std::fwrite(header.data(), 1, header.size(), FFile);
@@ -79,7 +89,7 @@ void TLog::Add(int ID, const std::string& Str) noexcept {
     entry += Str;
     entry += "\r\n";
     std::lock_guard lock(FLock);
-    if (!FFile) FFile = std::fopen(FFileName.c_str(), "ae");
+    if (!FFile) FFile = OpenForAppend(FFileName, 0);
     if (!FFile) return;
     std::fwrite(entry.data(), 1, entry.size(), FFile);
     std::fflush(FFile);

@@ -9,6 +9,7 @@
 #include "outlook_store/mapi_library.h"
 #include "outlook_store/mapi_session.h"
 #include "platform/win/shell.h"
+#include "sync/run_files.h"
 #include "sync/sync_log.h"
 #include "sync/sync_state.h"
 
@@ -51,6 +52,7 @@ std::vector<std::string> MappedFolders(const TSyncParams& Params) {
 class TRunStore {
  public:
   explicit TRunStore(const TSyncParams& Params) {
+    CheckProfileNamesStore(Params);
     if (IsStoreFilePath(Params.FileName)) {
       // A missing file is made again only for a profile that maps no folder: for one that does,
       // an empty new store would look as if every mapped folder had been deleted.
@@ -142,9 +144,11 @@ bool SyncProfile(TSyncParams& Params, const TSyncRunUI& UI, std::vector<TRefused
     completed = RunProfile(Params, UI, refused);
     if (completed) SyncLog("Sync OK");
   } catch (const std::exception& e) {
-    SyncLog(e.what());
+    const std::string message = RunFailureText(e, Params);
+    SyncLog(message);
     FreeSyncLog();
-    if (std::string(e.what()).find("500 Internal Server Error") == std::string::npos) throw;
+    if (message != e.what()) throw Exception(message);
+    if (message.find("500 Internal Server Error") == std::string::npos) throw;
     ShowMessageBox(GetLangStr(205), GetLangStr(80), win::MB_ICONERROR);
     return false;
   }

@@ -15,6 +15,10 @@
 //   none of the mapped folders is in the store      | text 208, raised; nothing is deleted
 //   the file cannot be attached / opened, "User     | text 200 / 201, "User Cancel", raised
 //   Cancel"                                          |
+//   the profile names no store (its file is empty   | text 230 with the profile file, raised
+//   or damaged)                                     |
+//   the store's file is damaged / cannot be written | text 231 / 232 with the store, then the
+//   (its folder read-only, its disk full)           | message-store error, raised
 //   an answer "500 Internal Server Error"           | a message box (text 205), result false
 //   any other failure                               | its message, raised
 //   Cancel                                          | result false, nothing saved

@@ -1,6 +1,7 @@
 // qb-host: stands in for Outlook. It loads the add-in registered in the registry
 // (libquillbridge_addin.so, registered from beside qb-host when it is not yet), connects it as
-// Outlook would and shows its tab, or has it run one command of the command line.
+// Outlook would and shows its tab, or has it run one command of the command line. Like Outlook,
+// it has a default profile with a data file: on the first start it makes one (outlook_profile.h).
 //
 //   qb-host [--legacy-commandbar]        a window with the add-in's tab (or its command bar);
 //                                        automatic runs until the window closes, Ctrl-C or SIGTERM
@@ -20,6 +21,7 @@
 #include "apps/qb-host/addin_loader.h"
 #include "apps/qb-host/host_application.h"
 #include "apps/qb-host/host_window.h"
+#include "apps/qb-host/outlook_profile.h"
 #include "platform/addin_host/com_ptr.h"
 #include "platform/addin_host/hosted_addin.h"
 #include "platform/win/stop_signals.h"
@@ -117,7 +119,18 @@ int RunWindow(qb::com::THostedAddIn& addIn, std::vector<qb::com::TRibbonControl>
   return 0;
 }
 
+// Outlook's own first start: a new user has a default profile with an empty data file. Without
+// it the add-in still runs the profiles that name their store files, so a failure only warns.
+void MakeOutlookProfile() {
+  try {
+    qb::host::MakeFirstOutlookProfile();
+  } catch (const std::exception& e) {
+    std::cerr << "qb-host: the Outlook profile could not be made: " << e.what() << std::endl;
+  }
+}
+
 int Run(const TOptions& options) {
+  MakeOutlookProfile();
   const bool window = !options.Headless && options.Command == TCommand::Automatic;
   // Only the long-running host plans automatic runs; a single command must not meet one.
   const qb::com::ext_ConnectMode mode =

@@ -1,5 +1,8 @@
 #include "platform/mapi/sqlite_db.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 
 namespace qb::mapi {
@@ -71,7 +74,13 @@ SqliteDb::SqliteDb(const std::string& path, OpenMode mode) {
   int flags = SQLITE_OPEN_NOMUTEX;
   if (mode == OpenMode::kReadOnly) flags |= SQLITE_OPEN_READONLY;
   if (mode == OpenMode::kReadWrite) flags |= SQLITE_OPEN_READWRITE;
-  if (mode == OpenMode::kCreate) flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (mode == OpenMode::kCreate) {
+    flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // A new file, and the log files SQLite gives the same mode, are readable by the user only:
+    // they hold the user's items. An existing file keeps its mode.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
+  }
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

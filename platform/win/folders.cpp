@@ -1,5 +1,6 @@
 #include "platform/win/folders.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,10 +40,13 @@ std::string UserConfigDir() {
 
 bool ForceDirectories(const std::string& dir) {
   std::error_code ec;
-  if (std::filesystem::is_directory(dir, ec)) return true;
-  std::filesystem::create_directories(dir, ec);
-  if (!ec) std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-  return std::filesystem::is_directory(dir, ec);
+  if (dir.empty() || std::filesystem::is_directory(dir, ec)) return !dir.empty();
+  std::filesystem::path path = std::filesystem::path(dir).lexically_normal();
+  if (!path.has_filename()) path = path.parent_path();  // "a/b/" names "a/b"
+  // Every folder made here is the user's own, the parents made on the way included.
+  if (path.has_parent_path() && path.parent_path() != path) ForceDirectories(path.parent_path().string());
+  ::mkdir(path.c_str(), 0700);
+  return std::filesystem::is_directory(path, ec);
 }
 
 bool IsWritableDir(const std::string& dir) {

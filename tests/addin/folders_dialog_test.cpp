@@ -40,7 +40,7 @@ TEST_F(FoldersDialogTest, EachRowProposesTheFolderOfItsCollectionsMapping) {
   const Expected rows[] = {{"Family", 3}, {"Skipped", 0}, {"Gone", 0}, {"New", 0}, {"Mail", -1}, {"Friends", 4}};
   backend.WhenModal([&](TForm& form) {
     auto& dialog = dynamic_cast<TFoldersDialog&>(form);
-    EXPECT_EQ(dialog.Caption(), "");
+    EXPECT_EQ(dialog.Caption(), "Folders");
     EXPECT_EQ(dialog.Label1->Caption(), GetLangStr(412));
     EXPECT_GT(dialog.Label1->Lines().size(), 1u) << "the explanation wraps";
     EXPECT_EQ(dialog.FoldersSG->Cells(0, 0), "Server");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTreeWidget>
 
 #include "tests/addin/dialogs_qt.h"
@@ -49,6 +50,10 @@ TEST_F(OptionsQt, AUserClicksThroughThePages) {
     auto* tasks = WidgetOf<QComboBox>(o.FolderCombo(2));
     ASSERT_NE(tasks, nullptr);
     EXPECT_EQ(tasks->currentText().toStdString(), "Tasks");
+    // The read-only URL, longer than its field, shows its start: the server's host.
+    auto* url = WidgetOf<QLineEdit>(o.URLEd);
+    ASSERT_GT(url->fontMetrics().horizontalAdvance(url->text()), url->width());
+    EXPECT_EQ(url->cursorPosition(), 0);
     Picture(o, "options_profile_" + suffix + ".png");
 
     auto* tree = WidgetOf<QTreeWidget>(o.ContentsVT);

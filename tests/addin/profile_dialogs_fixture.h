@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <memory>
@@ -94,18 +95,27 @@ class ProfileDialogsFixture : public ProductLanguage {
 // A reference server with collections the test makes on it, as another client makes them.
 class TestServer {
  public:
-  explicit TestServer(test::ServerKind kind) : server_(kind) {
-    http_.Request.Username = server_.User();
-    http_.Request.Password = server_.Password();
+  explicit TestServer(test::ServerKind kind) : server_(kind), user_(server_.User()), password_(server_.Password()) {
+    http_.Request.Username = user_;
+    http_.Request.Password = password_;
   }
 
   std::string URL() const { return server_.URL(); }
   int Port() const { return server_.Port(); }
-  std::string Login() const { return server_.User().empty() ? "anna" : server_.User(); }
-  std::string Password() const { return server_.Password().empty() ? "secret" : server_.Password(); }
+  std::string Login() const { return user_.empty() ? "anna" : user_; }
+  std::string Password() const { return password_.empty() ? "secret" : password_; }
+  // Radicale: a further user of the server (its password file is read at each login), whose
+  // account Login, Password and Home name from now on and whose collections Make... make.
+  void AddUser(const std::string& name, const std::string& password) {
+    std::ofstream(server_.StorageDir() + "/users", std::ios::app) << name << ":" << password << "\n";
+    user_ = name;
+    password_ = password;
+    http_.Request.Username = user_;
+    http_.Request.Password = password_;
+  }
   // Where the user's collections are made.
   std::string Home() const {
-    return server_.Kind() == test::ServerKind::Radicale ? server_.URL() + server_.User() + "/" : server_.URL() + "user/calendars/";
+    return server_.Kind() == test::ServerKind::Radicale ? server_.URL() + user_ + "/" : server_.URL() + "user/calendars/";
   }
   std::string ContactsHome() const {
     return server_.Kind() == test::ServerKind::Radicale ? Home() : server_.URL() + "user/contacts/";
@@ -142,6 +152,7 @@ class TestServer {
   }
 
   test::RealServer server_;
+  std::string user_, password_;
   http::TIdWebDAV http_;
 };
 

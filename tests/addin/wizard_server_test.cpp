@@ -1,6 +1,7 @@
 // The wizard against the reference servers, driven headless: the folders it proposes for the
-// collections it lists, the drop-down lists of page 1, connecting again after going back, the
-// names it refuses, and a profile created and run at once.
+// collections it lists, the drop-down lists of page 1, connecting again after going back (with
+// the same or another account), the names it refuses, a profile created and run at once, and a
+// second Finish after that run failed.
 
 #include "addin/wizard.h"
 
@@ -191,6 +192,116 @@ TEST_F(WizardOnServer, ANameThatCannotNameAProfileFileIsRefusedAndTheWizardStays
   }));
   EXPECT_EQ(SyncParamsList->Count(), 2);
   EXPECT_TRUE(std::filesystem::exists(ProfileFile("Private")));
+}
+
+// Back, another login or another server, and Next: the page lists the collections of the account
+// typed now, and the profile is saved with that account and its collections.
+TEST_F(WizardOnServer, ConnectingAgainWithAnotherAccountOrServerListsThatAccountsCollections) {
+  QB_SKIP_UNLESS_INSTALLED(ServerKind::Radicale);
+  TestServer server(ServerKind::Radicale), other(ServerKind::Radicale);
+  server.MakeCalendar("work", "Work", kEvents);
+  const std::string annaLogin = server.Login(), annaPassword = server.Password();
+  server.AddUser("ben", "ben-secret");
+  server.MakeCalendar("home", "Home", kEvents);
+  server.MakeAddressBook("friends", "Friends");
+  other.MakeCalendar("club", "Club", kEvents);
+  struct Account {
+    const char* what;
+    std::string url, login, password;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Account> accounts = {
+      {"the first user", server.URL(), annaLogin, annaPassword, {"Work"}},
+      {"another user of the server", server.URL(), server.Login(), server.Password(), {"Home", "Friends"}},
+      {"another server", other.URL(), other.Login(), other.Password(), {"Club"}},
+      {"the other user again", server.URL(), server.Login(), server.Password(), {"Home", "Friends"}},
+  };
+
+  EXPECT_TRUE(Run([&](TWizardDialog& w) {
+    for (const Account& account : accounts) {
+      SCOPED_TRACE(account.what);
+      if (w.PageControl1->ActivePage() != w.Page0) user::Press(*w.PrevBtn);
+      user::Type(*w.LoginEd, account.login);
+      user::Type(*w.PasswordEd, account.password);
+      user::Type(*w.URLEd, account.url);
+      user::Press(*w.NextBtn);
+      ASSERT_EQ(w.PageControl1->ActivePage(), w.Page1) << (ui_.Messages().empty() ? "" : ui_.Messages()[0].Text);
+      std::vector<std::string> names;
+      for (const auto& row : Rows(w)) names.push_back(row.first);
+      EXPECT_EQ(names, account.rows);
+    }
+    user::Press(*w.NextBtn);
+    user::Type(*w.NameEd, "Ben");
+    user::Press(*w.NextBtn);  // and the run at once, as ben
+  }));
+  EXPECT_TRUE(ui_.Messages().empty()) << ui_.Messages()[0].Text;
+  TSyncParams saved(nullptr);
+  saved.LoadFromFile(ProfileFile("Ben"));
+  EXPECT_EQ(saved.Login, "ben");
+  EXPECT_EQ(saved.URL, server.URL());
+  ASSERT_EQ(saved.CalendarsSyncInfo.Count(), 1);
+  EXPECT_TRUE(StartsWith(saved.CalendarsSyncInfo.Strings(0), FolderKey("Calendar") + ",home,")) << saved.CalendarsSyncInfo.Strings(0);
+  ASSERT_EQ(saved.AddrBooksSyncInfo.Count(), 1);
+  EXPECT_TRUE(StartsWith(saved.AddrBooksSyncInfo.Strings(0), FolderKey("Contacts") + ",friends,"));
+}
+
+// The run at once fails once the profile is saved (its server went away): the wizard stays open,
+// and a second Finish, under another name, updates the profile the first one saved instead of
+// making a second profile of the same account and folders. What a run recorded in the profile
+// stays while the mapping does; a changed mapping starts anew.
+TEST_F(WizardOnServer, FinishAfterAFailedRunUpdatesTheProfileItSaved) {
+  QB_SKIP_UNLESS_INSTALLED(ServerKind::Radicale);
+  auto server = std::make_unique<TestServer>(ServerKind::Radicale);
+  server->MakeCalendar("work", "Work", kEvents);
+  const std::string stateLine = "45000.5,0000ABCD,meeting.ics,1";
+  EXPECT_TRUE(Run([&](TWizardDialog& w) {
+    Connect(w, *server);
+    ASSERT_EQ(w.PageControl1->ActivePage(), w.Page1);
+    server.reset();
+    user::Press(*w.NextBtn);
+    user::Type(*w.NameEd, "Work");
+    user::Press(*w.NextBtn);
+    ASSERT_EQ(ui_.Messages().size(), 1u) << "the run failed";
+    EXPECT_EQ(w.ModalResult(), ui::mrNone);
+    ASSERT_TRUE(std::filesystem::exists(ProfileFile("Work")));
+
+    // What a run that completed the calendar's pass would have recorded.
+    TSyncParams recorded(nullptr);
+    recorded.LoadFromFile(ProfileFile("Work"));
+    auto items = std::make_shared<TStringList>();
+    items->Add(stateLine);
+    recorded.CalendarsSyncInfo.SetObject(0, items);
+    recorded.SaveToFile(ProfileFile("Work"));
+
+    user::Type(*w.NameEd, "Office");
+    user::Press(*w.NextBtn);
+    EXPECT_EQ(ui_.Messages().size(), 2u) << "the run failed again";
+    EXPECT_EQ(SyncParamsList->Count(), 1);
+    EXPECT_FALSE(std::filesystem::exists(ProfileFile("Work")));
+    TSyncParams renamed(nullptr);
+    renamed.LoadFromFile(ProfileFile("Office"));
+    ASSERT_EQ(renamed.CalendarsSyncInfo.Count(), 1);
+    ASSERT_NE(renamed.CalendarsSyncInfo.ObjectAs<TStringList>(0), nullptr);
+    EXPECT_EQ(renamed.CalendarsSyncInfo.ObjectAs<TStringList>(0)->ToVector(), std::vector<std::string>{stateLine});
+
+    // The calendar to no folder: the mapping is new, and so is its state.
+    user::Press(*w.PrevBtn);
+    user::Choose(*w.FolderCombo(1), 0);
+    user::Press(*w.NextBtn);
+    user::Toggle(*w.SyncNowCB);
+    user::Press(*w.NextBtn);
+  }));
+  ASSERT_EQ(SyncParamsList->Count(), 1);
+  EXPECT_EQ(SyncParamsList->Strings(0), "Office");
+  TSyncParams remapped(nullptr);
+  remapped.LoadFromFile(ProfileFile("Office"));
+  ASSERT_EQ(remapped.CalendarsSyncInfo.Count(), 1);
+  EXPECT_TRUE(StartsWith(remapped.CalendarsSyncInfo.Strings(0), ",work,"));
+  EXPECT_EQ(remapped.CalendarsSyncInfo.ObjectAs<TStringList>(0)->Count(), 0);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(home_.dir()))
+    if (entry.path().extension() == ".ini") files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"Office.ini"});
 }
 
 class WizardRun : public WizardOnServer, public ::testing::WithParamInterface<ServerKind> {};

@@ -87,7 +87,12 @@ class TEditPeer : public TQtPeer {
   void Sync() override {
     auto* w = static_cast<QLineEdit*>(widget_.data());
     QString text = QString::fromStdString(edit_.Text());
-    if (w->text() != text) w->setText(text);
+    // A text set by code shows from its start, as a text box shows a value it was given (a URL
+    // with its host), not from where a caret after its end would scroll it.
+    if (w->text() != text) {
+      w->setText(text);
+      w->setCursorPosition(0);
+    }
     w->setEchoMode(edit_.PasswordChar() ? QLineEdit::Password : QLineEdit::Normal);
     w->setReadOnly(edit_.ReadOnly());
   }

@@ -98,6 +98,8 @@ void TQtPeer::SyncPlace() {
 void TQtPeer::Changed() {
   if (!widget_) return;
   QSignalBlocker block(widget_);
+  // The component's name names the widget too, for the tools that find controls by name.
+  widget_->setObjectName(QString::fromStdString(control_.Name));
   // The font first: what the kind shows may depend on it.
   const TFont& f = control_.Font();
   widget_->setFont(QtFont(f));
