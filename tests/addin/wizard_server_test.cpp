@@ -288,6 +288,7 @@ TEST_F(WizardOnServer, FinishAfterAFailedRunUpdatesTheProfileItSaved) {
     user::Press(*w.PrevBtn);
     user::Choose(*w.FolderCombo(1), 0);
     user::Press(*w.NextBtn);
+    user::Type(*w.NameEd, "Office");  // page 1 proposed the host again
     user::Toggle(*w.SyncNowCB);
     user::Press(*w.NextBtn);
   }));
