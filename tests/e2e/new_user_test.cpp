@@ -120,7 +120,8 @@ TEST_F(NewUser, GoesFromTheWizardToAWorkingProfileWithNoOtherStep) {
   QTimer::singleShot(0, [&] {
     script();
     // A wizard the script could not finish is cancelled, as a user would.
-    if (QWidget* wizard = ShownWindow("WizardDialog")) Press(wizard, "CancelBtn");
+    if (::testing::Test::HasFailure())
+      if (QWidget* wizard = ShownWindow("WizardDialog")) Press(wizard, "CancelBtn");
   });
   auto commandLine = addIn.As<com::ICommandLineAddIn>(com::IID_ICommandLineAddIn);
   int code = -1;

@@ -53,6 +53,14 @@ class QbHost : public test::HostFixture {
     EXPECT_EQ(run.Code, 0) << run.Out << run.Err;
     return run;
   }
+  // The names of the add-in's Start logs.
+  std::set<std::string> StartLogs() const {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(Home() + "/Logs", ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().filename().string().starts_with("Start_")) names.insert(it->path().filename().string());
+    return names;
+  }
   void ExpectNoWrites(const std::string& why) {
     EXPECT_EQ(account_->Proxy().Count("PUT"), 0) << why;
     EXPECT_EQ(account_->Proxy().Count("DELETE"), 0) << why;
@@ -171,7 +179,11 @@ TEST_P(QbHost, TheDialogsOpenOnlyWithWindowsAndSIGTERMClosesThemAsCancel) {
   EXPECT_TRUE(Contains(unknown.Err, "there is no profile named Home")) << unknown.Err;
   for (const std::vector<std::string>& dialog : {std::vector<std::string>{"--wizard"}, {"--options", "work"}}) {
     SCOPED_TRACE(dialog[0]);
+    // Signalled once the add-in has started (its Start log is there), so that the host has
+    // taken the stop signals: on a busy machine a start may take longer than a second.
+    const std::set<std::string> before = StartLogs();
     auto host = StartHost(dialog);
+    for (int i = 0; i < 300 && StartLogs() == before; ++i) std::this_thread::sleep_for(100ms);
     std::this_thread::sleep_for(1s);
     host->Signal(SIGTERM);
     EXPECT_EQ(host->Wait(30s), 1) << host->Out() << host->Err();
