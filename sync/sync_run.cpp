@@ -144,6 +144,8 @@ bool SyncProfile(TSyncParams& Params, const TSyncRunUI& UI, std::vector<TRefused
   } catch (const std::exception& e) {
     SyncLog(e.what());
     FreeSyncLog();
+    // Cancel ends the requests in progress, which then fail: the run was cancelled, not broken.
+    if (UI.Status.Cancelled()) return false;
     if (std::string(e.what()).find("500 Internal Server Error") == std::string::npos) throw;
     ShowMessageBox(GetLangStr(205), GetLangStr(80), win::MB_ICONERROR);
     return false;
