@@ -208,8 +208,8 @@ TEST_P(CalDAVRealServerTest, AResourceDeletedBetweenListingAndFetchFailsTheFetch
 // An answer beyond the size limit of the settings fails its request with an error that names the
 // limit, on the workers' connections as on the client's own, instead of being held whole.
 TEST_P(CalDAVRealServerTest, AnAnswerBeyondTheSizeLimitOfTheSettingsFailsClearly) {
-  NewEvent("Big " + std::string(1200000, 'x'), 1);
-  NewEvent("Small", 2);
+  // 1.2 MB in all, in lines short enough for every server.
+  for (int i = 0; i < 80; ++i) NewEvent("Event " + std::to_string(i) + " " + std::string(15000, 'x'), i);
   client_.BatchStoreEvents(10);
   testing::TempHome home;
   win::TRegistry registry;
@@ -221,9 +221,9 @@ TEST_P(CalDAVRealServerTest, AnAnswerBeyondTheSizeLimitOfTheSettingsFailsClearly
   Connect(limited);
   limited.SetBaseURL(collection_);
   limited.LoadAllItemsETags();
-  ASSERT_EQ(limited.ItemsCount(), 2);
+  ASSERT_EQ(limited.ItemsCount(), 80);
   for (int i = 0; i < limited.ItemsCount(); ++i) limited.GetItem(i)->SetGetOnNextMultiget(true);
-  EXPECT_THROW(limited.MultiGetFromAllItemsETags(10, 1), Exception);
+  EXPECT_THROW(limited.MultiGetFromAllItemsETags(10, 80), Exception);
   ASSERT_EQ(limited.LoadErrors().size(), 1u);
   EXPECT_EQ(limited.LoadErrors()[0].Failure.Message(), limit);
   try {
