@@ -13,6 +13,7 @@ TCDCalendar::TCDCalendar() : FHTTP(std::make_unique<http::TIdWebDAV>()) {
   FHTTP->Request.UserAgent = kUserAgent;
   FHTTP->InProcessAuth = true;
   SetupTLS(*FHTTP);
+  SetupRequestLimits(*FHTTP);
   FDefaultTZ = LocalTimeZone();
   FHTTP->OnTraffic = [this](bool, const std::string& text) { HTTPLogHandler(text); };
 }
@@ -37,7 +38,7 @@ void TCDCalendar::SetBaseURL(const std::string& Value) {
 }
 
 bool TCDCalendar::IsiCloud() const {
-  return LowerCase(FBaseURL).find("icloud.com/") != std::string::npos;
+  return http::RegisteredDomain(http::URLHostName(FBaseURL)) == "icloud.com";
 }
 
 void TCDCalendar::ApplyProxy() {

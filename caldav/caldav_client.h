@@ -93,7 +93,8 @@ class TCDCalendar : public TObject {
   // to refuse. Selects the authentication mode: for an iCloud URL Basic credentials go with
   // every request (over https), otherwise they answer the scheme the server challenges with.
   void SetBaseURL(const std::string& Value);
-  // Whether the base URL names Apple's iCloud service.
+  // Whether the base URL's host belongs to Apple's iCloud service (icloud.com or a host below
+  // it); the path does not count.
   bool IsiCloud() const;
 
   // The credentials live in the connection only.

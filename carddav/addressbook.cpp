@@ -13,6 +13,7 @@ TCDAddressbook::TCDAddressbook() : FHTTP(std::make_unique<http::TIdWebDAV>()) {
   FHTTP->Request.UserAgent = kUserAgent;
   FHTTP->InProcessAuth = true;
   SetupTLS(*FHTTP);
+  SetupRequestLimits(*FHTTP);
   FHTTP->OnTraffic = [this](bool, const std::string& text) { LogEventHandler(text); };
 }
 
@@ -33,8 +34,11 @@ std::string TCDAddressbook::UsedMIMEType() const {
 }
 
 void TCDAddressbook::SetUsedMIMEType(std::string Value) {
+  // A listed type may carry parameters ("text/vcard;charset=utf-8"); the write adds its own
+  // charset, so only the media type is kept.
+  std::string mediaType = Trim(Value.substr(0, Value.find(';')));
   std::lock_guard lock(FCriticalSection);
-  FUsedMIMEType = std::move(Value);
+  FUsedMIMEType = std::move(mediaType);
 }
 
 TCDContact* TCDAddressbook::NewContact() {

@@ -81,7 +81,7 @@ class TCDAddressbook : public TObject {
   void SetProxyPassword(const std::string& Value) { SetProxy(FProxyPassword, Value); }
 
   // The content type a contact is stored with: "text/vcard" until a listing names another.
-  // Safe from the worker threads.
+  // Only the media type is kept, without parameters. Safe from the worker threads.
   std::string UsedMIMEType() const;
   void SetUsedMIMEType(std::string Value);
 

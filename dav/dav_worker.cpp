@@ -15,6 +15,7 @@ TDAVWorker::TDAVWorker(const http::TIdWebDAV& Client, const TProxySettings& Prox
   FHTTP.Request.CredentialsOrigin = Client.Request.CredentialsOrigin;
   FHTTP.AuthSchemes = Client.AuthSchemes;
   FHTTP.OnTraffic = Client.OnTraffic;
+  FHTTP.Cancelled = Client.Cancelled;
   SetupWebDAV(FHTTP, Proxy.Type, Proxy.Server, Proxy.Port, Proxy.Username, Proxy.Password);
 }
 

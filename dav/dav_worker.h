@@ -6,8 +6,9 @@
 // The connection copies the client's credentials with the origin they belong to, its
 // authentication mode, what it learnt of the servers' authentication schemes (shared, so that
 // after the first challenge of a run the workers send Basic credentials over https with their
-// first pass) and its traffic hook (so the worker's traffic reaches the client's log, from the
-// worker's thread), then gets TLS, the user agent and the proxy through SetupWebDAV. A failure of the job is recorded in the worker, to be
+// first pass), its traffic hook (so the worker's traffic reaches the client's log, from the
+// worker's thread) and its cancel hook, then gets TLS, the request limits, the user agent and
+// the proxy through SetupWebDAV. A failure of the job is recorded in the worker, to be
 // read once its thread has been joined.
 
 #include <atomic>

@@ -20,7 +20,20 @@ inline constexpr char kWebDAVUserAgent[] =
 // system makes gets it, SetupWebDAV's and the DAV clients' own.
 void SetupTLS(http::TIdWebDAV& HTTP);
 
-// Prepares HTTP: the user agent above; TLS (SetupTLS); no HTTP or SOCKS proxy; then, when
+// The bounds of every request of a DAV connection, from the registry values under the add-in's
+// key (read when the connection is set up; a value that is missing or not a positive whole
+// number gives the default):
+//   "RequestTimeLimit": seconds that one request may take from its start to the end of its
+//     answer, 1800 (half an hour) by default, far beyond what a listing of any real collection
+//     needs;
+//   "AnswerSizeLimit": MiB that one answer may hold, 256 by default, hundreds of thousands of
+//     listed resources; a larger answer fails with an error naming the limit.
+inline constexpr int kDefaultRequestTimeLimit = 1800;  // s
+inline constexpr int kDefaultAnswerSizeLimit = 256;    // MiB
+void SetupRequestLimits(http::TIdWebDAV& HTTP);
+
+// Prepares HTTP: the user agent above; TLS (SetupTLS); the request limits (SetupRequestLimits);
+// no HTTP or SOCKS proxy; then, when
 // ProxyType is not ptNone, Server is not blank and Port is not 0, the proxy: for ptHTTP the
 // server (untrimmed) and port, with User and Password sent with the first request when User is
 // not blank; for ptSocks4 (not 4A) and ptSocks5 the SOCKS proxy, authenticating with User and

@@ -19,8 +19,17 @@ int DigitValue(char c, bool hex) {
   return -1;
 }
 
+// Whether XML 1.0 lets a document hold the character (its production Char): TAB, LF, CR and
+// every code point from U+0020 on but the surrogates, U+FFFE and U+FFFF. A reference to any
+// other code (NUL, the other controls, a lone surrogate) names no character.
+bool IsXMLChar(char32_t cp) {
+  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+         (cp >= 0x10000 && cp <= kMaxCodePoint);
+}
+
 // A character reference at s[amp] ("&#65;", "&#x1F600;"): its length up to and including the ';',
-// or 0 when the text there is none (no digits, no ';' after them, or a code above U+10FFFF).
+// or 0 when the text there is none (no digits, no ';' after them, or a code that is no XML
+// character).
 size_t CharacterReference(std::string_view s, size_t amp, char32_t& cp) {
   size_t pos = amp + 2;
   bool hex = pos < s.size() && s[pos] == 'x';
@@ -31,7 +40,7 @@ size_t CharacterReference(std::string_view s, size_t amp, char32_t& cp) {
     value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
     if (value > kMaxCodePoint) return 0;
   }
-  if (pos == first || pos >= s.size() || s[pos] != ';') return 0;
+  if (pos == first || pos >= s.size() || s[pos] != ';' || !IsXMLChar(value)) return 0;
   cp = value;
   return pos + 1 - amp;
 }

@@ -9,7 +9,8 @@
 namespace qb {
 
 // Replaces entities in s in place; the result is never longer than s. An '&' that does not start a
-// recognised entity stays and the scan goes on right after it. With crlfToLF, CR LF becomes LF
+// recognised entity stays and the scan goes on right after it; so does a character reference
+// to a code that XML does not allow in a document ("&#0;", "&#xD800;"), which stays as text. With crlfToLF, CR LF becomes LF
 // (a lone CR stays). Entities are decoded once: "&amp;lt;" gives "&lt;".
 void XMLDecode(std::string& s, bool crlfToLF);
 

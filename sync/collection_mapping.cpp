@@ -16,6 +16,11 @@ namespace {
 
 void LogTraffic(TObject*, const std::string& Text) { SyncLog(Text); }
 
+// A listing or fetch in progress ends as soon as the run is cancelled, not when its answer does.
+void CancelWithRun(http::TIdWebDAV& HTTP, const TSyncStatus& Status) {
+  HTTP.Cancelled = [&Status] { return Status.Cancelled(); };
+}
+
 // The calendars and task lists of the account, as the step needs them.
 class TCalendarCollections {
  public:
@@ -24,8 +29,9 @@ class TCalendarCollections {
   static constexpr const char* kDelete = "Calendar.DeleteCalendar ";
   static TStringList& Lines(TSyncParams& Params) { return Params.CalendarsSyncInfo; }
 
-  explicit TCalendarCollections(const TSyncParams& Params) {
+  TCalendarCollections(const TSyncParams& Params, const TSyncStatus& Status) {
     FClient.OnLog = LogTraffic;
+    CancelWithRun(FClient.HTTP(), Status);
     FClient.SetBaseURL(Params.URL);
     FClient.SetUserName(Params.Login);
     FClient.SetPassword(Params.Password);
@@ -58,8 +64,9 @@ class TAddrBookCollections {
   static constexpr const char* kDelete = "AddrBook.DeleteAddrBook ";
   static TStringList& Lines(TSyncParams& Params) { return Params.AddrBooksSyncInfo; }
 
-  explicit TAddrBookCollections(const TSyncParams& Params) {
+  TAddrBookCollections(const TSyncParams& Params, const TSyncStatus& Status) {
     FClient.OnLog = LogTraffic;
+    CancelWithRun(FClient.HTTP(), Status);
     FClient.SetBaseURL(Params.URL);
     FClient.SetUserName(Params.Login);
     FClient.SetPassword(Params.Password);
@@ -179,7 +186,7 @@ void WorkMappings(TKind& Kind, TFolderList& Folders, TSyncInfoTextList& Mappings
 template <class TKind>
 void SyncCollections(TFolderList& Folders, TSyncParams& Params, TMappingContext& Context) {
   SyncLog(TKind::kStep);
-  TKind kind(Params);
+  TKind kind(Params, Context.Status);
   const int count = kind.List();
   SyncLog(TKind::kCount + IntToStr(count));
   if (count == 0) return;

@@ -147,6 +147,8 @@ bool SyncProfile(TSyncParams& Params, const TSyncRunUI& UI, std::vector<TRefused
     const std::string message = RunFailureText(e, Params);
     SyncLog(message);
     FreeSyncLog();
+    // Cancel ends the requests in progress, which then fail: the run was cancelled, not broken.
+    if (UI.Status.Cancelled()) return false;
     if (message != e.what()) throw Exception(message);
     if (message.find("500 Internal Server Error") == std::string::npos) throw;
     ShowMessageBox(GetLangStr(205), GetLangStr(80), win::MB_ICONERROR);

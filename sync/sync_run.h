@@ -21,7 +21,8 @@
 //   (its folder read-only, its disk full)           | message-store error, raised
 //   an answer "500 Internal Server Error"           | a message box (text 205), result false
 //   any other failure                               | its message, raised
-//   Cancel                                          | result false, nothing saved
+//   Cancel (also one that ended a request in        | result false, nothing saved
+//   progress, which then failed)                    |
 // Every failure is written to the Sync log first.
 
 #include <functional>

@@ -50,10 +50,16 @@ class EIdConnClosedGracefully : public EIdException {
   EIdConnClosedGracefully() : EIdException("Connection Closed Gracefully.") {}
 };
 
-// No byte arrived within the read time-out.
+// No byte arrived within the read time-out, or the whole request took longer than it may.
 class EIdReadTimeout : public EIdException {
  public:
-  EIdReadTimeout() : EIdException("Read timed out.") {}
+  explicit EIdReadTimeout(const std::string& message = "Read timed out.") : EIdException(message) {}
+};
+
+// The request was given up because its owner cancelled the work it served.
+class EIdCancelled : public EIdException {
+ public:
+  EIdCancelled() : EIdException("The request was cancelled.") {}
 };
 
 // The SOCKS proxy refused the request or did not speak SOCKS.

@@ -18,4 +18,15 @@ std::string URLEncode(std::string_view url);
 // user information is not part of it. Empty when url has no "://".
 std::string URLOrigin(std::string_view url);
 
+// The host of a URL in lower case, without user information, port and a final "."; an IPv6
+// address keeps its brackets. Empty when url has no "://".
+std::string URLHostName(std::string_view url);
+
+// The domain under which a host name was registered, by a simple rule rather than the whole
+// public-suffix list: its last two labels ("p42-caldav.icloud.com" gives "icloud.com"), or its
+// last three when the last two are one of a few well-known suffixes that registries hand out
+// below ("dav.example.co.uk" gives "example.co.uk"). An IP address, and a name of one label,
+// is its own domain. Credentials go over https to the hosts that share their origin's domain.
+std::string RegisteredDomain(std::string_view host);
+
 }  // namespace qb::http

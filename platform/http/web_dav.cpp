@@ -68,6 +68,25 @@ int StatusCodeOf(std::string_view line) {
 
 bool IsHttps(const std::string& url) { return url.size() >= 8 && SameName(url.substr(0, 8), "https://"); }
 
+// Whether credentials given for CredentialsOrigin may go with a request for url: to their own
+// origin, and over https to the hosts of the same registered domain.
+bool CredentialsMayGoTo(const std::string& url, const std::string& credentialsOrigin) {
+  if (URLOrigin(url) == credentialsOrigin) return true;
+  return IsHttps(url) && RegisteredDomain(URLHostName(url)) == RegisteredDomain(URLHostName(credentialsOrigin));
+}
+
+// The methods that change nothing on the server, whose request may be given up at any moment.
+bool IsSafeMethod(std::string_view method) {
+  for (const char* safe : {"GET", "HEAD", "OPTIONS", "PROPFIND", "REPORT"})
+    if (SameName(method, safe)) return true;
+  return false;
+}
+
+// "300 ms", "1800 seconds".
+std::string DurationText(int ms) {
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " seconds" : std::to_string(ms) + " ms";
+}
+
 // The scheme that libcurl answers a challenge with, of those a server offered: the strongest.
 std::string ChosenScheme(const std::vector<std::string>& offered) {
   for (const char* scheme : {"negotiate", "ntlm", "digest", "basic"})
@@ -125,8 +144,11 @@ struct TIdWebDAV::Transfer {
   Clock::time_point LastActivity = Started;
   curl_off_t LastMoved = -1;
   bool TimedOut = false;
+  bool OverTime = false;  // TotalTimeout passed
   bool TooLarge = false;
   bool Disconnected = false;
+  bool Cancellable = false;  // a safe method, which the owner's Cancelled may end
+  bool CancelledByOwner = false;
   bool ViaSocks = false;
   bool BasicOnly = false;  // answer a challenge in Basic even when stronger schemes are offered
   long Auth = 0;           // the schemes libcurl may answer a challenge with
@@ -190,17 +212,22 @@ struct TIdWebDAV::Transfer {
     return size * count;
   }
 
-  // Ends the request when Disconnect was called, or when no byte has moved for ReadTimeout ms
-  // since the connection was made (the connect phase is bounded by ConnectTimeout).
+  // Ends the request when Disconnect was called, when the owner cancelled a safe request, when
+  // it has run for TotalTimeout ms, or when no byte has moved for ReadTimeout ms since the
+  // connection was made (the connect phase is bounded by ConnectTimeout).
   static int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto& t = *static_cast<Transfer*>(user);
     if (t.Owner->disconnects_.load() != t.Generation) {
       t.Disconnected = true;
       return 1;
     }
+    if (t.Cancellable && t.Owner->Cancelled && t.Owner->Cancelled()) {
+      t.CancelledByOwner = true;
+      return 1;
+    }
     const auto now = Clock::now();
     if (t.Owner->TotalTimeout && now - t.Started >= std::chrono::milliseconds(t.Owner->TotalTimeout)) {
-      t.TimedOut = true;
+      t.OverTime = true;
       return 1;
     }
     curl_off_t connected = 0;
@@ -275,6 +302,8 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kBufferSize);
+  // An answer that announces a length beyond the limit fails before its body is read.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxAnswerSize));
   curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.Error);
 
@@ -318,13 +347,13 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
   t.AddHeader("Expect:");  // no 100-continue round: the body goes with the request
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.Headers);
 
-  // Credentials: only to their own origin, or over https. Sent unasked only over https (to an
-  // origin that asked for Basic before, or always when told so); otherwise only in answer to a
-  // challenge. libcurl never hands them on to another host, port or scheme after a redirect.
+  // Credentials: only to their own origin, or over https to their registered domain. Sent
+  // unasked only over https (to an origin that asked for Basic before, or always when told so);
+  // otherwise only in answer to a challenge. libcurl never hands them on to another host, port
+  // or scheme after a redirect.
   long auth = CURLAUTH_NONE;
   const std::string origin = URLOrigin(url);
-  if ((!Request.Username.empty() || !Request.Password.empty()) &&
-      (origin == Request.CredentialsOrigin || IsHttps(url))) {
+  if ((!Request.Username.empty() || !Request.Password.empty()) && CredentialsMayGoTo(url, Request.CredentialsOrigin)) {
     // An origin that took Basic before (also where a stronger scheme failed, see Perform) is
     // answered in Basic at once, without a failing pass first.
     const bool tookBasic = InProcessAuth && AuthSchemes && AuthSchemes->SchemeOf(origin) == "basic";
@@ -390,7 +419,9 @@ bool TIdWebDAV::Perform(std::string_view Method, const std::string& URL, const s
   t.Owner = this;
   t.Generation = disconnects_.load();
   t.BasicOnly = BasicOnly;
+  t.Cancellable = IsSafeMethod(Method);
   response_ = {};
+  if (t.Cancellable && Cancelled && Cancelled()) throw EIdCancelled();
   if (Request.CredentialsOrigin.empty()) Request.CredentialsOrigin = URLOrigin(URL);
   Configure(t, Method, URL, Body, Depth);
   const CURLcode rc = curl_easy_perform(t.Handle);
@@ -426,9 +457,15 @@ bool TIdWebDAV::Perform(std::string_view Method, const std::string& URL, const s
       if (response_.Status.Code / 100 == 1) throw EIdHTTPProtocolException(response_.Status);
       throw EIdConnClosedGracefully();
     case CURLE_WRITE_ERROR:
-      if (t.TooLarge) throw EIdException("The answer is larger than the request allows.");
+    case CURLE_FILESIZE_EXCEEDED:
+      if (t.TooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+        throw EIdException("The server's answer is larger than the limit of " + std::to_string(MaxAnswerSize) +
+                           " bytes.");
       throw EIdException(t.Error[0] ? t.Error : curl_easy_strerror(rc));
     case CURLE_ABORTED_BY_CALLBACK:
+      if (t.CancelledByOwner) throw EIdCancelled();
+      if (t.OverTime)
+        throw EIdReadTimeout("The request took longer than its time limit of " + DurationText(TotalTimeout) + ".");
       if (t.TimedOut) throw EIdReadTimeout();
       throw EIdException("Disconnected.");
     default: {

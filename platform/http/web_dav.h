@@ -10,7 +10,10 @@
 // - Only http and https, TLS with the peer and its host name verified against the system's
 //   certificate store plus the connection's trusted CA file (TrustedCAFile).
 // - Credentials never follow a redirect to another host, port or scheme, and go only to the
-//   origin they belong to or over https (TIdHTTPRequest::CredentialsOrigin).
+//   origin they belong to or, over https, to the hosts of its registered domain
+//   (TIdHTTPRequest::CredentialsOrigin).
+// - Limits: the whole request (TotalTimeout), the size of its answer (MaxAnswerSize), and the
+//   owner's cancel (Cancelled).
 // - Over https, an origin that asked for Basic credentials once gets them with the first pass
 //   of its later requests (TAuthSchemes); over http every request waits for the challenge.
 // - A final answer outside 2xx raises EIdHTTPProtocolException with its status line; the
@@ -44,9 +47,10 @@ struct TIdHTTPRequest {
   std::string Username;
   std::string Password;
   // The origin (URLOrigin) of the URL the credentials were given for. They go to requests for
-  // that origin and, over https, to the other origins a server names, but never to another
-  // plain http one, where anyone on the way could read them. Empty: the origin of the
-  // connection's first request.
+  // that origin and, over https, to the hosts of the same registered domain (RegisteredDomain:
+  // an account's homes may live on other hosts of its provider), never to a host of another
+  // domain that a server names, nor to another plain http origin, where anyone on the way
+  // could read them. Empty: the origin of the connection's first request.
   std::string CredentialsOrigin;
   // Basic credentials with every request, unasked; done only over https (over http the
   // credentials wait for the server's Basic challenge instead).
@@ -143,11 +147,16 @@ class TIdWebDAV {
   int ConnectTimeout = 30000;  // ms
   // A request fails with EIdReadTimeout when no byte moves for this long (ms).
   int ReadTimeout = 60000;
-  // Limits for fetching what a server only points to (a contact's picture URL): the whole
-  // request may take at most TotalTimeout ms (failing with EIdReadTimeout) and an answer body
-  // may hold at most MaxAnswerSize bytes (failing with EIdException); 0 sets no limit.
+  // The whole request may take at most TotalTimeout ms (failing with EIdReadTimeout) and an
+  // answer body may hold at most MaxAnswerSize bytes (failing with EIdException, before more is
+  // held); 0 sets no limit.
   int TotalTimeout = 0;
   size_t MaxAnswerSize = 0;
+  // Asked while a request runs (at every block that moves, and about once a second while none
+  // does): true ends a request that changes nothing on the server (GET, HEAD, OPTIONS,
+  // PROPFIND, REPORT) at once with EIdCancelled. A write runs on to its answer, so that whether
+  // it happened is known. Called on the thread that runs the request; unset: never.
+  std::function<bool()> Cancelled;
   TTrafficHook OnTraffic;
   // What this connection has learnt of the servers' authentication schemes; connections that
   // work for one client share it.

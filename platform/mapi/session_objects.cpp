@@ -8,6 +8,7 @@
 #include "platform/mapi/row_table.h"
 #include "platform/mapi/store_entry_id.h"
 #include "platform/mapi/store_file.h"
+#include "platform/rtl/text.h"
 
 namespace qb::mapi {
 
@@ -164,6 +165,11 @@ HRESULT ServiceAdminObject::ConfigureMsgService(const SBinary& uid, size_t, ULON
     }
     const std::string* path = TextProp(props, PROP_ID(PR_PST_PATH_W));
     if (!path || path->empty()) Fail(MAPI_E_UNCONFIGURED, "The personal-folders service needs a file path");
+    // The path is Unicode text: a byte that is no UTF-8 could not be given back as it came, so
+    // the file made here would never be found again by its path.
+    if (!IsValidUtf8(*path)) {
+      Fail(MAPI_E_INVALID_PARAMETER, "The personal-folders path is not UTF-8 text: " + BytesToUtf8(*path));
+    }
     if (!std::filesystem::path(*path).is_absolute()) {
       Fail(MAPI_E_INVALID_PARAMETER, "The personal-folders path must be absolute: " + *path);
     }

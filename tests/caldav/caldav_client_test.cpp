@@ -80,8 +80,14 @@ TEST(CalDAVClientTest, AnICloudURLSendsBasicCredentialsWithEveryRequest) {
       {"https://p42-caldav.icloud.com/123/calendars/", true},
       {"https://P42-CalDAV.ICloud.COM/123/", true},
       {"https://caldav.icloud.com", true},  // the "/" appended makes it one
+      {"https://jo@icloud.com:443/", true},
+      {"https://caldav.icloud.com./", true},
       {"https://icloud.com.example.org/", false},
       {"https://dav.example.com/", false},
+      // The host decides, not the path: a server of another domain is answered as any other.
+      {"https://dav.example.com/icloud.com/", false},
+      {"https://example.org/p42-caldav.icloud.com/jo/", false},
+      {"https://noticloud.com/", false},
   };
   TCDCalendar calendar;
   for (const auto& c : cases) {
@@ -92,7 +98,9 @@ TEST(CalDAVClientTest, AnICloudURLSendsBasicCredentialsWithEveryRequest) {
   }
 }
 
-TEST(CalDAVClientTest, CredentialsAnswerChallengesOrGoUnaskedOverHttpsForICloud) {
+// Credentials go unasked only to iCloud's own hosts: a server whose path merely names iCloud
+// gets them in answer to its challenge, as any other server does.
+TEST(CalDAVClientTest, APathThatNamesICloudOnAnotherHostWaitsForTheChallenge) {
   const auto& certs = qb::test::LoopbackCertificates();
   test::CAFileSetting trust;
   trust.Set(certs.CAFile);
@@ -105,18 +113,16 @@ TEST(CalDAVClientTest, CredentialsAnswerChallengesOrGoUnaskedOverHttpsForICloud)
 
   TCDCalendar calendar;
   calendar.SetBaseURL(root + "/icloud.com/cal");
+  ASSERT_FALSE(calendar.IsiCloud());
   calendar.SetUserName("jo");
   calendar.SetPassword("s3cret");
   ASSERT_NE(TCDCalendar::SendListing(calendar.HTTP(), "PROPFIND", calendar.BaseURL(), kPrincipalBody, "0"), nullptr);
-  calendar.SetBaseURL(root + "/dav/cal");
-  ASSERT_NE(TCDCalendar::SendListing(calendar.HTTP(), "PROPFIND", calendar.BaseURL(), kPrincipalBody, "0"), nullptr);
 
   const auto r = server.Requests();
-  ASSERT_EQ(r.size(), 3u);
-  EXPECT_TRUE(r[0].HasHeader("Authorization"));   // iCloud: with the first request
-  EXPECT_FALSE(r[1].HasHeader("Authorization"));  // otherwise: after the challenge
-  EXPECT_TRUE(r[2].HasHeader("Authorization"));
-  EXPECT_EQ(r[2].Body, kPrincipalBody);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_FALSE(r[0].HasHeader("Authorization"));
+  EXPECT_TRUE(r[1].HasHeader("Authorization"));
+  EXPECT_EQ(r[1].Body, kPrincipalBody);
 }
 
 // A principal that an https server names at a plain http address gets no credentials: they

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "caldav/caldav_client.h"
+#include "foundation/product.h"
+#include "platform/win/registry.h"
 #include "platform/rtl/text.h"
 #include "tests/caldav/item_test_support.h"
 #include "tests/support/ca_file_setting.h"
@@ -201,6 +203,35 @@ TEST_P(CalDAVRealServerTest, AResourceDeletedBetweenListingAndFetchFailsTheFetch
   ASSERT_EQ(other.LoadErrors()[0].HRefs.size(), 1u);
   EXPECT_EQ(ExtractLastURLSegment(other.LoadErrors()[0].HRefs[0]), ExtractLastURLSegment(gone));
   EXPECT_EQ(other.EventCount(), 5);
+}
+
+// An answer beyond the size limit of the settings fails its request with an error that names the
+// limit, on the workers' connections as on the client's own, instead of being held whole.
+TEST_P(CalDAVRealServerTest, AnAnswerBeyondTheSizeLimitOfTheSettingsFailsClearly) {
+  // 1.2 MB in all, in lines short enough for every server.
+  for (int i = 0; i < 80; ++i) NewEvent("Event " + std::to_string(i) + " " + std::string(15000, 'x'), i);
+  client_.BatchStoreEvents(10);
+  testing::TempHome home;
+  win::TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey(AddInRegistryKey, true));
+  registry.WriteString("AnswerSizeLimit", "1");
+  const std::string limit = "The server's answer is larger than the limit of 1048576 bytes.";
+
+  TCDCalendar limited;
+  Connect(limited);
+  limited.SetBaseURL(collection_);
+  limited.LoadAllItemsETags();
+  ASSERT_EQ(limited.ItemsCount(), 80);
+  for (int i = 0; i < limited.ItemsCount(); ++i) limited.GetItem(i)->SetGetOnNextMultiget(true);
+  EXPECT_THROW(limited.MultiGetFromAllItemsETags(10, 80), Exception);
+  ASSERT_EQ(limited.LoadErrors().size(), 1u);
+  EXPECT_EQ(limited.LoadErrors()[0].Failure.Message(), limit);
+  try {
+    limited.LoadEvents(0);
+    ADD_FAILURE() << "the whole calendar arrived";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(e.what(), limit);
+  }
 }
 
 // A second resource with an existing UID: Radicale refuses it with 409, Xandikos with a 207

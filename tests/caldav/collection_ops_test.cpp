@@ -190,7 +190,9 @@ TEST_F(CollectionOpsTest, EachKindOfCalendarNamesItsComponents) {
 
 TEST_F(CollectionOpsTest, AniCloudCalendarGetsItsNameWithTheMkCalendar) {
   Serve(WithHomeSet({{"MKCALENDAR", FakeReply::Answer(201, "Created")}}));
-  calendar_.SetBaseURL(server_->URL("/icloud.com/"));
+  // The home set found on the loopback server stays while the base URL names iCloud.
+  ASSERT_FALSE(calendar_.CalendarHomeSetURL().empty());
+  calendar_.SetBaseURL("https://caldav.icloud.com/");
   ASSERT_TRUE(calendar_.IsiCloud());
   calendar_.CreateCalendar("A ]]> B & C");
   EXPECT_NE(server_->Requests("MKCALENDAR").at(0).Body.find("<D:displayname>A ]]&gt; B &amp; C</D:displayname>"),

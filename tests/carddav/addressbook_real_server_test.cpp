@@ -95,6 +95,8 @@ TEST_P(AddressbookRealServerTest, ContactsAreStoredListedFetchedChangedAndDelete
   std::map<std::string, std::string> listed;
   for (const auto& [href, etag] : ListedETags()) listed[URLLastSegment(href)] = etag;
   EXPECT_EQ(listed, stored);
+  // Whatever parameters the listing gave the type, a write names one charset only.
+  EXPECT_EQ(book_.UsedMIMEType(), "text/vcard");
   for (int i = 0; i < book_.ContactCount(); ++i) {
     EXPECT_TRUE(book_.GetContact(i)->ETagOnly());
     EXPECT_EQ(book_.GetContact(i)->LastModified() != 0, GetParam() != ServerKind::Xandikos);

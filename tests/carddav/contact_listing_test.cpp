@@ -66,7 +66,7 @@ TEST(ContactListingTest, ListsTheContactsOfRadicaleAndXandikos) {
        {"\"237d0b6d42c714fb99928bb27b064ce9d50fea169d0e91c081551c5efa949b62\"",
         "\"650a0dc7a857ffa7b7e8bfb5dcc66dbcf65fa096af60973a8e7e54d1ada74830\""},
        EncodeDateTime(2026, 12, 13, 15, 42, 49, 0),
-       "text/vcard;charset=utf-8"},
+       "text/vcard"},  // listed as "text/vcard;charset=utf-8": the write adds its own charset
       {"xandikos",
        {"/user/contacts/addressbook/anna-1.vcf", "/user/contacts/addressbook/ben-2.vcf"},
        {"\"a28a6cceb16b813e4963b454819e634803cdc5b5\"", "\"f38a8b9316079f8c2b38598782f58993bdf66f12\""},

@@ -64,8 +64,9 @@ TEST(ContactStoreTest, ANewContactIsPutOnlyWhereNothingIs) {
   EXPECT_TRUE(contact->Stored());
   EXPECT_FALSE(addressbook.HTTP().Request.HasCustomHeader("If-None-Match"));
 
-  // Stored now: the next PUT replaces it, and goes with the address book's content type.
-  addressbook.SetUsedMIMEType("text/directory");
+  // Stored now: the next PUT replaces it, and goes with the address book's content type, whose
+  // listed parameters give way to the one charset of the write.
+  addressbook.SetUsedMIMEType("text/directory;charset=utf-8");
   contact->Store(false);
   requests = book.server.Requests();
   ASSERT_EQ(requests.size(), 2u);

@@ -10,6 +10,8 @@
 #include <set>
 #include <thread>
 
+#include "foundation/product.h"
+#include "platform/win/registry.h"
 #include "tests/e2e/host_fixture.h"
 #include "tests/sync/support/resource_text.h"
 
@@ -60,6 +62,12 @@ class QbHost : public test::HostFixture {
     for (std::filesystem::directory_iterator it(Home() + "/Logs", ec), end; !ec && it != end; it.increment(ec))
       if (it->path().filename().string().starts_with("Start_")) names.insert(it->path().filename().string());
     return names;
+  }
+  // Every answer to a PROPFIND of the calendar trickles, a byte each Interval; its path.
+  std::string TrickleCalendarListing(std::chrono::milliseconds Interval) {
+    const std::string path = calendar_.substr(calendar_.find('/', calendar_.find("://") + 3));
+    account_->Proxy().Trickle("PROPFIND", path, Interval);
+    return path;
   }
   void ExpectNoWrites(const std::string& why) {
     EXPECT_EQ(account_->Proxy().Count("PUT"), 0) << why;
@@ -191,6 +199,53 @@ TEST_P(QbHost, TheDialogsOpenOnlyWithWindowsAndSIGTERMClosesThemAsCancel) {
   EXPECT_EQ(ReadProfile(), profile);
   const test::ProgramResult listed = Host({"--headless", "--list"});
   EXPECT_TRUE(Contains(listed.Out, "Work\n")) << listed.Out;
+}
+
+// A server that trickles its listing (a byte every 2 s) would hold the run for as long as the
+// listing lasts; Ctrl-C ends it at once, mid-listing, and the run saves nothing.
+TEST_P(QbHost, CtrlCEndsARunWhoseListingTricklesAtOnce) {
+  FillBothSides();
+  WriteStandardProfile();
+  const std::string profile = ReadProfile();
+  const std::string path = TrickleCalendarListing(2s);
+  auto host = StartHost({"--headless", "--sync"});
+  ASSERT_TRUE(host->WaitForOutput("Sync " + CalendarKey())) << host->Out() << host->Err();
+  const auto listing = [&] {
+    for (const auto& exchange : account_->Proxy().Log())
+      if (exchange.Method == "PROPFIND" && exchange.Target == path) return true;
+    return false;
+  };
+  for (int i = 0; i < 500 && !listing(); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(listing()) << host->Out() << host->Err();
+  std::this_thread::sleep_for(3s);  // a byte or two of the listing have come
+  const auto stopping = std::chrono::steady_clock::now();
+  host->Signal(SIGINT);
+  EXPECT_EQ(host->Wait(20s), 1) << host->Out() << host->Err();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 10s);
+  EXPECT_TRUE(Contains(host->Err(), "Work: User Cancel")) << host->Err();
+  EXPECT_EQ(ReadProfile(), profile) << "a cancelled run saves nothing";
+
+  account_->Proxy().ClearFaults();
+  Sync();
+  ExpectBothSidesFilled();
+}
+
+// The same listing on a run nobody watches is bounded by the request time limit of the settings:
+// the run fails soon with a message that names the limit, and saves nothing.
+TEST_P(QbHost, ATricklingListingEndsAtTheRequestTimeLimitOfTheSettings) {
+  FillBothSides();
+  WriteStandardProfile();
+  const std::string profile = ReadProfile();
+  win::TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey(AddInRegistryKey, true));
+  registry.WriteString("RequestTimeLimit", "3");
+  TrickleCalendarListing(1s);
+  const auto started = std::chrono::steady_clock::now();
+  const test::ProgramResult run = Host({"--headless", "--sync"});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
+  EXPECT_EQ(run.Code, 1) << run.Out << run.Err;
+  EXPECT_TRUE(Contains(run.Err, "The request took longer than its time limit of 3 seconds.")) << run.Err;
+  EXPECT_EQ(ReadProfile(), profile) << "a failed run saves nothing";
 }
 
 // Many events, so that a run lasts long enough to be interrupted.

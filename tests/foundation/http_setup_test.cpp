@@ -119,5 +119,39 @@ TEST_F(HttpSetupCAFileTest, TheCAFileSettingTrustsAServersOwnAuthorityWhileItNam
   EXPECT_THROW(bare.DoRequest("GET", url, nullptr, &answer), http::EIdException);
 }
 
+// The bounds of a request come from the registry: a whole positive number of seconds and of
+// MiB; anything else (missing, blank, zero, negative, not a number, beyond range) gives the
+// default.
+using HttpSetupLimitsTest = TempHome;
+
+TEST_F(HttpSetupLimitsTest, RequestLimitsComeFromTheRegistryOrTheirDefaults) {
+  struct Case {
+    const char* time;  // nullptr: no value
+    const char* size;
+    int totalTimeout;    // ms
+    size_t answerLimit;  // bytes
+  } cases[] = {
+      {nullptr, nullptr, kDefaultRequestTimeLimit * 1000, size_t{kDefaultAnswerSizeLimit} << 20},
+      {"60", "1", 60000, size_t{1} << 20},
+      {" 7200 ", "4096", 7200000, size_t{4096} << 20},
+      {"", "0", kDefaultRequestTimeLimit * 1000, size_t{kDefaultAnswerSizeLimit} << 20},
+      {"-5", "ten", kDefaultRequestTimeLimit * 1000, size_t{kDefaultAnswerSizeLimit} << 20},
+      {"99999999999", "1.5", kDefaultRequestTimeLimit * 1000, size_t{kDefaultAnswerSizeLimit} << 20},
+  };
+  win::TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey(AddInRegistryKey, true));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.time ? c.time : "(none)") + " / " + (c.size ? c.size : "(none)"));
+    registry.DeleteValue("RequestTimeLimit");
+    registry.DeleteValue("AnswerSizeLimit");
+    if (c.time) registry.WriteString("RequestTimeLimit", c.time);
+    if (c.size) registry.WriteString("AnswerSizeLimit", c.size);
+    TIdWebDAV http;
+    SetupWebDAV(http, TProxyType::ptNone, "", 0, "", "");
+    EXPECT_EQ(http.TotalTimeout, c.totalTimeout);
+    EXPECT_EQ(http.MaxAnswerSize, c.answerLimit);
+  }
+}
+
 }  // namespace
 }  // namespace qb

@@ -63,6 +63,28 @@ TEST(XMLDecode, CharacterReferencesReachTheWholeUnicodeRange) {
   for (const auto& c : cases) EXPECT_EQ(Decoded(c.in), c.out) << c.in;
 }
 
+// A reference to a code that XML does not allow in a document names no character: it stays as
+// text instead of putting a NUL byte or a replacement character into the value.
+TEST(XMLDecode, ReferencesToCodesThatAreNoXMLCharactersStayAsText) {
+  const DecodeCase cases[] = {
+      {"a&#0;b", "a&#0;b"},
+      {"&#x0;", "&#x0;"},
+      {"&#x00000;", "&#x00000;"},
+      {"&#1;&#x8;&#xB;&#xC;&#31;", "&#1;&#x8;&#xB;&#xC;&#31;"},
+      {"&#xD800;", "&#xD800;"},
+      {"&#xDFFF;", "&#xDFFF;"},
+      {"&#55296;", "&#55296;"},
+      {"&#xFFFE;&#xFFFF;", "&#xFFFE;&#xFFFF;"},
+      // The neighbours that are characters decode.
+      {"&#9;&#xA;&#13;&#x20;", "\t\n\r "},
+      {"&#xD7FF;", "\xED\x9F\xBF"},
+      {"&#xE000;", "\xEE\x80\x80"},
+      {"&#xFFFD;", "\xEF\xBF\xBD"},
+      {"&#x10000;", "\xF0\x90\x80\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decoded(c.in), c.out) << c.in;
+}
+
 TEST(XMLDecode, LineEnds) {
   EXPECT_EQ(Decoded("a\r\nb", true), "a\nb");
   EXPECT_EQ(Decoded("a\rb", true), "a\rb");          // a lone CR stays

@@ -79,6 +79,22 @@ TEST_F(MsgStoreTest, EveryFileKeepsOneServiceAfterAFailedAttachmentOrALostFile) 
   EXPECT_EQ(StoreFiles(), (std::vector<std::string>{path_, archive}));
 }
 
+// A path is Unicode text in the profile: one holding a byte that is no UTF-8 is refused before a
+// file or a service is made, however often it is tried.
+TEST_F(MsgStoreTest, APathThatIsNotUTF8IsRefusedWithoutLeavingAFileOrAService) {
+  const std::string latin1 = home_.File("M\xFCller.pst");  // "Müller" in Latin-1
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      TMsgStore store(MAPISession, latin1, true, "", false);
+      ADD_FAILURE() << "opened";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find("not UTF-8"), std::string::npos) << e.Message();
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(latin1));
+  EXPECT_EQ(StoreFiles(), std::vector<std::string>{path_});
+}
+
 TEST_F(MsgStoreTest, BadPathsPasswordsMissingFilesAndAMissingSessionAreRefusedClearly) {
   struct Case {
     std::string path;

@@ -56,6 +56,18 @@ bool ReadRequest(LoopbackStream& stream, std::string& pending, FakeRequest& requ
   return true;
 }
 
+// Sends the reply's bytes, the body byte by byte when it trickles; false when the stream ended.
+bool Send(LoopbackStream& stream, const FakeReply& reply) {
+  std::string_view bytes = reply.Bytes;
+  if (reply.ByteInterval.count() == 0) return bytes.empty() || stream.Write(bytes);
+  const size_t head = bytes.find("\r\n\r\n");
+  const size_t body = head == std::string_view::npos ? 0 : head + 4;
+  if (!stream.Write(bytes.substr(0, body))) return false;
+  for (size_t i = body; i < bytes.size(); ++i)
+    if (!stream.Wait(reply.ByteInterval) || !stream.Write(bytes.substr(i, 1))) return false;
+  return true;
+}
+
 }  // namespace
 
 bool FakeRequest::HasHeader(std::string_view name) const {
@@ -128,7 +140,7 @@ void FakeHttpServer::Serve(LoopbackStream& stream) {
     }
     const FakeReply reply = handler_(request);
     if (!stream.Wait(reply.Delay)) return;
-    if (!reply.Bytes.empty() && !stream.Write(reply.Bytes)) return;
+    if (!Send(stream, reply)) return;
     if (reply.Close || reply.Bytes.empty()) return;
   }
 }

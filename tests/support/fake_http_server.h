@@ -33,6 +33,8 @@ struct FakeReply {
   std::string Bytes;                   // everything sent back; empty sends nothing
   std::chrono::milliseconds Delay{0};  // waited before sending
   bool Close = true;                   // close the connection after this answer
+  // Not 0: the body goes out one byte at a time, this long apart (a server that trickles).
+  std::chrono::milliseconds ByteInterval{0};
 
   // A whole answer: "HTTP/1.1 <code> <reason>", the given header lines (each "Name: value"),
   // Content-Length and the body.

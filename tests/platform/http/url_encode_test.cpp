@@ -44,5 +44,37 @@ TEST(URLOriginTest, TheOriginIsSchemeHostAndPortInOneSpelling) {
   for (const auto& c : cases) EXPECT_EQ(URLOrigin(c.url), c.origin) << c.url;
 }
 
+// Credentials go over https to the hosts of their origin's registered domain: two hosts of one
+// provider share it, a host that only ends in the same letters or lives under another
+// registered name does not.
+TEST(RegisteredDomainTest, HostsOfOneProviderShareTheirDomain) {
+  struct Case {
+    const char* url;
+    const char* host;
+    const char* domain;
+  } cases[] = {
+      {"https://p42-caldav.icloud.com/123/", "p42-caldav.icloud.com", "icloud.com"},
+      {"https://jo:pw@Contacts.ICloud.com:443/", "contacts.icloud.com", "icloud.com"},
+      {"https://icloud.com/", "icloud.com", "icloud.com"},
+      {"https://caldav.icloud.com./", "caldav.icloud.com", "icloud.com"},
+      {"https://noticloud.com/", "noticloud.com", "noticloud.com"},
+      {"https://icloud.com.example.org/", "icloud.com.example.org", "example.org"},
+      // Second-level suffixes under which names are registered.
+      {"https://dav.example.co.uk/", "dav.example.co.uk", "example.co.uk"},
+      {"https://a.b.example.com.au/", "a.b.example.com.au", "example.com.au"},
+      {"https://co.uk/", "co.uk", "co.uk"},
+      // Addresses and one-label names are their own domain.
+      {"http://127.0.0.1:5232/", "127.0.0.1", "127.0.0.1"},
+      {"http://[::1]:5232/x", "[::1]", "[::1]"},
+      {"https://localhost:8443/", "localhost", "localhost"},
+      {"/jo/", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(URLHostName(c.url), c.host);
+    EXPECT_EQ(RegisteredDomain(URLHostName(c.url)), c.domain);
+  }
+}
+
 }  // namespace
 }  // namespace qb::http

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -248,23 +249,87 @@ TEST(WebDAVTest, ARequestWithoutAByteForTheReadTimeOutFails) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
 }
 
-TEST(WebDAVTest, LimitsOnTheWholeRequestAndOnTheAnswerSize) {
-  FakeHttpServer server(&Stalled);
-  TIdWebDAV http;
-  http.ReadTimeout = 10000;
-  http.TotalTimeout = 300;
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(FailureKind([&] { Propfind(http, server.URL()); }), "read time-out");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+// A listing that trickles, one byte every Interval: bytes keep moving, so the read time-out
+// never ends it.
+FakeHttpServer::Handler Trickling(std::chrono::milliseconds Interval) {
+  return [Interval](const FakeRequest&) {
+    FakeReply reply = FakeReply::MultiStatus(kMultiStatus);
+    reply.ByteInterval = Interval;
+    return reply;
+  };
+}
 
-  FakeHttpServer big([](const FakeRequest&) { return FakeReply::Answer(200, "OK", {}, std::string(100000, 'x')); });
-  TIdWebDAV limited;
-  limited.MaxAnswerSize = 100000;
-  std::string answer;
-  limited.DoRequest("GET", big.URL(), nullptr, &answer);
-  EXPECT_EQ(answer.size(), 100000u);
-  limited.MaxAnswerSize = 99999;
-  EXPECT_EQ(FailureKind([&] { limited.DoRequest("GET", big.URL(), nullptr, &answer); }), "other");
+TEST(WebDAVTest, LimitsOnTheWholeRequestAndOnTheAnswerSize) {
+  // The whole request is bounded, whether the server says nothing or trickles its answer.
+  FakeHttpServer stalled(&Stalled);
+  FakeHttpServer trickling(Trickling(std::chrono::milliseconds(100)), nullptr, /*concurrent=*/true);
+  for (const FakeHttpServer* server : {&stalled, &trickling}) {
+    TIdWebDAV http;
+    http.ReadTimeout = 10000;
+    http.TotalTimeout = 700;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Catch<EIdReadTimeout>([&] { Propfind(http, server->URL()); }).what(),
+              std::string("The request took longer than its time limit of 700 ms."));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  }
+
+  // The answer is bounded, whether it announces its length or runs until the connection closes.
+  const std::string body(100000, 'x');
+  FakeHttpServer sized([&](const FakeRequest&) { return FakeReply::Answer(200, "OK", {}, body); });
+  FakeHttpServer unsized([&](const FakeRequest&) { return FakeReply{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body}; });
+  for (const FakeHttpServer* server : {&sized, &unsized}) {
+    TIdWebDAV limited;
+    limited.MaxAnswerSize = 100000;
+    std::string answer;
+    limited.DoRequest("GET", server->URL(), nullptr, &answer);
+    EXPECT_EQ(answer.size(), 100000u);
+    limited.MaxAnswerSize = 99999;
+    answer.clear();
+    EXPECT_EQ(Catch<EIdException>([&] { limited.DoRequest("GET", server->URL(), nullptr, &answer); }).what(),
+              std::string("The server's answer is larger than the limit of 99999 bytes."));
+    EXPECT_TRUE(answer.empty());
+  }
+}
+
+// Cancel ends a request that changes nothing on the server at once, however slowly its answer
+// comes, and sends none once cancelled; a write runs on to its answer, so that whether it
+// happened is known.
+TEST(WebDAVTest, CancelEndsASafeRequestAtOnceWhileAWriteRunsToItsAnswer) {
+  FakeHttpServer server([](const FakeRequest& r) {
+    if (r.Method == "PUT") {
+      FakeReply reply = FakeReply::Answer(201, "Created", {"ETag: \"1\""});
+      reply.Delay = std::chrono::milliseconds(1500);
+      return reply;
+    }
+    FakeReply reply = FakeReply::MultiStatus(kMultiStatus);
+    reply.ByteInterval = std::chrono::seconds(1);  // the whole answer would take minutes
+    return reply;
+  }, nullptr, /*concurrent=*/true);
+  TIdWebDAV http;
+  std::atomic<bool> cancelled{false};
+  http.Cancelled = [&] { return cancelled.load(); };
+  std::thread canceller([&] {
+    while (server.Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the answer has begun
+    cancelled = true;
+  });
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(Catch<EIdCancelled>([&] { Propfind(http, server.URL("/cal/"), "1"); }).what(),
+            std::string("The request was cancelled."));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+  canceller.join();
+
+  for (const char* method : {"PROPFIND", "REPORT", "GET"}) {
+    SCOPED_TRACE(method);
+    std::string answer;
+    EXPECT_THROW(http.DoRequest(method, server.URL("/cal/"), method[0] == 'G' ? nullptr : &kPropfindBody, &answer),
+                 EIdCancelled);
+  }
+  EXPECT_EQ(server.Requests().size(), 1u) << "nothing is sent once cancelled";
+
+  const std::string event = "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n";
+  http.DoRequest("PUT", server.URL("/cal/e.ics"), &event, nullptr);
+  EXPECT_EQ(http.Response().ETag(), "\"1\"");
 }
 
 TEST(WebDAVTest, DisconnectFromAnotherThreadEndsTheRunningRequest) {
@@ -502,9 +567,9 @@ TEST_F(WebDAVTlsTest, CredentialsDoNotFollowADowngradeToHttp) {
 }
 
 // Credentials belong to the origin of the connection's first request (or the one they were
-// given for): an absolute href that a server names on another plain http origin gets none, an
-// https one gets them.
-TEST_F(WebDAVTlsTest, CredentialsGoOnlyToTheirOwnOriginOrOverHttps) {
+// given for): an absolute href that a server names on another plain http origin gets none, nor
+// does one on an https host of another domain; an https host of their own domain gets them.
+TEST_F(WebDAVTlsTest, CredentialsGoOnlyToTheirOwnOriginOrOverHttpsToItsDomain) {
   FakeHttpServer own(&BasicProtected);
   FakeHttpServer plain(&BasicProtected);
   FakeHttpServer secure(&BasicProtected, &certs_.Server);
@@ -516,7 +581,19 @@ TEST_F(WebDAVTlsTest, CredentialsGoOnlyToTheirOwnOriginOrOverHttps) {
   EXPECT_EQ(http.Request.CredentialsOrigin, "http://127.0.0.1:" + std::to_string(own.Port()));
   EXPECT_EQ(Catch<EIdHTTPProtocolException>([&] { Propfind(http, plain.URL("/jo/")); }).Status().Code, 401);
   for (const auto& r : plain.Requests()) EXPECT_FALSE(r.HasHeader("Authorization"));
-  EXPECT_EQ(Propfind(http, "https://localhost:" + std::to_string(secure.Port()) + "/jo/"), kMultiStatus);
+  // "localhost" is not a host of the domain of 127.0.0.1.
+  const std::string secureURL = "https://localhost:" + std::to_string(secure.Port()) + "/jo/";
+  EXPECT_EQ(Catch<EIdHTTPProtocolException>([&] { Propfind(http, secureURL); }).Status().Code, 401);
+  ASSERT_FALSE(secure.Requests().empty());
+  for (const auto& r : secure.Requests()) EXPECT_FALSE(r.HasHeader("Authorization"));
+  // Given for another https origin of that host, they go.
+  TIdWebDAV sameDomain;
+  Trust(sameDomain);
+  sameDomain.Request.Username = "jo";
+  sameDomain.Request.Password = "s3cret";
+  sameDomain.Request.CredentialsOrigin = "https://localhost:443";
+  EXPECT_EQ(Propfind(sameDomain, secureURL), kMultiStatus);
+  EXPECT_EQ(secure.Requests().back().Header("Authorization"), "Basic am86czNjcmV0");
 
   // Given for an https origin, they never go to plain http, not even on the same host.
   TIdWebDAV fromHttps;

@@ -92,10 +92,16 @@ void FaultProxy::DropAnswerHeader(const std::string& method, const std::string& 
   droppedHeaders_[method].push_back(header);
 }
 
+void FaultProxy::Trickle(const std::string& method, const std::string& path, std::chrono::milliseconds interval) {
+  std::lock_guard lock(lock_);
+  trickles_[{method, path}] = interval;
+}
+
 void FaultProxy::ClearFaults() {
   std::lock_guard lock(lock_);
   faults_.clear();
   droppedHeaders_.clear();
+  trickles_.clear();
 }
 
 std::vector<FaultProxy::Exchange> FaultProxy::Log() const {
@@ -187,6 +193,11 @@ FakeReply FaultProxy::Forward(const FakeRequest& request) {
   FakeReply reply;
   reply.Bytes = std::move(answer);
   reply.Close = true;
+  {
+    std::lock_guard lock(lock_);
+    if (const auto trickle = trickles_.find({request.Method, request.Target}); trickle != trickles_.end())
+      reply.ByteInterval = trickle->second;
+  }
   return reply;
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 // A proxy on loopback in front of a real DAV server that forwards every request as it came and
 // injects the faults a test asks for: the Nth request of a method answered with an error status
-// instead of being forwarded, or its answer cut off in the middle of the body and the
-// connection closed. The client is pointed at the proxy's port; hrefs are paths, so everything
+// instead of being forwarded, its answer cut off in the middle of the body and the
+// connection closed, or answers trickled to the client byte by byte. The client is pointed at the proxy's port; hrefs are paths, so everything
 // it requests passes through the proxy.
 
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/fake_http_server.h"
@@ -35,6 +36,9 @@ class FaultProxy {
   // The answers to Method lose every header of that name (case-insensitive), as a server's that
   // never sends it. Until ClearFaults.
   void DropAnswerHeader(const std::string& method, const std::string& header);
+  // Every answer to Method for the target Path from now on is forwarded to the client one byte
+  // of its body at a time, Interval apart: a server that trickles.
+  void Trickle(const std::string& method, const std::string& path, std::chrono::milliseconds interval);
   void ClearFaults();
 
   struct Exchange {
@@ -66,6 +70,7 @@ class FaultProxy {
   mutable std::mutex lock_;
   std::map<std::string, std::vector<Fault>> faults_;
   std::map<std::string, std::vector<std::string>> droppedHeaders_;  // by method
+  std::map<std::pair<std::string, std::string>, std::chrono::milliseconds> trickles_;  // by method and path
   std::vector<Exchange> log_;
   int forwarding_ = 0;  // requests being forwarded
   std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();
