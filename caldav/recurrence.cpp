@@ -61,6 +61,26 @@ bool NthWeekdayOfMonth(int year, int month, int n, int weekDay, TDateTime& out) 
   return true;
 }
 
+bool NthDayOfMonth(int year, int month, int n, uint8_t weekDays, TDateTime& out) {
+  TDateTime first, next;
+  weekDays &= 0x7F;
+  if (n < 1 || n > 5 || weekDays == 0 || !TryEncodeDate(year, month, 1, first)) return false;
+  const auto counts = [&](TDateTime d) { return (weekDays >> (DayOfTheWeek(d) - 1)) & 1u; };
+  if (n == 5) {
+    // The last: back from the month's last day.
+    TDateTime d = first + (DaysInMonth(year, month) - 1);
+    while (!counts(d)) d -= 1;
+    out = d;
+    return true;
+  }
+  for (TDateTime d = first;; d += 1) {
+    if (counts(d) && --n == 0) {
+      out = d;
+      return TryIncMonth(first, 1, next) ? d < next : true;
+    }
+  }
+}
+
 // Regeneration waits for the next read, but where a setter builds on what the last regeneration
 // made of the end (an end date moved to the start, a count or end date that becomes the end),
 // that regeneration runs first, so the result is the same as regenerating on every change.
@@ -127,7 +147,18 @@ uint8_t TRepeatInfo::WeekDays() const {
   return static_cast<uint8_t>(1u << (DayOfTheWeek(FStartDate) - 1));
 }
 void TRepeatInfo::SetWeekNumber(uint8_t value) { SetByteField(FWeekNumber, value); }
-void TRepeatInfo::SetWeekDay(uint8_t value) { SetByteField(FWeekDay, value); }
+void TRepeatInfo::SetWeekDay(uint8_t value) {
+  SetByteField(FWeekDay, value);
+  SetByteField(FNthWeekDays, value >= 1 && value <= 7 ? static_cast<uint8_t>(1u << (value - 1)) : 0);
+}
+
+void TRepeatInfo::SetNthWeekDays(uint8_t value) {
+  value &= 0x7F;
+  if (value == 0) throw ERecurrenceError("An n-th day of the month on no weekday");
+  SetByteField(FNthWeekDays, value);
+  for (int k = 1; k <= 7; ++k)
+    if (value & (1u << (k - 1))) return SetByteField(FWeekDay, static_cast<uint8_t>(k));
+}
 void TRepeatInfo::SetMonth(uint8_t value) { SetByteField(FMonth, value); }
 
 void TRepeatInfo::SetWeekStart(uint8_t value) {
@@ -143,6 +174,7 @@ void TRepeatInfo::Reset() {
   FWeekMask = static_cast<uint8_t>(1u << (weekDay - 1));
   FWeekNumber = static_cast<uint8_t>((start.Day - 1) / 7 + 1);
   FWeekDay = static_cast<uint8_t>(weekDay);
+  FNthWeekDays = FWeekMask;
   FMonth = static_cast<uint8_t>(start.Month);
   Regenerate = 0;
   Changed();
@@ -160,6 +192,7 @@ void TRepeatInfo::Assign(const TRepeatInfo& other) {
   FWeekMask = other.FWeekMask;
   FWeekNumber = other.FWeekNumber;
   FWeekDay = other.FWeekDay;
+  FNthWeekDays = other.FNthWeekDays;
   FMonth = other.FMonth;
   FWeekStart = other.FWeekStart;
   Regenerate = other.Regenerate;
@@ -211,11 +244,11 @@ TDateTime TRepeatInfo::FirstOccurrence(TDateTime d) const {
       DayOfMonthClamped(x.Year, x.Month, FDay, result);
       break;
     case rtMonthly2: {
-      if (!NthWeekdayOfMonth(x.Year, x.Month, FWeekNumber, FWeekDay, result)) return d;
+      if (!NthDayOfMonth(x.Year, x.Month, FWeekNumber, FNthWeekDays, result)) return d;
       TDateTime next;
       if (d > result && TryIncMonth(d, 1, next)) {
         Ymd n = DecodeYmd(next);
-        NthWeekdayOfMonth(n.Year, n.Month, FWeekNumber, FWeekDay, result);
+        NthDayOfMonth(n.Year, n.Month, FWeekNumber, FNthWeekDays, result);
       }
       break;
     }
@@ -224,8 +257,8 @@ TDateTime TRepeatInfo::FirstOccurrence(TDateTime d) const {
       if (d > result) DayOfMonthClamped(x.Year + 1, FMonth, FDay, result);
       break;
     case rtYearly2:
-      if (!NthWeekdayOfMonth(x.Year, FMonth, FWeekNumber, FWeekDay, result)) return d;
-      if (d > result) NthWeekdayOfMonth(x.Year + 1, FMonth, FWeekNumber, FWeekDay, result);
+      if (!NthDayOfMonth(x.Year, FMonth, FWeekNumber, FNthWeekDays, result)) return d;
+      if (d > result) NthDayOfMonth(x.Year + 1, FMonth, FWeekNumber, FNthWeekDays, result);
       break;
   }
   return result;

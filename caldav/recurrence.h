@@ -27,9 +27,9 @@ enum TRepeatType {
   rtDaily,
   rtWeekly,
   rtMonthly1,  // on day Day of the month
-  rtMonthly2,  // on the WeekNumber-th WeekDay of the month
+  rtMonthly2,  // on the WeekNumber-th day of the month that is one of the NthWeekDays
   rtYearly1,   // on day Day of month Month
-  rtYearly2,   // on the WeekNumber-th WeekDay of month Month
+  rtYearly2,   // on the WeekNumber-th day of month Month that is one of the NthWeekDays
 };
 
 enum TRepeatEndType {
@@ -44,6 +44,11 @@ void CheckCalendarDate(TDateTime value, const char* what);
 // The N-th WeekDay (1 Monday ... 7 Sunday) of a month; N = 5 in a month that has only four such
 // weekdays gives the last one. False when the month cannot be formed.
 bool NthWeekdayOfMonth(int year, int month, int n, int weekDay, TDateTime& out);
+// The N-th day of a month (1-4; 5 the last) that falls on one of the weekdays of WeekDays (bit 0
+// Monday ... bit 6 Sunday): with Monday to Friday and 5 the month's last weekday, with Saturday
+// and Sunday and 1 its first weekend day. Every month has a fourth such day. False when the month
+// cannot be formed, N is not 1-5 or WeekDays names no weekday.
+bool NthDayOfMonth(int year, int month, int n, uint8_t weekDays, TDateTime& out);
 
 class TRepeatInfo : public TObject {
  public:
@@ -64,7 +69,11 @@ class TRepeatInfo : public TObject {
   uint8_t Day() const { return FDay; }
   uint8_t WeekMask() const { return FWeekMask; }  // bit 0 Monday ... bit 6 Sunday
   uint8_t WeekNumber() const { return FWeekNumber; }  // 1-4, 5 the last
+  // The weekday of an n-th pattern; of one on several weekdays, the first of them.
   uint8_t WeekDay() const { return FWeekDay; }
+  // The weekdays among which an n-th pattern counts its day (bit 0 Monday ... bit 6 Sunday): one
+  // weekday ("the last Friday"), or several ("the last weekday", "the first weekend day").
+  uint8_t NthWeekDays() const { return FNthWeekDays; }
   uint8_t Month() const { return FMonth; }
   uint8_t WeekStart() const { return FWeekStart; }  // 1 Monday ... 7 Sunday
 
@@ -81,7 +90,11 @@ class TRepeatInfo : public TObject {
   void SetDay(uint8_t value);
   void SetWeekMask(uint8_t value);
   void SetWeekNumber(uint8_t value);
+  // Makes the n-th pattern's weekdays that one weekday (none for a value outside 1-7).
   void SetWeekDay(uint8_t value);
+  // Several weekdays for the n-th pattern; WeekDay becomes the first of them. A mask naming no
+  // weekday raises ERecurrenceError.
+  void SetNthWeekDays(uint8_t value);
   void SetMonth(uint8_t value);
   // A weekday outside 1-7 raises ERecurrenceError.
   void SetWeekStart(uint8_t value);
@@ -126,6 +139,7 @@ class TRepeatInfo : public TObject {
   uint8_t FWeekMask = 0;
   uint8_t FWeekNumber = 0;
   uint8_t FWeekDay = 0;
+  uint8_t FNthWeekDays = 0;
   uint8_t FMonth = 0;
   uint8_t FWeekStart = 1;
   mutable std::vector<TDateTime> FDates;

@@ -160,6 +160,15 @@ int TimeOfDayMinutes(TDateTime value) {
   return p.Hour * 60 + p.Minute;
 }
 
+namespace {
+
+// Weekday masks: the model's Monday-first one (bit 0 Monday ... bit 6 Sunday) and the pattern's
+// Sunday-first one (bit 0 Sunday ... bit 6 Saturday).
+uint32_t SundayFirstMask(uint8_t mask) { return ((mask & 0x3Fu) << 1) | ((mask >> 6) & 1u); }
+uint8_t MondayFirstMask(uint32_t mask) { return static_cast<uint8_t>(((mask >> 1) & 0x3Fu) | ((mask & 1u) << 6)); }
+
+}  // namespace
+
 int LowestBitNumber(uint32_t mask) {
   for (int bit = 0; bit < 32; ++bit) {
     if (mask & (1u << bit)) return bit + 1;
@@ -190,8 +199,7 @@ TRecurrenceData SaveToRecurrenceData(const TRepeatInfo& info, TDateTime start, T
   }
   switch (info.RepeatType()) {
     case rtWeekly:
-      // Monday-first to Sunday-first: Monday ... Saturday move up one bit, Sunday becomes bit 0.
-      data.PatternValue = ((info.WeekMask() & 0x3Fu) << 1) | ((info.WeekMask() >> 6) & 1u);
+      data.PatternValue = SundayFirstMask(info.WeekMask());
       break;
     case rtMonthly1:
     case rtYearly1:
@@ -199,7 +207,9 @@ TRecurrenceData SaveToRecurrenceData(const TRepeatInfo& info, TDateTime start, T
       break;
     case rtMonthly2:
     case rtYearly2:
-      data.PatternValue = 1u << (CheckedByte(info.WeekDay(), 1, 7, "weekday") % 7);
+      // The weekdays among which the n-th day is counted: one, or several ("the last weekday").
+      if ((info.NthWeekDays() & 0x7F) == 0) throw ERecurrenceError("An n-th day of the month on no weekday");
+      data.PatternValue = SundayFirstMask(info.NthWeekDays());
       data.WeekNumber = info.WeekNumber();
       break;
     case rtDaily:
@@ -326,8 +336,7 @@ void LoadFromRecurrenceData(const TRecurrenceData& data, TRepeatInfo& info) {
   auto type = static_cast<TRepeatType>(data.Kind);
   info.SetRepeatType(type);
   if (type == rtWeekly) {
-    // Sunday-first to Monday-first: Sunday (bit 0) becomes bit 6, the others move down one bit.
-    info.SetWeekMask(static_cast<uint8_t>(((data.PatternValue >> 1) & 0x3Fu) | ((data.PatternValue & 1u) << 6)));
+    info.SetWeekMask(MondayFirstMask(data.PatternValue));
   }
   if (data.Kind <= 3) {
     info.SetNumber(CheckedByte(data.Period, 1, 255, "interval"));
@@ -338,9 +347,9 @@ void LoadFromRecurrenceData(const TRecurrenceData& data, TRepeatInfo& info) {
   info.SetWeekStart(firstDOW == 0 ? 7 : firstDOW);  // Sunday 0 is ISO weekday 7
   if (type == rtMonthly1 || type == rtYearly1) info.SetDay(CheckedByte(data.PatternValue, 1, 31, "day"));
   if (type == rtMonthly2 || type == rtYearly2) {
-    int bit = LowestBitNumber(data.PatternValue & 0x7Fu);
-    if (bit == 0) throw ERecurrenceError("Recurrence pattern without a weekday");
-    info.SetWeekDay(static_cast<uint8_t>(bit == 1 ? 7 : bit - 1));
+    // One weekday or several: the n-th day of the month among them.
+    if ((data.PatternValue & 0x7Fu) == 0) throw ERecurrenceError("Recurrence pattern without a weekday");
+    info.SetNthWeekDays(MondayFirstMask(data.PatternValue));
     info.SetWeekNumber(CheckedByte(data.WeekNumber, 1, 5, "week of the month"));
   }
 }

@@ -1,7 +1,9 @@
 #include "caldav/recurrence_rule.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <set>
 
 #include "platform/rtl/format.h"
 #include "platform/rtl/string_list.h"
@@ -106,19 +108,21 @@ std::string WeekMaskCodes(uint8_t mask, std::string_view separator) {
 
 // A new pattern runs Reset; the values already read from the rule stay as read.
 void ChangePatternKeepingFields(TRepeatInfo& info, TRepeatType type) {
-  uint8_t number = info.Number(), month = info.Month(), weekNumber = info.WeekNumber(), weekDay = info.WeekDay();
+  uint8_t number = info.Number(), month = info.Month(), weekNumber = info.WeekNumber(),
+          weekDays = info.NthWeekDays();
   info.SetRepeatType(type);
   info.SetNumber(number);
   info.SetMonth(month);
   info.SetWeekNumber(weekNumber);
-  info.SetWeekDay(weekDay);
+  info.SetNthWeekDays(weekDays);
 }
 
-// One weekday with its place in the month (1-4, 5 or -1 the last; others are not read); turns
-// a pattern on a day of the month (of the year's month) into one on that weekday. The values
-// already read from the rule stay as read.
-void ReadNthWeekday(TRepeatInfo& info, std::string_view code, int ordinal) {
-  info.SetWeekDay(static_cast<uint8_t>(WeekdayFromCode(code)));
+// Weekdays with their place in the month (1-4, 5 or -1 the last; others are not read): of one
+// weekday, "the last Friday"; of several, the n-th of the month's days that fall on one of them
+// ("the last weekday"). Turns a pattern on a day of the month (of the year's month) into one on
+// those weekdays. The values already read from the rule stay as read.
+void ReadNthWeekdays(TRepeatInfo& info, uint8_t weekDays, int ordinal) {
+  info.SetNthWeekDays(weekDays);
   if (ordinal < -1) return;
   info.SetWeekNumber(ordinal == -1 ? 5 : CheckedField(ordinal, 1, 5, "the BYDAY ordinal"));
   if (info.RepeatType() == rtYearly1) ChangePatternKeepingFields(info, rtYearly2);
@@ -180,13 +184,103 @@ std::string WrittenCount(const TRepeatInfo& info) {
   return IntToStr(info.OccurCount());
 }
 
-// A frequency the model has no pattern for (HOURLY, an unknown vCalendar letter, none): the
-// series is taken as the occurrence at its start alone, which is all of it that the model can be
-// sure of.
+// A frequency the model has no pattern for (HOURLY, an unknown vCalendar letter, none), or a rule
+// whose nearest pattern would fall on days the rule does not: the series is taken as the
+// occurrence at its start alone, which is all of it that the model can be sure of.
 void ReadFirstOccurrenceOnly(TRepeatInfo& info) {
   info.SetRepeatType(rtDaily);
   info.SetNumber(1);
   info.SetOccurCount(1);
+}
+
+// The mask of a list of weekday codes without ordinals ("MO,TU,WE"); 0 when an item is none.
+uint8_t PlainWeekdays(std::string_view list) {
+  uint8_t mask = 0;
+  for (const std::string& item : SplitString(list, ',')) {
+    const int k = RRuleWeekdayIndex(item);
+    if (k < 0) return 0;
+    mask |= static_cast<uint8_t>(1u << (k - 1));
+  }
+  return mask;
+}
+
+// The places in the month the n-th patterns hold: the first to fourth and the last (-1).
+bool HeldPlace(int place) { return (place >= 1 && place <= 4) || place == -1; }
+
+// "2TU", "+1MO", "-1FR" with a place the n-th patterns hold.
+bool HeldOrdinalWeekday(std::string_view item) {
+  if (item.size() < 3 || RRuleWeekdayIndex(item.substr(item.size() - 2)) < 0) return false;
+  return HeldPlace(StrToIntDef(item.substr(0, item.size() - 2), 0));
+}
+
+// A day of the month that every month of the series has (of Month, or of every month for 0), or
+// the last day: the model puts a missing day on the month's last, where the rule skips the month.
+bool HeldMonthDay(int day, int month) {
+  if (day == -1) return true;
+  const int shortest = month == 0 || month == 2 ? 28 : DaysInMonth(2001, month);
+  return day >= 1 && day <= shortest;
+}
+
+// The form in which the model writes a day some months lack: "28,29,30" with BYSETPOS=-1.
+bool IsLastOfDaysFrom28(const std::vector<std::string>& days, std::string_view setPos) {
+  if (setPos != "-1" || days.size() < 2) return false;
+  for (size_t i = 0; i < days.size(); ++i)
+    if (StrToIntDef(days[i], 0) != 28 + static_cast<int>(i)) return false;
+  return true;
+}
+
+// How the model holds a rule: exactly; as a part of its dates (where the rule lists several days,
+// n-th weekdays or months, the model holds the series of the first); or not at all, its nearest
+// pattern falling on days the rule does not (a day some months lack, the fifth or the second to
+// last weekday, weekdays without their place in the month, BYWEEKNO, BYYEARDAY, BYHOUR and the
+// like). A start that is no occurrence of the rule is not judged here.
+enum class THold { Exactly, Partly, Not };
+
+THold HoldOfRule(const TStringList& parts, TRepeatType type, TDateTime start) {
+  static const std::set<std::string> kRead = {"FREQ",   "INTERVAL",   "COUNT", "UNTIL",   "WKST",
+                                              "BYMONTH", "BYMONTHDAY", "BYDAY", "BYSETPOS"};
+  for (int i = 0; i < parts.Count(); ++i) {
+    const std::string name = UpperCase(Trim(parts.Names(i)));
+    if (!name.empty() && !kRead.contains(name)) return THold::Not;
+  }
+  const std::string byDay = parts.Values("BYDAY"), byMonthDay = parts.Values("BYMONTHDAY"),
+                    byMonth = parts.Values("BYMONTH"), setPos = parts.Values("BYSETPOS");
+  if (type == rtDaily)
+    return byDay.empty() && byMonthDay.empty() && byMonth.empty() && setPos.empty() ? THold::Exactly : THold::Not;
+  if (type == rtWeekly) {
+    // Weekdays without a place; codes that name no weekday are passed over.
+    const std::vector<std::string> days = SplitString(byDay, ',');
+    const bool places = std::any_of(days.begin(), days.end(), [](const std::string& d) { return d.size() > 2; });
+    return byMonthDay.empty() && byMonth.empty() && setPos.empty() && !places ? THold::Exactly : THold::Not;
+  }
+
+  THold hold = THold::Exactly;
+  int month = 0;  // the month of a yearly series
+  if (type == rtYearly1) {
+    // Without BYMONTH, days and weekdays count in the whole year.
+    if (byMonth.empty() && (!byDay.empty() || !byMonthDay.empty())) return THold::Not;
+    const std::vector<std::string> months = SplitString(byMonth, ',');
+    month = byMonth.empty() ? DecodeDateTime(start).Month : StrToIntDef(months.front(), 0);
+    if (month < 1 || month > 12) return THold::Not;
+    if (months.size() > 1) hold = THold::Partly;
+  } else if (!byMonth.empty()) {
+    return THold::Not;
+  }
+  if (!byDay.empty() && !byMonthDay.empty()) return THold::Not;
+  if (!byMonthDay.empty()) {
+    const std::vector<std::string> days = SplitString(byMonthDay, ',');
+    if (IsLastOfDaysFrom28(days, setPos)) return hold;
+    if (!setPos.empty() || !HeldMonthDay(StrToIntDef(days.front(), 0), month)) return THold::Not;
+    return days.size() > 1 ? THold::Partly : hold;
+  }
+  if (!byDay.empty()) {
+    if (PlainWeekdays(byDay)) return HeldPlace(StrToIntDef(setPos, 0)) ? hold : THold::Not;
+    const std::vector<std::string> days = SplitString(byDay, ',');
+    if (!setPos.empty() || !std::all_of(days.begin(), days.end(), HeldOrdinalWeekday)) return THold::Not;
+    return days.size() > 1 ? THold::Partly : hold;
+  }
+  // On the start's day of the month.
+  return setPos.empty() && HeldMonthDay(DecodeDateTime(start).Day, month) ? hold : THold::Not;
 }
 
 // vCalendar 1.0 rule: a frequency with its interval, the pattern's items, and the end:
@@ -270,6 +364,12 @@ void ParseVCalRule(std::string_view text, TRepeatInfo& info, const TRuleStart& s
   }
 }
 
+// A vCalendar 1.0 rule names the n-th of each weekday it lists, not the n-th among them.
+void RequireOneWeekday(const TRepeatInfo& info) {
+  if (std::popcount(info.NthWeekDays()) > 1)
+    throw ERecurrenceError("An n-th day among several weekdays cannot be written as a vCalendar 1.0 rule");
+}
+
 std::string FormatVCalRule(const TRepeatInfo& info, const TRuleStart& start) {
   std::string number = IntToStr(info.Number());
   std::string out;
@@ -285,6 +385,7 @@ std::string FormatVCalRule(const TRepeatInfo& info, const TRuleStart& start) {
       out = "MD" + number + " " + IntToStr(info.Day());
       break;
     case rtMonthly2:
+      RequireOneWeekday(info);
       out = "MP" + number + " " + (info.WeekNumber() == 5 ? std::string("1-") : IntToStr(info.WeekNumber()) + "+") +
             " " + WeekdayCode(info.WeekDay());
       break;
@@ -292,6 +393,7 @@ std::string FormatVCalRule(const TRepeatInfo& info, const TRuleStart& start) {
       out = "YM" + number + " " + IntToStr(info.Month());
       break;
     case rtYearly2: {
+      RequireOneWeekday(info);
       int year = DecodeDateTime(info.StartDate()).Year;
       TDateTime date;
       if (!NthWeekdayOfMonth(year, info.Month(), info.WeekNumber(), info.WeekDay(), date))
@@ -336,10 +438,14 @@ TDateTime ParseRuleDate(std::string_view value, TDateTime defaultValue) {
 //   FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE,FR;COUNT=10;WKST=SU
 //   FREQ=MONTHLY;BYDAY=-1FR;UNTIL=20241231T225959Z      FREQ=MONTHLY;BYDAY=FR;BYSETPOS=-1
 //   FREQ=YEARLY;INTERVAL=2;BYMONTH=3;BYMONTHDAY=15      FREQ=MONTHLY;BYMONTHDAY=-1
+//   FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1                 (the last weekday)
 // Names are matched without regard to case, values exactly. The model holds a part of what a
-// rule can say; of a rule beyond it (BYDAY=1MO,3MO, BYMONTHDAY=1,15, BYWEEKNO, BYHOUR and the
-// like) it reads the nearest series it holds, and the item keeps the server's line unless the
-// recurrence is edited (TCDItem::SetRepeatRule).
+// rule can say. Of a rule that lists more than it holds (BYDAY=1MO,3MO, BYMONTHDAY=1,15) it
+// reads the series of the first item, a part of the rule's dates, unless a COUNT would carry
+// that series beyond the rule's end; any other rule beyond it (a day some months lack, BYDAY=5FR,
+// BYWEEKNO, BYHOUR and the like), whose nearest series would fall on days the rule does not, is
+// read as the occurrence at its start alone. Either way the item keeps the server's line unless
+// the recurrence is edited (TCDItem::SetRepeatRule).
 void ParseRRule(std::string_view text, TRepeatInfo& info, const TRuleStart& start) {
   TStringList parts = SplitRule(text, ';');
   std::string frequency = parts.Values("FREQ");
@@ -379,10 +485,12 @@ void ParseRRule(std::string_view text, TRepeatInfo& info, const TRuleStart& star
   if (firstDay.size() == 3 || firstDay.size() == 4) {
     // A weekday with an ordinal: "2TU", "-1FR", "+1MO"; of a list of them the first.
     std::string_view view(firstDay);
-    ReadNthWeekday(info, view.substr(view.size() - 2), StrToIntDef(view.substr(0, view.size() - 2), -2));
-  } else if (monthOrYear && byDay.size() == 2 && !setPos.empty()) {
-    // One weekday picked by its place among the month's: "BYDAY=FR;BYSETPOS=-1", the last Friday.
-    ReadNthWeekday(info, byDay, StrToIntDef(setPos, -2));
+    const uint8_t weekDay = static_cast<uint8_t>(WeekdayFromCode(view.substr(view.size() - 2)));
+    ReadNthWeekdays(info, static_cast<uint8_t>(1u << (weekDay - 1)), StrToIntDef(view.substr(0, view.size() - 2), -2));
+  } else if (const uint8_t weekDays = PlainWeekdays(byDay); monthOrYear && weekDays && !setPos.empty()) {
+    // Weekdays and a place among the month's days that fall on them: "BYDAY=FR;BYSETPOS=-1", the
+    // last Friday; "BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", the last weekday.
+    ReadNthWeekdays(info, weekDays, StrToIntDef(setPos, -2));
   } else if (!byDay.empty()) {
     uint8_t mask = 0;
     for (size_t i = 0; i + 2 <= byDay.size(); i += 3) {
@@ -391,6 +499,10 @@ void ParseRRule(std::string_view text, TRepeatInfo& info, const TRuleStart& star
     }
     info.SetWeekMask(mask);
   }
+  // A part of the rule's dates is as good as they get without an end after a count, after which
+  // the model's series would run on beyond the rule's.
+  const THold hold = HoldOfRule(parts, type, info.StartDate());
+  if (hold == THold::Not || (hold == THold::Partly && !count.empty())) ReadFirstOccurrenceOnly(info);
 }
 
 std::string FormatRRule(const TRepeatInfo& info, const TRuleStart& start) {
@@ -406,9 +518,13 @@ std::string FormatRRule(const TRepeatInfo& info, const TRuleStart& start) {
   // A yearly rule every year leaves the interval out.
   if (!yearly || info.Number() > 1) parts.push_back("INTERVAL=" + IntToStr(info.Number()));
   if (type == rtMonthly1 || type == rtYearly1) AppendMonthDay(info, parts);
-  if (type == rtMonthly2 || type == rtYearly2)
-    parts.push_back("BYDAY=" + (info.WeekNumber() == 5 ? std::string("-1") : IntToStr(info.WeekNumber())) +
-                    WeekdayCode(info.WeekDay()));
+  if (type == rtMonthly2 || type == rtYearly2) {
+    const std::string place = info.WeekNumber() == 5 ? std::string("-1") : IntToStr(info.WeekNumber());
+    if (std::popcount(info.NthWeekDays()) > 1)
+      parts.push_back("BYDAY=" + WeekMaskCodes(info.NthWeekDays(), ",") + ";BYSETPOS=" + place);
+    else
+      parts.push_back("BYDAY=" + place + WeekdayCode(info.WeekDay()));
+  }
   // The week start tells which weekdays share a week only when weeks are skipped.
   if (type == rtWeekly && info.Number() > 1 && info.WeekStart() != 1)
     parts.push_back("WKST=" + WeekdayCode(info.WeekStart()));

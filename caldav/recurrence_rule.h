@@ -36,8 +36,9 @@ struct TRuleStart {
 
 // RRULE text when the text contains "FREQ", else vCalendar 1.0 text; an empty text changes
 // nothing. Bad numbers and dates raise EConvertError, a vCalendar rule with too few items
-// EListError. A count below 1 reads as 1; a frequency the model has no pattern for (HOURLY, none)
-// as the occurrence at the start alone.
+// EListError. A count below 1 reads as 1; a frequency the model has no pattern for (HOURLY, none),
+// and a rule whose nearest pattern would fall on days the rule does not (ParseRRule), as the
+// occurrence at the start alone.
 void ParseRepeatRule(std::string_view text, TRepeatInfo& repeatInfo, const TRuleStart& start);
 // A count below 1 raises ERecurrenceError: no text can say it.
 std::string FormatRepeatRule(const TRepeatInfo& repeatInfo, bool vcal10, const TRuleStart& start);

@@ -151,8 +151,9 @@ class TCDContact : public TObject {
   void SetKey(std::unique_ptr<TVCardEmbeddedObject> Value) { FKey.Object = std::move(Value); }
 
   // --- typed lists. Entries are owned by their list; reading by index outside a list is
-  // EListError. Deleting an address, phone number or URL also deletes the other lines named
-  // X-ABLABEL of its group; clearing a list removes no other line.
+  // EListError. Deleting an address, phone number or URL also deletes the other lines of its
+  // group that only describe it (X-ABLABEL, and an address's X-ABADR); clearing a list removes no
+  // other line.
   int AddressesCount() const { return FAddresses.Count(); }
   TVCardAddress* Addresses(int Index) const { return FAddresses.Get(Index); }
   TVCardAddress* NewAddress() { return FAddresses.New(); }
@@ -292,11 +293,13 @@ class TCDContact : public TObject {
   void ParseURL(const TFieldPtr& Field);
   void ParseIM(const TFieldPtr& Field);
 
-  // Deletes the entry with the other lines named X-ABLABEL of its group.
+  // Deletes the entry with the other lines of its group that describe it: its label, and the
+  // country code that Apple's address book gives an address.
   template <typename T>
   void DeleteLabelled(TVCardEntryList<T>& List, const T* Entry) {
     if (List.IndexOf(Entry) < 0) return;
     DeleteOtherFields(Entry->FieldPrefix, "X-ABLABEL");
+    DeleteOtherFields(Entry->FieldPrefix, "X-ABADR");
     List.Delete(Entry);
   }
 

@@ -11,9 +11,9 @@ namespace qb {
 
 namespace {
 
-// Backslashes doubled, "," and ";" escaped; every line break (CR LF, a lone CR or LF, LF CR) is
-// LineBreak.
-std::string Escape(std::string_view S, std::string_view LineBreak) {
+// Backslashes doubled, the characters of Escaped preceded by one; every line break (CR LF, a
+// lone CR or LF, LF CR) is LineBreak.
+std::string Escape(std::string_view S, std::string_view Escaped, std::string_view LineBreak) {
   std::string out;
   out.reserve(S.size());
   for (size_t i = 0; i < S.size(); ++i) {
@@ -25,7 +25,7 @@ std::string Escape(std::string_view S, std::string_view LineBreak) {
       out += LineBreak;
     } else if (c == '\\') {
       out += "\\\\";
-    } else if (c == ';' || c == ',') {
+    } else if (Escaped.find(c) != std::string_view::npos) {
       out += '\\';
       out += c;
     } else {
@@ -37,9 +37,9 @@ std::string Escape(std::string_view S, std::string_view LineBreak) {
 
 }  // namespace
 
-std::string EscapeVCardText(std::string_view S) { return Escape(S, "\\n"); }
+std::string EscapeVCardText(std::string_view S) { return Escape(S, ",;", "\\n"); }
 
-std::string EscapeVCard21Text(std::string_view S) { return Escape(S, "\r\n"); }
+std::string EscapeVCard21Text(std::string_view S) { return Escape(S, ";", "\r\n"); }
 
 std::string UnescapeVCardText(std::string_view S) {
   std::string out;

@@ -14,10 +14,10 @@ namespace qb {
 // semicolons as "\;" (so that a ";" stays inside its part of a structured value); colons stay.
 std::string EscapeVCardText(std::string_view S);
 
-// The same for a vCard 2.1 value, which has no escape for line breaks: they stay (the line is
-// written quoted-printable, a line break as =0D=0A). Commas are escaped as in later versions:
-// servers read a vCard 2.1 text by those versions' rules and keep only what stands before an
-// unescaped comma.
+// The same for a vCard 2.1 value, which knows no escape for commas or line breaks: both stay (the
+// line is written quoted-printable, a line break as =0D=0A). A ";" is escaped, the one escape the
+// version has, so that it stays inside its value; backslashes are doubled, as the card's readers,
+// this one too, take "\\" for one, and a lone one before an "n" would read back as a line break.
 std::string EscapeVCard21Text(std::string_view S);
 
 // "\\" becomes one backslash, "\n" and "\N" a CR LF, "\," a comma, "\;" a semicolon; any other

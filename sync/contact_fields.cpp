@@ -67,42 +67,40 @@ std::string GetURLOfType(const TCDContact& Contact, TVCardURLType URLType) {
 
 void SetPhoneNumberOfType(TCDContact& Contact, const TVCardPhoneAttributes& Include,
                           const TVCardPhoneAttributes& Exclude, const std::string& Number) {
-  int i = IndexOfPhoneNumber(Contact, Include, Exclude);
-  if (Number.empty()) {
-    for (; i >= 0; i = IndexOfPhoneNumber(Contact, Include, Exclude)) Contact.DeletePhoneNumber(i);
-    return;
-  }
-  if (i < 0) {
+  const int i = IndexOfPhoneNumber(Contact, Include, Exclude);
+  if (i >= 0 && Number.empty()) {
+    Contact.DeletePhoneNumber(i);
+  } else if (i >= 0) {
+    Contact.PhoneNumbers(i)->Number = Number;
+  } else if (!Number.empty()) {
     TVCardPhoneNumber* phone = Contact.NewPhoneNumber();
     phone->PhoneAttributes = Include;
     phone->Number = Number;
-    return;
   }
-  Contact.PhoneNumbers(i)->Number = Number;
-  for (int j = Contact.PhoneNumbersCount() - 1; j > i; --j)
-    if (PhoneTypeMatches(Contact.PhoneNumbers(j)->PhoneAttributes, Include, Exclude)) Contact.DeletePhoneNumber(j);
 }
 
 void SetEMailAddressAt(TCDContact& Contact, int Index, const std::string& Address) {
-  if (Address.empty()) {
-    while (Contact.EMailAddressesCount() > Index && Index >= 0) Contact.DeleteEMailAddress(Contact.EMailAddressesCount() - 1);
-    return;
-  }
-  if (Index < Contact.EMailAddressesCount()) {
+  if (Index < 0) return;
+  if (Index < Contact.EMailAddressesCount() && Address.empty()) {
+    const TVCardEMailAddress* email = Contact.EMailAddresses(Index);
+    Contact.DeleteOtherFields(email->FieldPrefix, "X-ABLABEL");
+    Contact.DeleteEMailAddress(email);
+  } else if (Index < Contact.EMailAddressesCount()) {
     Contact.EMailAddresses(Index)->Address = Address;
-    return;
+  } else if (!Address.empty()) {
+    TVCardEMailAddress* email = Contact.NewEMailAddress();
+    email->EMailTypes = TVCardEMailTypes{ematInternet};
+    email->Address = Address;
   }
-  TVCardEMailAddress* email = Contact.NewEMailAddress();
-  email->EMailTypes = TVCardEMailTypes{ematInternet};
-  email->Address = Address;
 }
 
 void SetAddressOfKind(TCDContact& Contact, TVCardAddressAttribute Kind, const std::string& Street,
                       const std::string& City, const std::string& Region, const std::string& PostalCode,
                       const std::string& Country) {
-  int i = IndexOfAddressOfKind(Contact, Kind);
-  if (Street.empty() && City.empty() && Region.empty() && PostalCode.empty() && Country.empty()) {
-    for (; i >= 0; i = IndexOfAddressOfKind(Contact, Kind)) Contact.DeleteAddress(i);
+  const int i = IndexOfAddressOfKind(Contact, Kind);
+  const bool cleared = Street.empty() && City.empty() && Region.empty() && PostalCode.empty() && Country.empty();
+  if (cleared) {
+    if (i >= 0) Contact.DeleteAddress(i);
     return;
   }
   TVCardAddress* address = i >= 0 ? Contact.Addresses(i) : Contact.NewAddress();
@@ -112,26 +110,19 @@ void SetAddressOfKind(TCDContact& Contact, TVCardAddressAttribute Kind, const st
   address->Region = Region;
   address->PostalCode = PostalCode;
   address->Country = Country;
-  if (i < 0) return;
-  for (int j = Contact.AddressesCount() - 1; j > i; --j)
-    if (Contact.Addresses(j)->AddressAttributes.Contains(Kind)) Contact.DeleteAddress(j);
 }
 
 void SetURLOfType(TCDContact& Contact, TVCardURLType URLType, const std::string& URL) {
-  int i = IndexOfURLOfType(Contact, URLType);
-  if (URL.empty()) {
-    for (; i >= 0; i = IndexOfURLOfType(Contact, URLType)) Contact.DeleteURL(i);
-    return;
-  }
-  if (i < 0) {
+  const int i = IndexOfURLOfType(Contact, URLType);
+  if (i >= 0 && URL.empty()) {
+    Contact.DeleteURL(i);
+  } else if (i >= 0) {
+    Contact.URLs(i)->URL = URL;
+  } else if (!URL.empty()) {
     TVCardURL* url = Contact.NewURL();
     url->URLType = URLType;
     url->URL = URL;
-    return;
   }
-  Contact.URLs(i)->URL = URL;
-  for (int j = Contact.URLsCount() - 1; j > i; --j)
-    if (Contact.URLs(j)->URLType == URLType) Contact.DeleteURL(j);
 }
 
 }  // namespace qb

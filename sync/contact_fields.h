@@ -3,9 +3,12 @@
 // phone property, chosen by the number's attributes; e-mail addresses by position; one postal
 // address per kind; one web address per type.
 //
-// Finders give the index of the first match, -1 when none; getters '' when none. The setters
-// keep the first match, update it and remove the later duplicates, so that a field Outlook holds
-// once is held once on the server too.
+// Finders give the index of the first match, -1 when none; getters '' when none: the entry a
+// finder gives is the one Outlook shows in that field. The setters change only that entry: its
+// text in place, or the entry itself deleted when the field was cleared, or a new entry when the
+// field showed none. Entries Outlook never shows (later ones of a kind, grouped phones and web
+// addresses, a fourth e-mail address) belong to other clients and are never touched, nor are the
+// entry's own types and group.
 
 #include <string>
 
@@ -32,21 +35,20 @@ std::string GetPhoneNumberOfType(const TCDContact& Contact, const TVCardPhoneAtt
 std::string GetEMailAddressAt(const TCDContact& Contact, int Index);
 std::string GetURLOfType(const TCDContact& Contact, TVCardURLType URLType);
 
-// An empty Number deletes every ungrouped match. Otherwise the first ungrouped match takes the
-// number (a new one with the attributes Include when there is none), and every later match,
-// grouped or not, goes.
+// The first ungrouped match takes Number (a new number with the attributes Include when there is
+// none); an empty Number deletes that match alone.
 void SetPhoneNumberOfType(TCDContact& Contact, const TVCardPhoneAttributes& Include,
                           const TVCardPhoneAttributes& Exclude, const std::string& Number);
-// An empty Address deletes the addresses from Index to the end. Otherwise address Index takes it,
-// or a new Internet address is appended when there is no address Index.
+// Address Index takes Address, or a new Internet address is appended when there is no address
+// Index; an empty Address deletes address Index alone, with the label lines of its group.
 void SetEMailAddressAt(TCDContact& Contact, int Index, const std::string& Address);
-// Five empty texts delete every address of the kind. Otherwise the first one takes the five
-// fields (a new one of the kind when there is none) and every later one goes; its post-office
-// box and extended address stay.
+// The first address of the kind takes the five fields (a new one of the kind when there is
+// none), keeping its post-office box and extended address; five empty texts delete that address
+// alone.
 void SetAddressOfKind(TCDContact& Contact, TVCardAddressAttribute Kind, const std::string& Street,
                       const std::string& City, const std::string& Region, const std::string& PostalCode,
                       const std::string& Country);
-// As SetPhoneNumberOfType, the type alone telling the later duplicates.
+// As SetPhoneNumberOfType, for the first ungrouped URL of the type.
 void SetURLOfType(TCDContact& Contact, TVCardURLType URLType, const std::string& URL);
 
 }  // namespace qb

@@ -61,11 +61,57 @@ std::array<ULONG, kAddressParts> BusinessAddressTags(TMsgStore& Store) {
   return tags;
 }
 
+using TAddressParts = std::array<std::string, kAddressParts>;
+
+// The street, city, region, postal code and country of the first address of the kind, the one
+// Outlook shows; empty texts for none.
+TAddressParts ShownAddress(const TCDContact& Contact, TVCardAddressAttribute Kind) {
+  const int index = IndexOfAddressOfKind(Contact, Kind);
+  if (index < 0) return {};
+  const TVCardAddress& a = *Contact.Addresses(index);
+  return {a.StreetAddress, a.City, a.Region, a.PostalCode, a.Country};
+}
+
+// What the card shows in each of Outlook's fields, read before an Outlook copy changes anything.
+// A field whose Outlook text is still that text was not edited in Outlook and leaves the card's
+// entries alone; one that differs changes only the entry it shows.
+struct TShownFields {
+  std::array<std::string, kPhoneTable.size()> Phones;
+  std::array<std::string, kEMails.size()> EMails;
+  TAddressParts Home, Business;
+  std::string PersonalHomePage, BusinessHomePage;
+};
+
+TShownFields ShownFields(const TCDContact& Contact) {
+  TShownFields shown;
+  for (size_t i = 0; i < kPhoneTable.size(); ++i)
+    shown.Phones[i] = GetPhoneNumberOfType(Contact, kPhoneTable[i].Include, kPhoneTable[i].Exclude);
+  for (size_t i = 0; i < kEMails.size(); ++i) shown.EMails[i] = GetEMailAddressAt(Contact, static_cast<int>(i));
+  shown.Home = ShownAddress(Contact, tatHome);
+  shown.Business = ShownAddress(Contact, tatWork);
+  shown.PersonalHomePage = GetURLOfType(Contact, utHome);
+  shown.BusinessHomePage = GetURLOfType(Contact, utWork);
+  return shown;
+}
+
 void CopyAddressToContact(const std::vector<SPropValue>& Values, int First, TVCardAddressAttribute Kind,
-                          TCDContact& Contact) {
-  std::array<std::string, kAddressParts> parts;
+                          const TAddressParts& Shown, TCDContact& Contact) {
+  TAddressParts parts;
   for (int i = 0; i < kAddressParts; ++i) parts[i] = PropValueToWide(Values[First + i]);
-  SetAddressOfKind(Contact, Kind, parts[0], parts[1], parts[2], parts[3], parts[4]);
+  if (parts != Shown) SetAddressOfKind(Contact, Kind, parts[0], parts[1], parts[2], parts[3], parts[4]);
+}
+
+// E-mail addresses are shown by their place: the edited ones change in place (or are added)
+// first, then the cleared ones go from the last, so that no deletion moves an address another
+// field still refers to.
+void CopyEMailsToContact(const std::vector<SPropValue>& Values, const TShownFields& Shown, TCDContact& Contact) {
+  const int count = static_cast<int>(kEMails.size());
+  for (int i = 0; i < count; ++i) {
+    const std::string address = PropValueToWide(Values[ccEMail + i]);
+    if (!address.empty() && address != Shown.EMails[i]) SetEMailAddressAt(Contact, i, address);
+  }
+  for (int i = count - 1; i >= 0; --i)
+    if (PropValueToWide(Values[ccEMail + i]).empty() && !Shown.EMails[i].empty()) SetEMailAddressAt(Contact, i, "");
 }
 
 void WriteAddressProps(TMAPIProps& Props, const std::array<ULONG, kAddressParts>& Tags, TVCardAddressAttribute Kind,
@@ -158,13 +204,15 @@ void CopyContactToCDContact(TMsgStore& MsgStore, const std::shared_ptr<IMAPIFold
     // Outlook's only by it stay as the server wrote them.
     const std::string notes = ReadStringProp(values[ccBody], item, PR_BODY_W);
     if (Contact.Notes() != notes + "\r\n") Contact.SetNotes(notes);
+    const TShownFields shown = ShownFields(Contact);
     for (size_t i = 0; i < kPhoneTable.size(); ++i)
-      SetPhoneNumberOfType(Contact, kPhoneTable[i].Include, kPhoneTable[i].Exclude, text(ccPhones + i));
-    for (int i = 0; i < static_cast<int>(kEMails.size()); ++i) SetEMailAddressAt(Contact, i, text(ccEMail + i));
-    CopyAddressToContact(values, ccHomeAddress, tatHome, Contact);
-    CopyAddressToContact(values, ccBusinessAddress, tatWork, Contact);
-    SetURLOfType(Contact, utHome, text(ccPersonalHomePage));
-    SetURLOfType(Contact, utWork, text(ccBusinessHomePage));
+      if (text(ccPhones + i) != shown.Phones[i])
+        SetPhoneNumberOfType(Contact, kPhoneTable[i].Include, kPhoneTable[i].Exclude, text(ccPhones + i));
+    CopyEMailsToContact(values, shown, Contact);
+    CopyAddressToContact(values, ccHomeAddress, tatHome, shown.Home, Contact);
+    CopyAddressToContact(values, ccBusinessAddress, tatWork, shown.Business, Contact);
+    if (text(ccPersonalHomePage) != shown.PersonalHomePage) SetURLOfType(Contact, utHome, text(ccPersonalHomePage));
+    if (text(ccBusinessHomePage) != shown.BusinessHomePage) SetURLOfType(Contact, utWork, text(ccBusinessHomePage));
     CopyPhotoToContact(item, values[ccHasAttach], Contact);
     Contact.SetCategories(CategoriesCommaText(values[ccCategories]));
     Contact.Store(true);

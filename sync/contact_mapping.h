@@ -8,7 +8,10 @@
 // TMAPIProps batch, saved at the end; the photo travels as the contact-photo attachment. The
 // server side is written through the contact model, which keeps every line it does not map: a
 // copy into a contact fetched from the server keeps its UID, its vCard version and every line
-// (BDAY, IMPP, further phones and e-mails, X- lines) that the mapping does not cover.
+// (BDAY, IMPP, further phones and e-mails, X- lines) that the mapping does not cover. Of the
+// phones, e-mail, postal and web addresses, only those whose Outlook field was edited change:
+// what the card showed in each field is read before the copy, and an Outlook field still showing
+// it leaves the card's entries as they are.
 //
 // Failures of a copy routine are logged to the "Sync" log as "Error: " + message + CR LF +
 // "Contact: " + the name, and raised again as a qb::Exception with that text. A photo that

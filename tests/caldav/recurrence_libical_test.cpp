@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -116,6 +117,13 @@ TEST_F(RecurrenceLibicalTest, RuleDatesMatchLibicalBothWays) {
       {"20240120", "FREQ=MONTHLY;INTERVAL=3;BYMONTHDAY=15;COUNT=20"},
       {"20240120", "FREQ=MONTHLY;INTERVAL=3;BYDAY=2TU;COUNT=20"},
       {"20240320", "FREQ=YEARLY;INTERVAL=2;BYMONTH=3;BYMONTHDAY=15;COUNT=10"},
+      // The n-th day among several weekdays.
+      {"20240131", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1"},
+      {"20240601", "FREQ=MONTHLY;BYDAY=SA,SU;BYSETPOS=1;COUNT=40"},
+      {"20240102", "FREQ=MONTHLY;INTERVAL=3;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=2;UNTIL=20301231"},
+      {"20240105", "FREQ=MONTHLY;BYDAY=MO,WE,FR;BYSETPOS=4;COUNT=50"},
+      {"20240329", "FREQ=YEARLY;BYMONTH=3;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1;COUNT=20"},
+      {"20240101", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=-1;COUNT=30"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " " + c.rule);
@@ -126,10 +134,11 @@ TEST_F(RecurrenceLibicalTest, RuleDatesMatchLibicalBothWays) {
   }
 }
 
-// Rules beyond the model, chosen to disagree: the model reads the nearest series it holds, which
-// differs from libical's, and writes for it a rule that libical reads into exactly the model's
-// dates. The server's line itself stays: the text the model writes after the series went through
-// Outlook reads into the same recurrence as the server's rule, so no edit is seen.
+// Rules beyond the model, chosen to disagree: the model reads a part of the rule's dates (the
+// series of a list's first item, or the occurrence at the start alone), never a date the rule
+// does not have, and writes for it a rule that libical reads into exactly the model's dates. The
+// server's line itself stays: the text the model writes after the series went through Outlook
+// reads into the same recurrence as the server's rule, so no edit is seen.
 TEST_F(RecurrenceLibicalTest, RulesBeyondTheModelDisagreeButKeepTheirLine) {
   struct Case {
     const char* start;
@@ -140,13 +149,15 @@ TEST_F(RecurrenceLibicalTest, RulesBeyondTheModelDisagreeButKeepTheirLine) {
       {"20240229", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29"},  // leap years only
       {"20240329", "FREQ=MONTHLY;BYDAY=5FR"},               // months with five Fridays only
       {"20240101", "FREQ=MONTHLY;BYDAY=1MO,3MO"},
-      {"20240131", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1"},
+      {"20240101", "FREQ=MONTHLY;BYDAY=MO,TU"},
+      {"20240130", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-2"},
       {"20240101", "FREQ=MONTHLY;BYMONTHDAY=1,15;COUNT=30"},
+      {"20240101", "FREQ=MONTHLY;BYMONTHDAY=1,15"},
       {"20240119", "FREQ=MONTHLY;BYDAY=-2FR"},
       {"20240101", "FREQ=DAILY;BYDAY=MO,WE;COUNT=50"},
       {"20240513", "FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO"},
       {"20240409", "FREQ=YEARLY;BYYEARDAY=100"},
-      {"20240101", "FREQ=WEEKLY;BYMONTH=1,7;BYDAY=TU"},
+      {"20240102", "FREQ=WEEKLY;BYMONTH=1,7;BYDAY=TU"},
       {"20240110T080000", "FREQ=HOURLY;INTERVAL=5;COUNT=10"},
   };
   for (const auto& c : cases) {
@@ -154,6 +165,9 @@ TEST_F(RecurrenceLibicalTest, RulesBeyondTheModelDisagreeButKeepTheirLine) {
     TReadings r = ReadBothWays(c.rule, c.start);
     EXPECT_NE(r.Ours, r.Libical);
     EXPECT_EQ(r.Ours, r.LibicalOfWritten) << r.Written;
+    const std::vector<TDateTime> all = LibicalDates(c.rule, c.start, 4 * r.Ours.size() + 10);
+    for (TDateTime date : r.Ours)
+      EXPECT_TRUE(std::find(all.begin(), all.end(), date) != all.end()) << FormatDateTime("yyyy-mm-dd", date);
     const TRuleStart start{ParseRuleDate(c.start, 0), true, nullptr};
     EXPECT_TRUE(SameRecurrence(c.rule, test::RuleThroughOutlook(c.rule, start), start));
   }

@@ -100,6 +100,12 @@ TEST_F(RecurrencePatternTest, WritesTheWorkedExamples) {
       {"monthly on the last Friday until a date",
        [](TRepeatInfo& r) { r.SetRepeatType(rtMonthly2), r.SetWeekNumber(5), r.SetEndDate(D(2024, 6, 30)); },
        DT(2024, 1, 26, 14, 0), Minutes(90), 0x200C, 3, 0, 1, {0x20, 5}, 0x2021, 0, 1, D(2024, 6, 30), 840, 930},
+      {"monthly on the last weekday, 6 times: Monday to Friday in the day mask",
+       [](TRepeatInfo& r) { r.SetRepeatType(rtMonthly2), r.SetNthWeekDays(0x1F), r.SetWeekNumber(5), r.SetOccurCount(6); },
+       DT(2024, 1, 31, 14, 0), Minutes(90), 0x200C, 3, 0, 1, {0x3E, 5}, 0x2022, 6, 1, D(2024, 6, 28), 840, 930},
+      {"yearly on the first weekend day of June, 3 times",
+       [](TRepeatInfo& r) { r.SetRepeatType(rtYearly2), r.SetNthWeekDays(0x60), r.SetWeekNumber(1), r.SetOccurCount(3); },
+       DT(2024, 6, 1, 9, 0), Minutes(60), 0x200D, 3, 217440, 12, {0x41, 1}, 0x2022, 3, 1, D(2026, 6, 6), 540, 600},
       {"every 2 months on the 23rd, from February",
        [](TRepeatInfo& r) { r.SetRepeatType(rtMonthly1), r.SetNumber(2), r.SetOccurCount(3); },
        DT(2024, 2, 23, 8, 0), Minutes(15), 0x200C, 2, 44640, 2, {23}, 0x2022, 3, 1, D(2024, 6, 23), 480, 495},
@@ -247,6 +253,14 @@ TEST_F(RecurrencePatternTest, WrittenPatternsReadBackIntoTheSameRecurrence) {
        D(2024, 1, 7)},
       {"weeks from Wednesday", [](TRepeatInfo& r) { r.SetRepeatType(rtWeekly), r.SetWeekStart(3), r.SetOccurCount(2); },
        D(2024, 1, 7)},
+      {"every 2 months on the second weekday",
+       [](TRepeatInfo& r) {
+         r.SetRepeatType(rtMonthly2), r.SetNthWeekDays(0x1F), r.SetWeekNumber(2), r.SetNumber(2), r.SetOccurCount(5);
+       },
+       D(2024, 1, 2)},
+      {"yearly on the last weekend day of March",
+       [](TRepeatInfo& r) { r.SetRepeatType(rtYearly2), r.SetNthWeekDays(0x60), r.SetWeekNumber(5), r.SetOccurCount(4); },
+       D(2024, 3, 31)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,6 +278,7 @@ TEST_F(RecurrencePatternTest, WrittenPatternsReadBackIntoTheSameRecurrence) {
     EXPECT_EQ(back.Day(), original.Day());
     EXPECT_EQ(back.WeekNumber(), original.WeekNumber());
     EXPECT_EQ(back.WeekDay(), original.WeekDay());
+    EXPECT_EQ(back.NthWeekDays(), original.NthWeekDays());
     EXPECT_EQ(back.Month(), original.Month());
     EXPECT_EQ(back.WeekStart(), original.WeekStart());
     EXPECT_EQ(back.GetDate(back.DateCount() - 1), original.GetDate(original.DateCount() - 1));

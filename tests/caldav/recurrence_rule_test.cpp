@@ -79,8 +79,6 @@ TEST_F(RepeatRuleTest, ReadsRRuleAndVCalendarText) {
       // A count below 1 reads as the occurrence at the start alone, never as "no end".
       {"FREQ=DAILY;INTERVAL=x;COUNT=-2", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1"},
       {"FREQ=DAILY;COUNT=0", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1"},
-      {"FREQ=MONTHLY;BYMONTHDAY=-1,15;BYSETPOS=1;WKST=SU",
-       "monthly1 every 1, mask 1, week 1, weekday 1, month 1, day 31, no end, weeks from 7"},
       // The parts the model holds beside the ones above.
       {"FREQ=MONTHLY;BYDAY=FR;BYSETPOS=-1", "monthly2 every 1, mask 1, week 5, weekday 5, month 1, day 1, no end"},
       {"FREQ=MONTHLY;INTERVAL=2;BYSETPOS=2;BYDAY=TU", "monthly2 every 2, mask 1, week 2, weekday 2, month 1, day 1, no end"},
@@ -91,12 +89,17 @@ TEST_F(RepeatRuleTest, ReadsRRuleAndVCalendarText) {
       {"FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=4", "yearly1 every 1, mask 1, week 1, weekday 1, month 4, day 30, no end"},
       {"FREQ=MONTHLY;BYMONTHDAY=28,29,30;BYSETPOS=-1", "monthly1 every 1, mask 1, week 1, weekday 1, month 1, day 30, no end"},
       {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=SU", "weekly every 2, mask 65, week 1, weekday 1, month 1, day 1, no end, weeks from 7"},
-      // Beyond the model: the nearest series it holds.
-      {"FREQ=MONTHLY;BYDAY=1MO,3MO", "monthly2 every 1, mask 1, week 1, weekday 1, month 1, day 1, no end"},
-      {"FREQ=MONTHLY;BYMONTHDAY=29,30;BYSETPOS=-1", "monthly1 every 1, mask 1, week 1, weekday 1, month 1, day 29, no end"},
-      {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", "monthly1 every 1, mask 31, week 1, weekday 1, month 1, day 1, no end"},
-      {"FREQ=MONTHLY;BYMONTHDAY=20,5", "monthly1 every 1, mask 1, week 1, weekday 1, month 1, day 20, no end"},
+      {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", "monthly2 every 1, mask 1, week 5, weekday 1, month 1, day 1, no end"},
       {"FREQ=WEEKLY;BYDAY=SU,XX,SA", "weekly every 1, mask 96, week 1, weekday 1, month 1, day 1, no end"},
+      // Beyond the model: the series of the first of several days, a part of the rule's dates...
+      {"FREQ=MONTHLY;BYDAY=1MO,3MO", "monthly2 every 1, mask 1, week 1, weekday 1, month 1, day 1, no end"},
+      {"FREQ=MONTHLY;BYMONTHDAY=20,5", "monthly1 every 1, mask 1, week 1, weekday 1, month 1, day 20, no end"},
+      // ... or, where the nearest series would fall on days the rule does not, the occurrence at
+      // the start alone.
+      {"FREQ=MONTHLY;BYMONTHDAY=29,30;BYSETPOS=-1", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1"},
+      {"FREQ=MONTHLY;BYMONTHDAY=-1,15;BYSETPOS=1;WKST=SU",
+       "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1, weeks from 7"},
+      {"FREQ=MONTHLY;BYMONTHDAY=20,5;COUNT=4", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1"},
       // A frequency without a pattern here: the occurrence at the start alone.
       {"FREQ=HOURLY;COUNT=3", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1"},
       {"FREQ=daily;INTERVAL=3", "daily every 1, mask 1, week 1, weekday 1, month 1, day 1, count 1"},
@@ -142,13 +145,15 @@ TEST_F(RepeatRuleTest, WritesRRuleAndVCalendarText) {
       {"FREQ=YEARLY;BYMONTH=3;BYDAY=2TU;COUNT=3", false, "FREQ=YEARLY;BYMONTH=3;COUNT=3;BYDAY=2TU",
        "YD1 72 #3"},  // 12 March 2024
       {"FREQ=DAILY", false, "FREQ=DAILY;INTERVAL=1", "D1 #0"},
-      // The model's day of the month is the last day in a shorter month, where BYMONTHDAY skips it.
-      {"FREQ=MONTHLY;INTERVAL=4;BYMONTHDAY=31;COUNT=2", false, "FREQ=MONTHLY;COUNT=2;INTERVAL=4;BYMONTHDAY=-1",
+      // The model's day of the month is the last day in a shorter month, where a plain BYMONTHDAY
+      // skips it: the rule says so.
+      {"FREQ=MONTHLY;INTERVAL=4;BYMONTHDAY=-1;COUNT=2", false, "FREQ=MONTHLY;COUNT=2;INTERVAL=4;BYMONTHDAY=-1",
        "MD4 31 #2"},
-      {"FREQ=MONTHLY;BYMONTHDAY=30;COUNT=3", false,
+      {"FREQ=MONTHLY;BYMONTHDAY=28,29,30;BYSETPOS=-1;COUNT=3", false,
        "FREQ=MONTHLY;COUNT=3;INTERVAL=1;BYMONTHDAY=28,29,30;BYSETPOS=-1", "MD1 30 #3"},
-      {"FREQ=MONTHLY;BYMONTHDAY=29", false, "FREQ=MONTHLY;INTERVAL=1;BYMONTHDAY=28,29;BYSETPOS=-1", "MD1 29 #0"},
-      {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", false, "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1", "YM1 2 #0"},
+      {"FREQ=MONTHLY;BYMONTHDAY=28,29;BYSETPOS=-1", false, "FREQ=MONTHLY;INTERVAL=1;BYMONTHDAY=28,29;BYSETPOS=-1",
+       "MD1 29 #0"},
+      {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1", false, "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1", "YM1 2 #0"},
       {"FREQ=YEARLY;BYMONTH=4;BYMONTHDAY=30", false, "FREQ=YEARLY;BYMONTH=4;BYMONTHDAY=30", "YM1 4 #0"},
       {"FREQ=YEARLY;INTERVAL=3;BYMONTH=3;BYMONTHDAY=15", false, "FREQ=YEARLY;BYMONTH=3;INTERVAL=3;BYMONTHDAY=15",
        "YM3 3 #0"},
@@ -394,6 +399,81 @@ TEST_F(RepeatRuleTest, SameRecurrenceComparesTheModelsReadings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
     EXPECT_EQ(SameRecurrence(c.a, c.b, UTCStart(DT(2024, 1, 1, 9, 30))), c.same);
+  }
+}
+
+// The n-th day among several weekdays, as calendar apps write it with BYSETPOS: read into exactly
+// the rule's dates, and written back as the same rule.
+TEST_F(RepeatRuleTest, WeekdaySetRulesReadIntoTheirDatesAndAreWrittenBack) {
+  struct Case {
+    const char* rule;
+    TDateTime start;
+    std::vector<TDateTime> dates;
+    const char* written;
+  } cases[] = {
+      {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1;COUNT=6", D(2024, 1, 31),  // the last weekday
+       {D(2024, 1, 31), D(2024, 2, 29), D(2024, 3, 29), D(2024, 4, 30), D(2024, 5, 31), D(2024, 6, 28)},
+       "FREQ=MONTHLY;COUNT=6;INTERVAL=1;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1"},
+      {"FREQ=MONTHLY;BYDAY=SA,SU;BYSETPOS=1;COUNT=4", D(2024, 6, 1),  // the first weekend day
+       {D(2024, 6, 1), D(2024, 7, 6), D(2024, 8, 3), D(2024, 9, 1)},
+       "FREQ=MONTHLY;COUNT=4;INTERVAL=1;BYDAY=SA,SU;BYSETPOS=1"},
+      {"FREQ=MONTHLY;INTERVAL=2;BYSETPOS=2;BYDAY=MO,TU,WE,TH,FR;COUNT=4", D(2024, 1, 2),  // the second weekday
+       {D(2024, 1, 2), D(2024, 3, 4), D(2024, 5, 2), D(2024, 7, 2)},
+       "FREQ=MONTHLY;COUNT=4;INTERVAL=2;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=2"},
+      {"FREQ=YEARLY;BYMONTH=3;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1;COUNT=3", D(2024, 3, 29),
+       {D(2024, 3, 29), D(2025, 3, 31), D(2026, 3, 31)},
+       "FREQ=YEARLY;BYMONTH=3;COUNT=3;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1"},
+      {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=-1;COUNT=3", D(2024, 2, 29),  // the last day
+       {D(2024, 2, 29), D(2024, 3, 31), D(2024, 4, 30)},
+       "FREQ=MONTHLY;COUNT=3;INTERVAL=1;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=-1"},
+      {"FREQ=MONTHLY;BYDAY=FR;BYSETPOS=1;UNTIL=20240430", D(2024, 1, 5),  // one weekday stays one
+       {D(2024, 1, 5), D(2024, 2, 2), D(2024, 3, 1), D(2024, 4, 5)},
+       "FREQ=MONTHLY;UNTIL=20240430;INTERVAL=1;BYDAY=1FR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const TRepeatInfo info = Read(c.rule, DateStart(c.start));
+    std::vector<TDateTime> dates;
+    for (int i = 0; i < info.DateCount(); ++i) dates.push_back(info.GetDate(i));
+    EXPECT_EQ(dates, c.dates);
+    EXPECT_EQ(FormatRRule(info, DateStart(c.start)), c.written);
+  }
+}
+
+// A rule whose nearest pattern would fall on days the rule does not is read as the occurrence at
+// its start alone; one that lists more than the pattern holds, as the series of its first item,
+// a part of the rule's dates, unless a count would carry that series past the rule's end.
+TEST_F(RepeatRuleTest, RulesThePatternCannotHoldShowNoDatesTheyDoNotHave) {
+  struct Case {
+    const char* rule;
+    TDateTime start;
+    std::vector<TDateTime> dates;  // the first ones
+  } cases[] = {
+      {"FREQ=MONTHLY;BYDAY=MO,TU", D(2024, 1, 1), {D(2024, 1, 1)}},  // every Monday and Tuesday
+      {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-2", D(2024, 1, 30), {D(2024, 1, 30)}},
+      {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=1,-1", D(2024, 1, 1), {D(2024, 1, 1)}},
+      {"FREQ=MONTHLY;BYDAY=FR;BYSETPOS=5", D(2024, 3, 29), {D(2024, 3, 29)}},
+      {"FREQ=MONTHLY;BYDAY=5FR", D(2024, 3, 29), {D(2024, 3, 29)}},
+      {"FREQ=MONTHLY;BYDAY=-2FR", D(2024, 1, 19), {D(2024, 1, 19)}},
+      {"FREQ=MONTHLY;BYMONTHDAY=31", D(2024, 1, 31), {D(2024, 1, 31)}},
+      {"FREQ=MONTHLY", D(2024, 1, 30), {D(2024, 1, 30)}},
+      {"FREQ=YEARLY", D(2024, 2, 29), {D(2024, 2, 29)}},
+      {"FREQ=YEARLY;BYMONTHDAY=15", D(2024, 1, 15), {D(2024, 1, 15)}},
+      {"FREQ=DAILY;BYDAY=MO,WE;COUNT=50", D(2024, 1, 1), {D(2024, 1, 1)}},
+      {"FREQ=WEEKLY;BYMONTH=1,7;BYDAY=TU", D(2024, 1, 2), {D(2024, 1, 2)}},
+      {"FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO", D(2024, 5, 13), {D(2024, 5, 13)}},
+      {"FREQ=MONTHLY;BYDAY=1MO,3MO;COUNT=10", D(2024, 1, 1), {D(2024, 1, 1)}},
+      {"FREQ=MONTHLY;BYDAY=1MO,3MO", D(2024, 1, 1), {D(2024, 1, 1), D(2024, 2, 5), D(2024, 3, 4)}},
+      {"FREQ=MONTHLY;BYMONTHDAY=1,15;UNTIL=20240331", D(2024, 1, 1), {D(2024, 1, 1), D(2024, 2, 1), D(2024, 3, 1)}},
+      {"FREQ=YEARLY;BYMONTH=1,7;BYMONTHDAY=4", D(2024, 1, 4), {D(2024, 1, 4), D(2025, 1, 4)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const TRepeatInfo info = Read(c.rule, DateStart(c.start));
+    std::vector<TDateTime> dates;
+    for (int i = 0; i < info.DateCount() && dates.size() < c.dates.size() + (c.dates.size() == 1 ? 1 : 0); ++i)
+      dates.push_back(info.GetDate(i));
+    EXPECT_EQ(dates, c.dates);
   }
 }
 

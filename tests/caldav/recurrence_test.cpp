@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/rtl/format.h"
 #include "platform/win/clock.h"
 
 namespace qb {
@@ -310,6 +311,40 @@ TEST(NthWeekdayOfMonth, FindsTheNthAndTheLastWeekday) {
   TDateTime out;
   EXPECT_FALSE(NthWeekdayOfMonth(2024, 0, 1, 1, out));
   EXPECT_FALSE(NthWeekdayOfMonth(2024, 13, 1, 1, out));
+}
+
+TEST(NthDayOfMonth, FindsTheNthAndTheLastDayAmongWeekdays) {
+  constexpr uint8_t kWeekdays = 0x1F, kWeekend = 0x60, kAllDays = 0x7F;
+  struct Case {
+    int year, month, n;
+    uint8_t weekDays;
+    TDateTime expected;
+  } cases[] = {
+      {2024, 3, 5, kWeekdays, D(2024, 3, 29)},  // the 31st is a Sunday: the Friday before
+      {2024, 6, 5, kWeekdays, D(2024, 6, 28)},
+      {2024, 1, 5, kWeekdays, D(2024, 1, 31)},
+      {2024, 6, 1, kWeekdays, D(2024, 6, 3)},   // the 1st is a Saturday
+      {2024, 1, 2, kWeekdays, D(2024, 1, 2)},
+      {2024, 3, 2, kWeekdays, D(2024, 3, 4)},
+      {2024, 7, 1, kWeekend, D(2024, 7, 6)},
+      {2024, 9, 1, kWeekend, D(2024, 9, 1)},
+      {2024, 8, 5, kWeekend, D(2024, 8, 31)},
+      {2024, 2, 4, kWeekend, D(2024, 2, 11)},
+      {2024, 2, 5, kAllDays, D(2024, 2, 29)},  // the last day
+      {2023, 2, 5, kAllDays, D(2023, 2, 28)},
+      {2024, 2, 5, 0x10, D(2024, 2, 23)},      // one weekday: as NthWeekdayOfMonth
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Format("%d-%d n=%d days=%d", {c.year, c.month, c.n, int{c.weekDays}}));
+    TDateTime out = 0;
+    ASSERT_TRUE(NthDayOfMonth(c.year, c.month, c.n, c.weekDays, out));
+    EXPECT_EQ(out, c.expected);
+  }
+  TDateTime out;
+  EXPECT_FALSE(NthDayOfMonth(2024, 13, 1, kWeekdays, out));
+  EXPECT_FALSE(NthDayOfMonth(2024, 1, 0, kWeekdays, out));
+  EXPECT_FALSE(NthDayOfMonth(2024, 1, 6, kWeekdays, out));
+  EXPECT_FALSE(NthDayOfMonth(2024, 1, 1, 0x80, out));  // no weekday
 }
 
 }  // namespace

@@ -304,8 +304,11 @@ TEST_P(ContactStoreRealServerTest, ContactsOfOtherClientsAreStoredAfterAnEdit) {
     ours->SetNotes("Edited; once, \xE2\x82\xAC");
     ours->SetFormattedName("Doe, Jo");
     ASSERT_NO_THROW(ours->Store(false));
-    EXPECT_EQ(Fetch(*ours)->Notes(), "Edited; once, \xE2\x82\xAC");
-    EXPECT_EQ(Fetch(*ours)->FormattedName(), "Doe, Jo");
+    // vCard 2.1 has no escape for a comma, and none is written; Radicale reads the version by the
+    // later versions' rules and keeps only what stands before an unescaped comma.
+    const bool cutAtComma = GetParam() == ServerKind::Radicale && ours->VCardVersion() == "2.1";
+    EXPECT_EQ(Fetch(*ours)->Notes(), cutAtComma ? "Edited; once" : "Edited; once, \xE2\x82\xAC");
+    EXPECT_EQ(Fetch(*ours)->FormattedName(), cutAtComma ? "Doe" : "Doe, Jo");
 
     // The other client stores its text; this client reads what the server keeps of it, edits
     // three fields and stores it: the server then has the edits and nothing else changed, every
@@ -344,7 +347,7 @@ TEST_P(ContactStoreRealServerTest, ContactsOfOtherClientsAreStoredAfterAnEdit) {
     }
     auto stored = Fetch(*contact);
     EXPECT_EQ(Summary(*stored), before);
-    EXPECT_EQ(stored->NickNames(), "Edited, once");
+    EXPECT_EQ(stored->NickNames(), cutAtComma ? "Edited" : "Edited, once");
     if (contact->PhoneNumbersCount() > 0) EXPECT_EQ(stored->PhoneNumbers(0)->Number, "+1 555 0199");
     if (contact->AddressesCount() > 0) EXPECT_EQ(stored->Addresses(0)->City, "New City");
   }

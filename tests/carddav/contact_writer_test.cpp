@@ -142,9 +142,10 @@ TEST(ContactWriterTest, DeletingEntriesTakesTheirLabelsWhereTheyHaveThem) {
   contact->DeletePhoneNumber(contact->PhoneNumbers(0));  // no group: no label goes
   std::vector<std::string> others;
   for (int i = 0; i < contact->OtherFieldsCount(); ++i) others.push_back(contact->OtherFields(i)->vText());
-  EXPECT_THAT(others, ElementsAre("item1.X-ABLABEL:mail", "item4.X-ABADR:de", "X-ABLABEL:ungrouped"));
-  EXPECT_EQ(contact->vCard(), Card({"BEGIN:VCARD", "FN:", "N:;;;;", "item1.X-ABLABEL:mail", "item4.X-ABADR:de",
-                                    "X-ABLABEL:ungrouped", "END:VCARD"}));
+  // An address takes its country code along too.
+  EXPECT_THAT(others, ElementsAre("item1.X-ABLABEL:mail", "X-ABLABEL:ungrouped"));
+  EXPECT_EQ(contact->vCard(),
+            Card({"BEGIN:VCARD", "FN:", "N:;;;;", "item1.X-ABLABEL:mail", "X-ABLABEL:ungrouped", "END:VCARD"}));
 }
 
 TEST(ContactWriterTest, ChangedPropertiesAreWrittenByTheirRules) {
@@ -550,9 +551,16 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"evolution.vcf", "EMAIL", [](TCDContact& c) { c.EMailAddresses(0)->Address = "kai@fjell.example"; },
                   "EMAIL;X-EVOLUTION-UI-SLOT=1;TYPE=WORK:kai@fjell.example"},
         RoundTrip{"org.vcf", "NOTE", [](TCDContact& c) { c.SetNotes("Carrier"); }, "NOTE:Carrier"},
-        // vCard 2.1: the edited line in that version's form, its character set kept.
+        // vCard 2.1: the edited line in that version's form, its character set kept. The version
+        // has no escape for a comma.
         RoundTrip{"outlook21.vcf", "NOTE", [](TCDContact& c) { c.SetNotes("Neue Notiz f\xC3\xBCr J\xC3\xBCrgen, bitte\r\nlesen"); },
-                  "NOTE;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:Neue Notiz f=FCr J=FCrgen\\, bitte=0D=0Alesen"},
+                  "NOTE;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:Neue Notiz f=FCr J=FCrgen, bitte=0D=0Alesen"},
+        RoundTrip{"nokia21.vcf", "NOTE", [](TCDContact& c) { c.SetNotes("Soita iltaisin, ei aamulla; kiitos"); },
+                  "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Soita iltaisin, ei aamulla\\; kiitos"},
+        RoundTrip{"outlook21.vcf", "ORG", [](TCDContact& c) { c.SetOrganization("Brandt, S\xC3\xB6hne; Partner"); },
+                  "ORG;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:Brandt, S=F6hne\\; Partner;Vertrieb"},
+        RoundTrip{"nokia21.vcf", "TITLE", [](TCDContact& c) { c.SetTitle("Myynti, Pohjoinen"); },
+                  "TITLE:Myynti, Pohjoinen"},
         RoundTrip{"outlook21.vcf", "ADR", [](TCDContact& c) { c.Addresses(0)->City = "L\xC3\xBC" "beck"; },
                   "ADR;WORK;PREF;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:;;Hafenstra=DFe 7;L=FCbeck;;20457;Deutschland"},
         RoundTrip{"outlook21.vcf", "TEL", [](TCDContact& c) { c.PhoneNumbers(2)->PhoneAttributes = {tpaCellular}; },

@@ -81,6 +81,13 @@ std::vector<std::string> HostFixture::OutlookTitles(const std::string& Folder) {
   return titles;
 }
 
+std::string HostFixture::OutlookItemID(const std::string& Folder, const std::string& Title) {
+  for (const auto& row : Rows(Store({"items", Folder})))
+    if (row.size() > 4 && row[4] == Title) return row[0];
+  ADD_FAILURE() << "no item " << Title << " in " << Folder;
+  return "";
+}
+
 std::string HostFixture::AddOutlookItem(const std::string& Folder, const std::string& Class,
                                         const std::vector<std::string>& Properties) {
   std::vector<std::string> args{"add", Folder, "--class", Class};

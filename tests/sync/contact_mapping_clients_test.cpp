@@ -59,5 +59,27 @@ TEST_F(ClientContactMapping, AnOutlookEditChangesOnlyItsLine) {
   }
 }
 
+// A card with more than Outlook has fields for (two home addresses, a second home number, a
+// fourth e-mail address, untyped grouped items with their labels): an edit of the home phone,
+// the first e-mail address and the note changes those three lines and nothing else.
+TEST_F(ClientContactMapping, AnOutlookEditKeepsWhatOutlookHasNoFieldFor) {
+  auto contact = Fetch("apple_extra_entries.vcf");
+  const std::string text = contact->vCard();
+  const TSBinary id = IDOf(CopyCDContactToContact(*contact, Store(), Contacts(), nullptr));
+  EditItem(Contacts(), id, [&](TMAPIProps& props) {
+    props.SetProp(PR_HOME_TELEPHONE_NUMBER_W, "+1 503 555 0100");
+    props.SetProp(Store().GetPropertyID(npContactEmail), "chidi@harbor-lines.example");
+    props.SetProp(PR_BODY_W, "Dispatch lead. Call after 6, not before.");
+  });
+  CopyContactToCDContact(Store(), Contacts(), id, *contact);
+  EXPECT_EQ(LineDiff(text, contact->vCard()),
+            "-NOTE:Dispatch lead. Call after 5\\, not before.\n"
+            "-TEL;type=HOME;type=VOICE;type=pref:+1 503 555 0141\n"
+            "-item1.EMAIL;type=INTERNET;type=pref:chidi@harbor.example\n"
+            "+NOTE:Dispatch lead. Call after 6\\, not before.\n"
+            "+TEL;type=HOME;type=VOICE;type=pref:+1 503 555 0100\n"
+            "+item1.EMAIL;type=INTERNET;type=pref:chidi@harbor-lines.example\n");
+}
+
 }  // namespace
 }  // namespace qb::testing

@@ -98,10 +98,11 @@ TEST_F(ContactMapping, PhoneTableFromOutlook) {
   CopyContactToCDContact(Store(), Contacts(), id, *contact);
   std::vector<std::string> numbers;
   for (int i = 0; i < contact->PhoneNumbersCount(); ++i) numbers.push_back(contact->PhoneNumbers(i)->Number);
-  // No mobile number: the plain cellular ones go, the work, iPhone and grouped ones stay; the
-  // first home number takes Outlook's and the second goes; the pager is new.
-  EXPECT_EQ(numbers, (std::vector<std::string>{"c", "d", "e", "F", "P"}));
-  EXPECT_TRUE(contact->PhoneNumbers(4)->PhoneAttributes == TVCardPhoneAttributes{tpaPager});
+  // No mobile number: the plain cellular number Outlook showed goes, the next one, the work,
+  // iPhone and grouped ones stay; the first home number takes Outlook's and the second, which
+  // Outlook never showed, stays; business 2 is what it showed; the pager is new.
+  EXPECT_EQ(numbers, (std::vector<std::string>{"b", "c", "d", "e", "F", "g", "P"}));
+  EXPECT_TRUE(contact->PhoneNumbers(6)->PhoneAttributes == TVCardPhoneAttributes{tpaPager});
 }
 
 TEST_F(ContactMapping, EMailOrderListAndMask) {
@@ -192,11 +193,12 @@ TEST_F(ContactMapping, AddressesAndWebPages) {
   });
   CopyContactToCDContact(Store(), Contacts(), id, *contact);
   // The first work address takes Outlook's, keeping its box and extended address; the second
-  // work address and the home address go.
-  ASSERT_EQ(contact->AddressesCount(), 1);
+  // work address, which Outlook never showed, stays; the cleared home address goes.
+  ASSERT_EQ(contact->AddressesCount(), 2);
   EXPECT_EQ(contact->Addresses(0)->StreetAddress, "New St 9");
   EXPECT_EQ(contact->Addresses(0)->POBox, "Box 7");
   EXPECT_EQ(contact->Addresses(0)->ExtendedAddress, "Floor 2");
+  EXPECT_EQ(contact->Addresses(1)->StreetAddress, "Second St 2");
   ASSERT_EQ(contact->URLsCount(), 2);
   EXPECT_EQ(contact->URLs(0)->URL, "https://grouped.example");
   EXPECT_EQ(contact->URLs(1)->URL, "https://work.example");
