@@ -8,7 +8,7 @@
 #include "caldav/ical_text.h"
 #include "caldav/item_time_zones.h"
 #include "caldav/recurrence_zone.h"
-#include "dav/multistatus.h"
+#include "dav/write_confirmation.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
 #include "foundation/product.h"
@@ -717,14 +717,15 @@ void TCDItem::StoreWith(http::TIdWebDAV& HTTP) {
     HTTP.Request.SetCustomHeader("If-None-Match", "*");
   else if (!FETag.empty())
     HTTP.Request.SetCustomHeader("If-Match", FETag);
+  const std::string replaced = FStored ? FETag : std::string();  // the version this write replaces
   HTTP.Request.ContentType = kContentType;
   std::string answer;
   HTTP.DoRequest("PUT", url, &body, &answer);
-  CheckWriteAnswer(HTTP.Response().Status, answer);
+  TConfirmedPut written = ConfirmPut(HTTP, url, answer, replaced, "BEGIN:VCALENDAR");
   SetHRef(url);
   FStored = true;
-  // The version now on the server; '' when the answer does not name it.
-  FETag = HTTP.Response().ETag();
+  // The version now on the server.
+  FETag = std::move(written.ETag);
 }
 
 void TCDItem::DeleteWith(http::TIdWebDAV& HTTP) { SendDelete(HTTP, ResourceURL()); }

@@ -124,6 +124,7 @@ struct TIdWebDAV::Transfer {
   Clock::time_point Started = Clock::now();
   Clock::time_point LastActivity = Started;
   curl_off_t LastMoved = -1;
+  curl_off_t LastReceived = 0;
   bool TimedOut = false;
   bool TooLarge = false;
   bool Disconnected = false;
@@ -191,7 +192,8 @@ struct TIdWebDAV::Transfer {
   }
 
   // Ends the request when Disconnect was called, or when no byte has moved for ReadTimeout ms
-  // since the connection was made (the connect phase is bounded by ConnectTimeout).
+  // since the connection was made (the connect phase is bounded by ConnectTimeout), nor arrived
+  // on a connection that shares its activity.
   static int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto& t = *static_cast<Transfer*>(user);
     if (t.Owner->disconnects_.load() != t.Generation) {
@@ -205,10 +207,16 @@ struct TIdWebDAV::Transfer {
     }
     curl_off_t connected = 0;
     curl_easy_getinfo(t.Handle, CURLINFO_PRETRANSFER_TIME_T, &connected);
+    const std::shared_ptr<TSharedActivity>& shared = t.Owner->SharedActivity;
+    if (shared && dlnow != t.LastReceived) {
+      t.LastReceived = dlnow;
+      shared->Touch(now);
+    }
+    const auto timeout = std::chrono::milliseconds(t.Owner->ReadTimeout);
     if (connected == 0 || dlnow + ulnow != t.LastMoved) {
       t.LastMoved = dlnow + ulnow;
       t.LastActivity = now;
-    } else if (now - t.LastActivity >= std::chrono::milliseconds(t.Owner->ReadTimeout)) {
+    } else if (now - t.LastActivity >= timeout && (!shared || now - shared->Last() >= timeout)) {
       t.TimedOut = true;
       return 1;
     }

@@ -36,6 +36,8 @@ class HostFixture : public ::testing::TestWithParam<ServerKind> {
   std::vector<std::string> FolderPaths();
   // The subjects of a folder's items, sorted.
   std::vector<std::string> OutlookTitles(const std::string& Folder);
+  // The entry IDs of a folder's items by subject.
+  std::map<std::string, std::string> OutlookIDs(const std::string& Folder);
   // A new Outlook item with these properties; its key.
   std::string AddOutlookItem(const std::string& Folder, const std::string& Class,
                              const std::vector<std::string>& Properties);

@@ -44,6 +44,8 @@ class RealCollection : public TestCollection {
   // The Nth answer of Method is cut off halfway through its body.
   void CutNth(const std::string& method, int n) { proxy_.CutNth(method, n); }
   void ClearFaults() override { proxy_.ClearFaults(); }
+  // The proxy between the passes and the server, for the faults of its own.
+  FaultProxy& Proxy() { return proxy_; }
   void BeforeRun() override { SetServerClock(); }
   void AfterRun() override { DateWrites(); }
 
