@@ -124,7 +124,6 @@ struct TIdWebDAV::Transfer {
   Clock::time_point Started = Clock::now();
   Clock::time_point LastActivity = Started;
   curl_off_t LastMoved = -1;
-  curl_off_t LastReceived = 0;
   bool TimedOut = false;
   bool TooLarge = false;
   bool Disconnected = false;
@@ -143,6 +142,12 @@ struct TIdWebDAV::Transfer {
   }
 
   void AddHeader(const std::string& line) { Headers = curl_slist_append(Headers, line.c_str()); }
+
+  // A byte of an answer arrived; the connections sharing the activity learn it too.
+  void Received() {
+    LastActivity = Clock::now();
+    if (Owner->SharedActivity) Owner->SharedActivity->Touch(LastActivity);
+  }
 
   void NoteChallenge(std::string_view challenge) {
     const std::string_view scheme = challenge.substr(0, challenge.find(' '));
@@ -165,7 +170,7 @@ struct TIdWebDAV::Transfer {
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const std::string_view line = TrimLineEnd(std::string_view(data, size * count));
-    t.LastActivity = Clock::now();
+    t.Received();
     if (line.starts_with("HTTP/")) {
       // A new answer (after a redirect, a challenge or an interim 100) replaces the one before.
       t.Response.Status = {StatusCodeOf(line), std::string(line)};
@@ -182,7 +187,7 @@ struct TIdWebDAV::Transfer {
 
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
-    t.LastActivity = Clock::now();
+    t.Received();
     if (t.Owner->MaxAnswerSize && t.Body.size() + size * count > t.Owner->MaxAnswerSize) {
       t.TooLarge = true;
       return 0;  // ends the transfer
@@ -208,10 +213,6 @@ struct TIdWebDAV::Transfer {
     curl_off_t connected = 0;
     curl_easy_getinfo(t.Handle, CURLINFO_PRETRANSFER_TIME_T, &connected);
     const std::shared_ptr<TSharedActivity>& shared = t.Owner->SharedActivity;
-    if (shared && dlnow != t.LastReceived) {
-      t.LastReceived = dlnow;
-      shared->Touch(now);
-    }
     const auto timeout = std::chrono::milliseconds(t.Owner->ReadTimeout);
     if (connected == 0 || dlnow + ulnow != t.LastMoved) {
       t.LastMoved = dlnow + ulnow;

@@ -73,8 +73,8 @@ class BatchServer : public test::HeldRequests {
 
  private:
   FakeReply Answer(const FakeRequest& r) {
+    const int slot = ++answering_;  // before the requests of a wave meet
     Enter();
-    const int slot = ++answering_;
     Script script;
     {
       std::unique_lock<std::mutex> lock(mutex_);
