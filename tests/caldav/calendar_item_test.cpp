@@ -442,7 +442,11 @@ TEST(CalendarItemTest, TheImmediateStoreSendsTheTextAndGuardsNewResources) {
   using test::FakeReply;
   using test::FakeRequest;
   int answer = 201;
-  test::FakeHttpServer server([&](const FakeRequest&) { return FakeReply::Answer(answer, answer == 412 ? "Precondition Failed" : "Created"); });
+  int version = 0;
+  test::FakeHttpServer server([&](const FakeRequest&) {
+    return FakeReply::Answer(answer, answer == 412 ? "Precondition Failed" : "Created",
+                             {"ETag: \"" + std::to_string(++version) + "\""});
+  });
   TCDCalendar calendar;
   calendar.SetBaseURL(server.URL("/cal/home/"));
   TCDEvent event(&calendar);
@@ -477,7 +481,8 @@ TEST(CalendarItemTest, TheImmediateStoreSendsTheTextAndGuardsNewResources) {
 }
 
 TEST(CalendarItemTest, AReadItemLosesItsLastModifiedLineWhenStored) {
-  test::FakeHttpServer server([](const test::FakeRequest&) { return test::FakeReply::Answer(204, "No Content"); });
+  test::FakeHttpServer server(
+      [](const test::FakeRequest&) { return test::FakeReply::Answer(204, "No Content", {"ETag: \"5\""}); });
   TCDCalendar calendar;
   calendar.SetBaseURL(server.URL("/cal/"));
   TCDEvent event(&calendar);
