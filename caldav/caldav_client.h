@@ -206,10 +206,12 @@ class TCDCalendar : public TObject {
   // "none", else, when Query is not empty, adds its href line to HRefs. Responses for hrefs
   // outside the collection at BaseURL are logged and left out. Since (not 0) drops the
   // responses last modified before it. Stops at the next response once the multiget is
-  // cancelled. Raises when the answer is not a multistatus, and what the XML parser or an
-  // item's reading raises; entries applied so far stay applied.
+  // cancelled. Raises when the answer is not a multistatus, and what the XML parser raises;
+  // entries applied so far stay applied. A resource whose calendar data cannot be read (empty)
+  // raises too, unless Unreadable is given: it is then recorded there, its
+  // entry is left as it was, and the other responses are applied.
   void ParseMultistatus(const std::string& Query, std::string_view Answer, bool DefaultIsEvent,
-                        TDateTime Since, std::string& HRefs);
+                        TDateTime Since, std::string& HRefs, std::vector<TLoadFailure>* Unreadable = nullptr);
 
   // --- parallel multiget and batch store ---
   // Fetch the flagged (GetOnNextMultiget) events, tasks or listed items in calendar-multiget
@@ -220,14 +222,19 @@ class TCDCalendar : public TObject {
   // multistatus or cannot be read, and every resource asked for that its answer left out are
   // recorded (LoadError, LoadErrors) and stay unfetched; MultiGetFromAllItemsETags then starts
   // no more requests and raises "Error loading items" once the running ones are joined,
-  // MultiGetEvents and MultiGetTasks return normally. MultiGetFromAllItemsETags reports its
-  // progress through OnBatchStoreProgress.
+  // MultiGetEvents and MultiGetTasks return normally. A resource whose calendar data cannot be
+  // read is its own failure (UnreadableResources): it stays unfetched, the others load, and no
+  // error is raised for it. A request that waited past its time-out for a server busy with the
+  // others is sent again with fewer at once (dav/dav_batches.h). MultiGetFromAllItemsETags
+  // reports its progress through OnBatchStoreProgress.
   void MultiGetEvents(uint16_t MaxThreads, uint16_t ItemsInThread);
   void MultiGetTasks(uint16_t MaxThreads, uint16_t ItemsInThread);
   void MultiGetFromAllItemsETags(uint16_t MaxThreads, uint16_t ItemsInThread);
   // Whether the last multiget failed to bring a resource, and each failure with its hrefs.
   bool LoadError() const { return FLoadError; }
   const std::vector<TLoadFailure>& LoadErrors() const { return FLoadErrors; }
+  // The resources of the last multiget that came without readable calendar data, each with why.
+  const std::vector<TLoadFailure>& UnreadableResources() const { return FUnreadable; }
 
   // Write (PUT) every event or task flagged ToStore and delete every one flagged ToDelete, one
   // worker each, at most MaxThreads (up to 10) at once (dav/dav_batches.h, RunStoreBatch).
@@ -289,6 +296,8 @@ class TCDCalendar : public TObject {
 
   // The proxy the workers' connections take over.
   TProxySettings ProxySettings() const;
+  // The read time-out of a multiget worker's connection (ms).
+  int MultigetReadTimeout = 20000;
 
   // Every block of traffic of the client's connection (and of the connections that take over
   // its hook), from the thread that runs the request; the handler must be thread-safe.
@@ -361,6 +370,7 @@ class TCDCalendar : public TObject {
   // Written by the coordinating thread only, from the joined workers' results.
   bool FLoadError = false;
   std::vector<TLoadFailure> FLoadErrors;
+  std::vector<TLoadFailure> FUnreadable;
   // Guards, while multiget workers run, the find-or-create of entries by href, the lists and
   // the entries' Loaded flags.
   mutable std::mutex FCriticalSection;

@@ -5,6 +5,7 @@
 
 #include "caldav/caldav_client.h"
 #include "dav/multistatus.h"
+#include "dav/write_confirmation.h"
 #include "platform/rtl/text.h"
 
 namespace qb {

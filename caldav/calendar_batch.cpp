@@ -15,6 +15,7 @@ void TCDCalendar::RunMultiget(std::vector<std::unique_ptr<TElement>>& List, uint
                               uint16_t ItemsInThread, const std::function<bool()>& Pass) {
   FLoadError = false;
   FLoadErrors.clear();
+  FUnreadable.clear();
   RunMultigetBatch(FMultigetThreads, List, FCriticalSection, MaxThreads, ItemsInThread, FCancelMultiget,
                    {.MakeWorker = [this](std::vector<std::string> HRefs) -> std::unique_ptr<TDAVWorker> {
                       return std::make_unique<caldav::TMultigetThread>(*this, std::move(HRefs));
@@ -23,6 +24,7 @@ void TCDCalendar::RunMultiget(std::vector<std::unique_ptr<TElement>>& List, uint
                       FLoadError = true;
                       FLoadErrors.push_back(std::move(Failure));
                     },
+                    .ResourceFailed = [this](TLoadFailure Failure) { FUnreadable.push_back(std::move(Failure)); },
                     .Pass = Pass});
 }
 
@@ -41,6 +43,7 @@ void TCDCalendar::MultiGetTasks(uint16_t MaxThreads, uint16_t ItemsInThread) {
 void TCDCalendar::MultiGetFromAllItemsETags(uint16_t MaxThreads, uint16_t ItemsInThread) {
   FLoadError = false;
   FLoadErrors.clear();
+  FUnreadable.clear();
   FCancelMultiget = false;
   const auto total = static_cast<uint32_t>(
       std::count_if(FItems.begin(), FItems.end(), [](const auto& item) { return item->GetOnNextMultiget(); }));

@@ -8,7 +8,7 @@
 #include "caldav/ical_text.h"
 #include "caldav/item_time_zones.h"
 #include "caldav/recurrence_zone.h"
-#include "dav/multistatus.h"
+#include "dav/write_confirmation.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
 #include "foundation/product.h"
@@ -21,28 +21,6 @@ namespace qb {
 namespace {
 
 constexpr char kNoItemComponent[] = "The calendar text has no VEVENT or VTODO component";
-
-constexpr char kETagBody[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<D:propfind xmlns:D=\"DAV:\">\r\n"
-    "  <D:prop>\r\n"
-    "    <D:getetag/>\r\n"
-    "  </D:prop>\r\n"
-    "</D:propfind>";
-
-// The entity tag that the collection's listing names for the resource at URL (PROPFIND, Depth
-// 0); '' when the answer names none or the request fails: the write itself is done, and a tag
-// that could not be read is as unknown as one the answer did not name.
-std::string ListedETag(http::TIdWebDAV& HTTP, const std::string& URL) {
-  try {
-    const std::unique_ptr<TXMLDocument> answer = TCDCalendar::SendListing(HTTP, "PROPFIND", URL, kETagBody, "0");
-    if (!answer) return {};
-    for (const TDAVResponse& response : MultistatusResponses(*answer))
-      if (response.HasPropstat()) return response.PropText("getetag");
-  } catch (const std::exception&) {
-  }
-  return {};
-}
 
 // A number from 0 to 999999 that sets apart the names of resources and alarms made within the
 // same second. Each thread draws from its own generator.
@@ -739,21 +717,15 @@ void TCDItem::StoreWith(http::TIdWebDAV& HTTP) {
     HTTP.Request.SetCustomHeader("If-None-Match", "*");
   else if (!FETag.empty())
     HTTP.Request.SetCustomHeader("If-Match", FETag);
+  const std::string replaced = FStored ? FETag : std::string();  // the version this write replaces
   HTTP.Request.ContentType = kContentType;
   std::string answer;
   HTTP.DoRequest("PUT", url, &body, &answer);
-  CheckWriteAnswer(HTTP.Response().Status, answer);
+  TConfirmedPut written = ConfirmPut(HTTP, url, answer, replaced, "BEGIN:VCALENDAR");
   SetHRef(url);
   FStored = true;
-  // The version now on the server. A server that changed the text it was sent names no tag in
-  // its answer; the tag is then read as the listing shows it, so that the next run does not
-  // take this write for another client's edit, nor another client's edit for this write.
-  FETag = HTTP.Response().ETag();
-  if (FETag.empty()) {
-    HTTP.Request.RemoveCustomHeader("If-None-Match");
-    HTTP.Request.RemoveCustomHeader("If-Match");
-    FETag = ListedETag(HTTP, url);
-  }
+  // The version now on the server.
+  FETag = std::move(written.ETag);
 }
 
 void TCDItem::DeleteWith(http::TIdWebDAV& HTTP) { SendDelete(HTTP, ResourceURL()); }

@@ -175,12 +175,13 @@ class TCDItem : public TObject {
   // The immediate write on a connection: a new DTSTAMP, no LAST-MODIFIED, SEQUENCE one up, then
   // a PUT of the text to the calendar's BaseURL plus the resource name, with "If-None-Match: *"
   // while the resource is not on the server, else with "If-Match" and the item's entity tag when
-  // it knows one; the item then takes the tag the answer names or, when it names none, the tag
-  // a PROPFIND of the resource lists ('' when that fails or names none). Failures raise as
-  // the connection raises them (a 207 answer fails unless every status in it is 2xx,
-  // dav/multistatus.h); a resource name "", "." or ".." raises EICalError before any request.
+  // it knows one. The write must be confirmed (dav/write_confirmation.h): the item then takes
+  // the entity tag of the answer, or of the resource fetched where the answer left a doubt; an
+  // unconfirmed write raises EUnconfirmedWrite. Failures raise as the connection raises them (a
+  // 207 answer fails unless every status in it is 2xx, dav/multistatus.h); a resource name "",
+  // "." or ".." raises EICalError before any request.
   void StoreWith(http::TIdWebDAV& HTTP);
-  // DELETE of the calendar's BaseURL plus the resource name.
+  // DELETE of the calendar's BaseURL plus the resource name, confirmed (SendDelete).
   void DeleteWith(http::TIdWebDAV& HTTP);
 
  protected:

@@ -166,7 +166,7 @@ void TCDCalendar::ResetItemsStoring() { ResetStoringOf(FItems); }
 //   <response><href>/jo/work/gone.ics</href><status>HTTP/1.1 404 Not Found</status></response>
 // </multistatus>
 void TCDCalendar::ParseMultistatus(const std::string& Query, std::string_view Answer, bool DefaultIsEvent,
-                                   TDateTime Since, std::string& HRefs) {
+                                   TDateTime Since, std::string& HRefs, std::vector<TLoadFailure>* Unreadable) {
   TXMLDocument document;
   document.LoadFromStream(Answer);
   RequireMultistatusRoot(document);
@@ -178,10 +178,16 @@ void TCDCalendar::ParseMultistatus(const std::string& Query, std::string_view An
     SetUsedExtension(ExtensionOf(href));
     if (Since != 0 && lastModified != 0 && lastModified < Since) continue;
     const TXMLNode* data = response.Prop("calendar-data", kCalDAVNamespace);
-    if (data != nullptr || HRefs == "none")
-      ApplyCalendarData(href, lastModified, response.PropText("getetag"), data, DefaultIsEvent);
-    else if (!Query.empty())
+    if (data != nullptr || HRefs == "none") {
+      try {
+        ApplyCalendarData(href, lastModified, response.PropText("getetag"), data, DefaultIsEvent);
+      } catch (const std::exception& e) {
+        if (Unreadable == nullptr) throw;
+        Unreadable->push_back({{href}, TDAVFailure::Other("The calendar data of " + href + " cannot be read: " + e.what())});
+      }
+    } else if (!Query.empty()) {
       HRefs += "    <D:href>" + XMLEncode(href) + "</D:href>\r\n";
+    }
   }
 }
 

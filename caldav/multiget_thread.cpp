@@ -7,7 +7,7 @@
 namespace qb::caldav {
 
 TMultigetThread::TMultigetThread(TCDCalendar& Calendar, std::vector<std::string> HRefs)
-    : TDAVWorker(Calendar.HTTP(), Calendar.ProxySettings(), kConnectTimeout, kReadTimeout),
+    : TDAVWorker(Calendar.HTTP(), Calendar.ProxySettings(), kConnectTimeout, Calendar.MultigetReadTimeout),
       FCalendar(Calendar),
       FHRefs(std::move(HRefs)) {}
 
@@ -31,7 +31,7 @@ void TMultigetThread::Execute() {
   RequireMultistatus(FHTTP.Response().Status);
   if (Terminated() || FCalendar.FCancelMultiget) return;
   std::string collect = "none";
-  FCalendar.ParseMultistatus({}, answer, true, 0, collect);
+  FCalendar.ParseMultistatus({}, answer, true, 0, collect, &FResourceFailures);
 }
 
 }  // namespace qb::caldav

@@ -18,8 +18,7 @@ namespace caldav {
 
 class TMultigetThread : public TDAVWorker {
  public:
-  static constexpr int kConnectTimeout = 10000;  // ms
-  static constexpr int kReadTimeout = 20000;     // ms
+  static constexpr int kConnectTimeout = 10000;  // ms; the read time-out is the calendar's setting
 
   TMultigetThread(TCDCalendar& Calendar, std::vector<std::string> HRefs);
 

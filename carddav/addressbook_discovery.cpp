@@ -6,6 +6,7 @@
 #include "carddav/carddav_client.h"
 #include "dav/discovery.h"
 #include "dav/multistatus.h"
+#include "dav/write_confirmation.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 

@@ -234,13 +234,15 @@ class TCDContact : public TObject {
   // ".vcf", else + a new name + ".vcf"), with "If-None-Match: *" while the contact is not
   // stored (else "If-Match" and its entity tag, when it knows one) and the address book's
   // content type with "; charset=UTF-8". Then HRef is that URL
-  // and the contact is stored; the answer's ETag is kept, and an answer without one is followed
-  // by a GET whose ETag and text the contact takes. An answer outside 2xx raises
+  // and the contact is stored. The write must be confirmed (dav/write_confirmation.h): the
+  // answer's ETag is kept, and where the answer leaves a doubt (no ETag, an HTML page) the
+  // resource is fetched and the contact takes its ETag and text; an unconfirmed write raises
+  // EUnconfirmedWrite. An answer outside 2xx raises
   // http::EIdHTTPProtocolException; a href whose last segment is empty, "." or ".." raises
   // Exception before any request. The condition headers never outlive the call.
   void StoreOn(http::TIdWebDAV& HTTP);
-  // DELETE of BaseURL + the last segment of HRef, with the same refusals as StoreOn; nothing
-  // for a contact without an href.
+  // DELETE of BaseURL + the last segment of HRef, confirmed (SendDelete), with the same
+  // refusals as StoreOn; nothing for a contact without an href.
   void DeleteOn(http::TIdWebDAV& HTTP);
 
   bool ToStore() const { return FToStore; }

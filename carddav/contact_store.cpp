@@ -2,7 +2,7 @@
 
 #include "carddav/addressbook.h"
 #include "carddav/contact.h"
-#include "dav/multistatus.h"
+#include "dav/write_confirmation.h"
 #include "dav/url_helpers.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
@@ -73,24 +73,17 @@ void TCDContact::StoreOn(http::TIdWebDAV& HTTP) {
     HTTP.Request.SetCustomHeader("If-None-Match", "*");
   else if (!FETag.empty())
     HTTP.Request.SetCustomHeader("If-Match", FETag);
+  const std::string replaced = FStored ? FETag : std::string();  // the version this write replaces
   HTTP.Request.ContentType = FAddressbook->UsedMIMEType() + "; charset=UTF-8";
   std::string written;
   HTTP.DoRequest("PUT", url, &body, &written);
-  CheckWriteAnswer(HTTP.Response().Status, written);
+  // Where the answer leaves a doubt, the resource is fetched: the server may also have changed
+  // the text, and the contact takes its version.
+  TConfirmedPut confirmed = ConfirmPut(HTTP, url, written, replaced, "BEGIN:VCARD");
   SetHRef(url);
   FStored = true;
-  if (std::string etag = HTTP.Response().ETag(); !etag.empty()) {
-    FETag = std::move(etag);
-    return;
-  }
-  // No entity tag: the server may have changed the text; take its version. A GET carries no
-  // body, so no content type goes with it.
-  HTTP.Request.RemoveCustomHeader("If-None-Match");
-  HTTP.Request.RemoveCustomHeader("If-Match");
-  std::string answer;
-  HTTP.DoRequest("GET", url, nullptr, &answer);
-  FETag = HTTP.Response().ETag();
-  SetvCard(BytesToUtf8(answer));
+  FETag = std::move(confirmed.ETag);
+  if (confirmed.Text) SetvCard(BytesToUtf8(*confirmed.Text));
 }
 
 void TCDContact::Delete(bool Batch) {

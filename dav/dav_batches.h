@@ -13,12 +13,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "dav/dav_failure.h"
@@ -69,6 +71,9 @@ struct TMultigetBatchHooks {
   std::function<std::unique_ptr<TDAVWorker>(std::vector<std::string> HRefs)> MakeWorker;
   // A request that failed, or resources that its answer did not bring.
   std::function<void(TLoadFailure Failure)> Failed;
+  // A resource whose part of an answer could not be read: its own failure; the others of its
+  // request are fetched.
+  std::function<void(TLoadFailure Failure)> ResourceFailed;
   // Before the first start and after every wake-up, once the ended requests have been judged;
   // False starts nothing more.
   std::function<bool()> Pass;
@@ -77,18 +82,33 @@ struct TMultigetBatchHooks {
 // Fetches the flagged elements of List (GetOnNextMultiget) in requests of at most ItemsInThread
 // hrefs, at most MaxThreads at once (TWorkerPool::RunBatch). Every element of a request must
 // have come with its answer (Loaded set by the client's reader): a failed request, and each
-// element its answer left out, go to Failed, unless the multiget was cancelled meanwhile.
+// element its answer left out, go to Failed, unless the multiget was cancelled meanwhile; a
+// resource the worker could not read goes to ResourceFailed alone.
+// A request that ran out of its read time-out before its answer began, while other requests
+// ran beside it, waited for a server busy with the others: it is no failure of its resources.
+// The pool's allowance is lowered and the request is sent again once fewer run; only a request
+// that waited in vain alone fails.
 // ListLock guards the list and the Loaded flags while the workers run.
 template <class TElement>
 void RunMultigetBatch(TWorkerPool& Pool, const std::vector<std::unique_ptr<TElement>>& List, std::mutex& ListLock,
                       int MaxThreads, size_t ItemsInThread, const std::atomic<bool>& Cancel,
                       const TMultigetBatchHooks& Hooks) {
-  std::unordered_map<const TDAVWorker*, std::vector<TElement*>> batches;  // of the running workers
+  struct TRequest {
+    std::vector<TElement*> Elements;
+    int StartedAmong = 1;  // how many were allowed to run at once when it started
+    bool Crowded = false;  // another request ran beside it
+  };
+  std::unordered_map<const TDAVWorker*, TRequest> running;
+  std::deque<std::vector<TElement*>> again;  // requests to send once more
   size_t cursor = 0;
   const size_t batchSize = std::max<size_t>(ItemsInThread, 1);
+  const int limit = std::clamp(MaxThreads, 1, TWorkerPool::kMaxWorkers);
   Pool.RunBatch(MaxThreads, {.Next = [&]() -> std::unique_ptr<TDAVWorker> {
                                std::vector<TElement*> batch;
-                               {
+                               if (!again.empty()) {
+                                 batch = std::move(again.front());
+                                 again.pop_front();
+                               } else {
                                  // Workers may append entries for hrefs they were not asked for.
                                  std::lock_guard lock(ListLock);
                                  batch = TakeMultigetBatch(List, cursor, batchSize);
@@ -97,19 +117,33 @@ void RunMultigetBatch(TWorkerPool& Pool, const std::vector<std::unique_ptr<TElem
                                std::vector<std::string> hrefs;
                                for (const TElement* element : batch) hrefs.push_back(element->HRef());
                                std::unique_ptr<TDAVWorker> worker = Hooks.MakeWorker(std::move(hrefs));
-                               batches[worker.get()] = std::move(batch);
+                               const bool crowded = !running.empty();
+                               for (auto& entry : running) entry.second.Crowded = true;
+                               running[worker.get()] = {std::move(batch), std::min(limit, Pool.Allowance()), crowded};
                                return worker;
                              },
                              .Ended = [&](TDAVWorker& Worker) {
-                               const std::vector<TElement*> batch = batches.extract(&Worker).mapped();
+                               TRequest request = running.extract(&Worker).mapped();
+                               const std::vector<TElement*>& batch = request.Elements;
+                               if (Worker.TimedOutUnanswered() && request.Crowded && !Cancel) {
+                                 Pool.LowerAllowance(request.StartedAmong);
+                                 again.push_back(std::move(request.Elements));
+                                 return;
+                               }
                                TLoadFailure failure;
                                if (Worker.Failed()) {
                                  failure.Failure = Worker.Failure();
                                  for (const TElement* element : batch) failure.HRefs.push_back(element->HRef());
                                } else if (!Cancel) {
+                                 std::unordered_set<std::string> unreadable;
+                                 for (const TLoadFailure& resource : Worker.ResourceFailures()) {
+                                   unreadable.insert(resource.HRefs.begin(), resource.HRefs.end());
+                                   Hooks.ResourceFailed(resource);
+                                 }
                                  std::lock_guard lock(ListLock);
                                  for (const TElement* element : batch)
-                                   if (!element->Loaded()) failure.HRefs.push_back(element->HRef());
+                                   if (!element->Loaded() && !unreadable.contains(element->HRef()))
+                                     failure.HRefs.push_back(element->HRef());
                                  failure.Failure = TDAVFailure::Other("The server's answer left out " +
                                                                       std::to_string(failure.HRefs.size()) + " of the " +
                                                                       std::to_string(batch.size()) + " resources asked for");

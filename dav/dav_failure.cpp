@@ -10,6 +10,10 @@ TDAVFailure TDAVFailure::FromException(const std::exception_ptr& Failure) {
     failure.FKind = TKind::fkStatus;
     failure.FStatus = e.Status();
     failure.FMessage = e.what();
+  } catch (const http::EIdReadTimeout& e) {
+    failure.FKind = TKind::fkConnection;
+    failure.FReadTimeOut = true;
+    failure.FMessage = e.what();
   } catch (const http::EIdException& e) {
     failure.FKind = TKind::fkConnection;
     failure.FMessage = e.what();

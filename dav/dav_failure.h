@@ -40,11 +40,14 @@ class TDAVFailure {
   bool IsRefused() const;
   // No answer from the server at all.
   bool IsConnectionFailure() const { return FKind == TKind::fkConnection; }
+  // The read time-out: nothing arrived for that long.
+  bool IsReadTimeOut() const { return FReadTimeOut; }
 
  private:
   TKind FKind = TKind::fkNone;
   http::THTTPStatus FStatus;
   std::string FMessage;
+  bool FReadTimeOut = false;
 };
 
 // A multiget request that failed, or resources its answer did not bring: those hrefs stay

@@ -24,6 +24,8 @@ void TDAVWorker::Run() noexcept {
     Execute();
   } catch (...) {
     FFailure = TDAVFailure::FromException(std::current_exception());
+    const http::THTTPStatus& status = FHTTP.Response().Status;
+    FAnswerBegun = status.Code != 0 && !status.IsUnauthorized();
   }
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dav/dav_failure.h"
 #include "foundation/http_setup.h"
@@ -48,6 +49,12 @@ class TDAVWorker {
   bool Failed() const { return FFailure.Failed(); }
   const std::string& ErrorMessage() const { return FFailure.Message(); }
   const TDAVFailure& Failure() const { return FFailure; }
+  // After Run: the job's request ran out of its read time-out before its answer began (nothing
+  // but an authentication challenge had come): the server had not started to answer it.
+  bool TimedOutUnanswered() const { return FFailure.IsReadTimeOut() && !FAnswerBegun; }
+  // After Run: resources of the job that failed alone (their part of the answer could not be
+  // read); the job itself went on with the others.
+  const std::vector<TLoadFailure>& ResourceFailures() const { return FResourceFailures; }
 
   http::TIdWebDAV& HTTP() { return FHTTP; }
 
@@ -62,10 +69,12 @@ class TDAVWorker {
   void CheckTerminated() const;
 
   http::TIdWebDAV FHTTP;
+  std::vector<TLoadFailure> FResourceFailures;
 
  private:
   std::atomic<bool> FTerminated{false};
   TDAVFailure FFailure;
+  bool FAnswerBegun = false;
 };
 
 }  // namespace qb

@@ -119,10 +119,4 @@ void CheckWriteAnswer(const http::THTTPStatus& Status, std::string_view Answer) 
       throw http::EIdHTTPProtocolException(std::move(inner));
 }
 
-void SendDelete(http::TIdWebDAV& HTTP, const std::string& URL) {
-  std::string answer;
-  HTTP.DoRequest("DELETE", URL, nullptr, &answer);
-  CheckWriteAnswer(HTTP.Response().Status, answer);
-}
-
 }  // namespace qb

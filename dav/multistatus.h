@@ -109,7 +109,4 @@ http::THTTPStatus ParseStatusLine(std::string_view Line);
 // 2xx).
 void CheckWriteAnswer(const http::THTTPStatus& Status, std::string_view Answer);
 
-// DELETE of the resource or collection at URL on the connection, its answer checked as a write's.
-void SendDelete(http::TIdWebDAV& HTTP, const std::string& URL);
-
 }  // namespace qb

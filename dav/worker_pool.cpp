@@ -13,6 +13,7 @@ TWorkerPool::~TWorkerPool() {
 void TWorkerPool::RunBatch(int MaxThreads, const TBatchHooks& Hooks) {
   const int limit = std::clamp(MaxThreads, 1, kMaxWorkers);
   const auto event = std::make_shared<win::TAutoResetEvent>();
+  const auto activity = std::make_shared<http::TSharedActivity>();
   bool starting = true;
   std::exception_ptr failure;
   // A hook that raises stops the starting; the batch still drains before the failure leaves.
@@ -35,18 +36,20 @@ void TWorkerPool::RunBatch(int MaxThreads, const TBatchHooks& Hooks) {
       if (Hooks.Pass && !Hooks.Pass()) starting = false;
     });
     guarded([&] {
-      while (starting && Count() < limit) {
+      while (starting && Count() < std::min(limit, Allowance())) {
         std::unique_ptr<TDAVWorker> worker = Hooks.Next();
-        if (!worker) {
-          starting = false;
-          break;
-        }
+        if (!worker) break;
+        worker->HTTP().SharedActivity = activity;
         Launch(std::move(worker), event);
       }
     });
     if (Count() == 0) break;
   }
   if (failure) std::rethrow_exception(failure);
+}
+
+void TWorkerPool::LowerAllowance(int StartedAmong) {
+  FAllowance = std::min(FAllowance.load(), std::max(1, StartedAmong / 2));
 }
 
 void TWorkerPool::Launch(std::unique_ptr<TDAVWorker> Worker,

@@ -42,9 +42,16 @@ void TCalendarSide::KeepKnown(TCDItem& Listed, int32_t ItemType) {
     Listed.SetGetOnNextMultiget(true);
 }
 
+// A resource without readable calendar data fails alone: it stays out of this pass (no pair is
+// made or changed for it) and the next run tries it again.
+void TCalendarSide::LogUnreadable() const {
+  for (const TLoadFailure& failure : FCalendar.UnreadableResources()) SyncLog("Unreadable " + failure.Failure.Message());
+}
+
 void TCalendarSide::FirstFetch() {
   SyncLog("MultiGetFromAllItemsETags");
   FCalendar.MultiGetFromAllItemsETags(kPassMaxThreads, kPassItemsPerRequest);
+  LogUnreadable();
   SyncLog("EventCount " + IntToStr(FCalendar.EventCount()));
   SyncLog("TaskCount " + IntToStr(FCalendar.TaskCount()));
 }
@@ -61,9 +68,11 @@ void TCalendarSide::SecondFetch() {
   SyncLog("Calendar.MultiGetEvents");
   FCalendar.MultiGetEvents(kPassMaxThreads, kPassItemsPerRequest);
   bool failed = FCalendar.LoadError();
+  LogUnreadable();
   SyncLog("Calendar.MultiGetTasks");
   FCalendar.MultiGetTasks(kPassMaxThreads, kPassItemsPerRequest);
   failed = failed || FCalendar.LoadError();
+  LogUnreadable();
   SyncLog("Calendar.MultiGetTasks OK");
   if (failed) throw Exception("Error loading items");
 }

@@ -73,6 +73,9 @@ class TCalendarSide {
   bool Unsent() const;
 
  private:
+  // The resources of the last fetch whose calendar data could not be read, to the Sync log.
+  void LogUnreadable() const;
+
   TCDCalendar& FCalendar;
   TFolder& FFolder;
   TMsgStore& FStore;

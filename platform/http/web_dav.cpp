@@ -165,6 +165,12 @@ struct TIdWebDAV::Transfer {
 
   void AddHeader(const std::string& line) { Headers = curl_slist_append(Headers, line.c_str()); }
 
+  // A byte of an answer arrived; the connections sharing the activity learn it too.
+  void Received() {
+    LastActivity = Clock::now();
+    if (Owner->SharedActivity) Owner->SharedActivity->Touch(LastActivity);
+  }
+
   void NoteChallenge(std::string_view challenge) {
     const std::string_view scheme = challenge.substr(0, challenge.find(' '));
     Challenges.emplace_back(scheme);
@@ -186,7 +192,7 @@ struct TIdWebDAV::Transfer {
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const std::string_view line = TrimLineEnd(std::string_view(data, size * count));
-    t.LastActivity = Clock::now();
+    t.Received();
     if (line.starts_with("HTTP/")) {
       // A new answer (after a redirect, a challenge or an interim 100) replaces the one before.
       t.Response.Status = {StatusCodeOf(line), std::string(line)};
@@ -203,7 +209,7 @@ struct TIdWebDAV::Transfer {
 
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
-    t.LastActivity = Clock::now();
+    t.Received();
     if (t.Owner->MaxAnswerSize && t.Body.size() + size * count > t.Owner->MaxAnswerSize) {
       t.TooLarge = true;
       return 0;  // ends the transfer
@@ -214,7 +220,8 @@ struct TIdWebDAV::Transfer {
 
   // Ends the request when Disconnect was called, when the owner cancelled a safe request, when
   // it has run for TotalTimeout ms, or when no byte has moved for ReadTimeout ms since the
-  // connection was made (the connect phase is bounded by ConnectTimeout).
+  // connection was made (the connect phase is bounded by ConnectTimeout), nor arrived on a
+  // connection that shares its activity.
   static int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto& t = *static_cast<Transfer*>(user);
     if (t.Owner->disconnects_.load() != t.Generation) {
@@ -232,10 +239,12 @@ struct TIdWebDAV::Transfer {
     }
     curl_off_t connected = 0;
     curl_easy_getinfo(t.Handle, CURLINFO_PRETRANSFER_TIME_T, &connected);
+    const std::shared_ptr<TSharedActivity>& shared = t.Owner->SharedActivity;
+    const auto timeout = std::chrono::milliseconds(t.Owner->ReadTimeout);
     if (connected == 0 || dlnow + ulnow != t.LastMoved) {
       t.LastMoved = dlnow + ulnow;
       t.LastActivity = now;
-    } else if (now - t.LastActivity >= std::chrono::milliseconds(t.Owner->ReadTimeout)) {
+    } else if (now - t.LastActivity >= timeout && (!shared || now - shared->Last() >= timeout)) {
       t.TimedOut = true;
       return 1;
     }

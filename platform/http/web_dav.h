@@ -20,6 +20,7 @@
 //   other failures are typed too (errors.h).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -123,6 +124,20 @@ class TAuthSchemes {
   std::map<std::string, std::string> schemes_;
 };
 
+// When an answer's bytes last arrived on any of the connections that share it: connections
+// that wait side by side on one server (the requests of one batch). A server that answers them
+// one at a time is busy, not silent, so the read time-out of a connection that shares it counts
+// only the time that all of them were silent. Safe from several threads at once.
+class TSharedActivity {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void Touch(Clock::time_point when) { last_.store(when.time_since_epoch().count()); }
+  Clock::time_point Last() const { return Clock::time_point(Clock::duration(last_.load())); }
+
+ private:
+  std::atomic<Clock::rep> last_{0};
+};
+
 // Receives every block the connection sends (Sent) or receives, as one line made by
 // TrafficLogLine, with the secrets of its header lines redacted. Called on the thread that
 // runs the request.
@@ -147,6 +162,9 @@ class TIdWebDAV {
   int ConnectTimeout = 30000;  // ms
   // A request fails with EIdReadTimeout when no byte moves for this long (ms).
   int ReadTimeout = 60000;
+  // Shared with the connections that run beside this one for the same server; none: the read
+  // time-out counts this connection's silence alone.
+  std::shared_ptr<TSharedActivity> SharedActivity;
   // The whole request may take at most TotalTimeout ms (failing with EIdReadTimeout) and an
   // answer body may hold at most MaxAnswerSize bytes (failing with EIdException, before more is
   // held); 0 sets no limit.

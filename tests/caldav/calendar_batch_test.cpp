@@ -45,6 +45,10 @@ class BatchServer : public test::HeldRequests {
       return r.Method == "PUT" ? FakeReply::Answer(201, "Created", {"ETag: \"new\""}) : FakeReply::Answer(204, "No Content");
     };
     std::chrono::milliseconds Delay{0};
+    // A server that answers at most Crowd requests at once in time: one that arrives while
+    // Crowd others are being answered is held CrowdDelay more, in silence. 0: none.
+    int Crowd = 0;
+    std::chrono::milliseconds CrowdDelay{0};
     // While set, every request is held (as a stalled server would) until it is cleared.
     bool Gate = false;
   };
@@ -69,6 +73,7 @@ class BatchServer : public test::HeldRequests {
 
  private:
   FakeReply Answer(const FakeRequest& r) {
+    const int slot = ++answering_;  // before the requests of a wave meet
     Enter();
     Script script;
     {
@@ -77,7 +82,9 @@ class BatchServer : public test::HeldRequests {
       script = script_;
     }
     std::this_thread::sleep_for(script.Delay);
+    if (script.Crowd != 0 && slot > script.Crowd) std::this_thread::sleep_for(script.CrowdDelay);
     FakeReply reply = Reply(script, r);
+    --answering_;
     Leave();
     return reply;
   }
@@ -105,6 +112,7 @@ class BatchServer : public test::HeldRequests {
   std::mutex mutex_;
   std::condition_variable changed_;
   Script script_;
+  std::atomic<int> answering_{0};
   FakeHttpServer server_;  // last: stops before the members its handler uses go
 };
 
@@ -263,6 +271,130 @@ TEST_F(CalendarBatchTest, ResourcesAMultigetAnswerLeavesOutAndAnswersThatAreNoMu
   EXPECT_THROW(calendar_.MultiGetFromAllItemsETags(10, 2), Exception);
 }
 
+// A resource whose calendar data is empty is that resource's failure: the others of its
+// request load, and the first fetch of a pass goes on without it.
+TEST_F(CalendarBatchTest, AResourceWithoutReadableCalendarDataFailsAlone) {
+  server_.Edit([](auto& s) {
+    s.Report = [](const std::vector<std::string>& hrefs) {
+      std::string body = "<D:multistatus xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">";
+      for (const auto& href : hrefs) {
+        const std::string data = href == "/c/e1.ics" || href == "/c/e4.ics" ? "" : EventAt(href);
+        body += "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop><D:getetag>\"2\"</D:getetag>"
+                "<C:calendar-data>" + data + "</C:calendar-data></D:prop><D:status>HTTP/1.1 200 OK</D:status>"
+                "</D:propstat></D:response>";
+      }
+      return FakeReply::MultiStatus(body + "</D:multistatus>");
+    };
+    for (int i = 0; i < 6; ++i) s.Listed.push_back("/c/e" + std::to_string(i) + ".ics");
+  });
+  calendar_.LoadAllItemsETags();
+  for (int i = 0; i < calendar_.ItemsCount(); ++i) calendar_.GetItem(i)->SetGetOnNextMultiget(true);
+  ASSERT_NO_THROW(calendar_.MultiGetFromAllItemsETags(10, 3));
+  EXPECT_FALSE(calendar_.LoadError());
+  std::vector<TLoadFailure> unreadable = calendar_.UnreadableResources();
+  ASSERT_EQ(unreadable.size(), 2u);
+  std::sort(unreadable.begin(), unreadable.end(), [](const auto& a, const auto& b) { return a.HRefs < b.HRefs; });
+  EXPECT_THAT(unreadable[0].HRefs, ElementsAre("/c/e1.ics"));
+  EXPECT_THAT(unreadable[0].Failure.Message(), HasSubstr("/c/e1.ics cannot be read: The calendar text is empty"));
+  EXPECT_THAT(unreadable[1].HRefs, ElementsAre("/c/e4.ics"));
+  std::vector<std::string> loaded;
+  for (int i = 0; i < calendar_.EventCount(); ++i) loaded.push_back(calendar_.GetEvent(i)->HRef());
+  std::sort(loaded.begin(), loaded.end());
+  EXPECT_THAT(loaded, ElementsAre("/c/e0.ics", "/c/e2.ics", "/c/e3.ics", "/c/e5.ics"));
+  EXPECT_EQ(calendar_.TaskCount(), 0) << "nothing is made for an unreadable resource";
+}
+
+// A server that falls silent when more than four requests are at it: the two requests that
+// waited in vain beside the others are sent again with fewer at once, and the fetch completes.
+// One that waits in vain even alone fails the fetch.
+TEST_F(CalendarBatchTest, ARequestThatWaitedInVainBesideOthersIsSentAgainWithFewerAtOnce) {
+  calendar_.MultigetReadTimeout = 1000;
+  server_.Edit([](auto& s) {
+    s.Crowd = 4;
+    s.CrowdDelay = std::chrono::milliseconds(3000);
+  });
+  server_.MeetAtOnce(6);
+  AddFlaggedEvents(12);
+  calendar_.MultiGetEvents(10, 2);
+  EXPECT_FALSE(calendar_.LoadError()) << (calendar_.LoadErrors().empty() ? "" : calendar_.LoadErrors()[0].Failure.Message());
+  for (int i = 0; i < 12; ++i) EXPECT_TRUE(calendar_.GetEvent(i)->Loaded()) << i;
+  EXPECT_EQ(server_.Requests("REPORT").size(), 8u) << "six, and two sent again";
+
+  // Alone, there is nothing to wait for: the request fails.
+  server_.MeetAtOnce(0);
+  server_.Edit([](auto& s) { s.Crowd = 0; s.Delay = std::chrono::milliseconds(3000); });
+  for (int i = 0; i < 2; ++i) calendar_.GetEvent(i)->SetGetOnNextMultiget(true);
+  calendar_.MultiGetEvents(10, 2);
+  ASSERT_TRUE(calendar_.LoadError());
+  EXPECT_TRUE(calendar_.LoadErrors()[0].Failure.IsReadTimeOut());
+  EXPECT_EQ(server_.Requests("REPORT").size(), 9u) << "not sent again";
+}
+
+// A write counts as done only when its answer confirms it (the resource's new entity tag, no
+// HTML page) or, where the answer leaves a doubt, the resource itself does; only those writes
+// cost a GET. A login page in front of the server confirms nothing.
+TEST_F(CalendarBatchTest, AWriteIsDoneOnlyWhenItsAnswerOrTheResourceConfirmsIt) {
+  const FakeReply loginPage =
+      FakeReply::Answer(200, "OK", {"Content-Type: text/html", "ETag: \"page\""}, "<!DOCTYPE html><html>Sign in</html>");
+  const FakeReply resource = FakeReply::Answer(200, "OK", {"ETag: \"fetched\"", "Content-Type: text/calendar"},
+                                               test::ItemText("VEVENT", "s0", ""));
+  struct Case {
+    const char* name;
+    bool deletion;
+    FakeReply written;  // the answer to the PUT or DELETE
+    FakeReply fetched;  // the answer to a GET of the resource
+    size_t gets;
+    std::string etag;   // '' when the write must fail
+  } cases[] = {
+      {"PUT answered with its entity tag", false, FakeReply::Answer(201, "Created", {"ETag: \"new\""}), resource, 0, "\"new\""},
+      {"PUT answered without one", false, FakeReply::Answer(204, "No Content"), resource, 1, "\"fetched\""},
+      {"PUT answered by a login page", false, loginPage, loginPage, 1, ""},
+      {"PUT whose resource is missing", false, FakeReply::Answer(204, "No Content"), FakeReply::Answer(404, "Not Found"), 1, ""},
+      {"PUT whose resource kept the replaced version", false, FakeReply::Answer(204, "No Content"),
+       FakeReply::Answer(200, "OK", {"ETag: \"1\""}, test::ItemText("VEVENT", "s0", "")), 1, ""},
+      {"DELETE answered 204", true, FakeReply::Answer(204, "No Content"), resource, 0, "-"},
+      {"DELETE answered 200 with a multistatus", true,
+       FakeReply::Answer(200, "OK", {"Content-Type: text/xml"}, "<multistatus xmlns=\"DAV:\"/>"), resource, 0, "-"},
+      {"DELETE answered by a login page, resource gone", true, loginPage, FakeReply::Answer(404, "Not Found"), 1, "-"},
+      {"DELETE answered by a login page, resource there", true, loginPage, resource, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchServer server;
+    server.Edit([&](auto& s) {
+      s.Write = [&](const FakeRequest& r) { return r.Method == "GET" ? c.fetched : c.written; };
+    });
+    TCDCalendar calendar;
+    calendar.SetBaseURL(server.URL("/c/"));
+    calendar.SetDefaultTimeZone(nullptr);
+    TCDEvent* event = calendar.NewEvent();
+    event->SetiCal(test::ItemText("VEVENT", "s0", ""));
+    event->SetHRef("/c/s0.ics");
+    event->SetETag("\"1\"");
+    if (c.deletion)
+      event->Delete(true);
+    else
+      event->Store(true);
+    const std::string message = c.etag.empty() ? "The server did not confirm the " : "";
+    if (message.empty()) {
+      EXPECT_NO_THROW(calendar.BatchStoreEvents(10));
+    } else {
+      try {
+        calendar.BatchStoreEvents(10);
+        ADD_FAILURE() << "the write counted as done";
+      } catch (const Exception& e) {
+        EXPECT_THAT(e.what(), HasSubstr(message));
+      }
+    }
+    EXPECT_EQ(server.Requests("GET").size(), c.gets);
+    if (!c.etag.empty() && !c.deletion) {
+      EXPECT_EQ(calendar.GetEvent(0)->ETag(), c.etag);
+    } else if (!c.etag.empty()) {
+      EXPECT_EQ(calendar.EventCount(), 0);
+    }
+  }
+}
+
 TEST_F(CalendarBatchTest, TheFirstFetchReportsItsProgressAndCanBeCancelled) {
   server_.Edit([](auto& s) {
     for (int i = 0; i < 6; ++i) s.Listed.push_back("/c/e" + std::to_string(i) + ".ics");
@@ -353,7 +485,7 @@ TEST_F(CalendarBatchTest, TheLastFailedItemIsRaisedOnlyAfterEveryWorkerHasEnded)
     s.Write = [](const FakeRequest& r) {
       if (r.Target == "/c/s3.ics") return FakeReply::Answer(409, "Conflict");
       if (r.Target == "/c/s7.ics") return FakeReply::MultiStatus(test::DAVFixture("xandikos_put_uid_conflict.xml"));
-      return FakeReply::Answer(204, "No Content");
+      return FakeReply::Answer(204, "No Content", {"ETag: \"new\""});
     };
   });
   AddStoredEvents(10);

@@ -442,8 +442,10 @@ TEST(CalendarItemTest, TheImmediateStoreSendsTheTextAndGuardsNewResources) {
   using test::FakeReply;
   using test::FakeRequest;
   int answer = 201;
+  int version = 0;
   test::FakeHttpServer server([&](const FakeRequest&) {
-    return FakeReply::Answer(answer, answer == 412 ? "Precondition Failed" : "Created", {"ETag: \"7\""});
+    return FakeReply::Answer(answer, answer == 412 ? "Precondition Failed" : "Created",
+                             {"ETag: \"" + std::to_string(++version) + "\""});
   });
   TCDCalendar calendar;
   calendar.SetBaseURL(server.URL("/cal/home/"));
@@ -478,42 +480,9 @@ TEST(CalendarItemTest, TheImmediateStoreSendsTheTextAndGuardsNewResources) {
   EXPECT_EQ(event.HRef(), server.URL("/cal/home/") + event.ID());
 }
 
-// A server that changed the text it was sent names no tag in its answer: the item takes the one
-// the collection's listing names, asked for without the write's conditions.
-TEST(CalendarItemTest, AStoreAnsweredWithoutATagTakesTheListedOne) {
-  using test::FakeReply;
-  using test::FakeRequest;
-  const std::string listing =
-      "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>/cal/home/x.ics</D:href>"
-      "<D:propstat><D:prop><D:getetag>\"listed-1\"</D:getetag></D:prop><D:status>HTTP/1.1 200 OK</D:status>"
-      "</D:propstat></D:response></D:multistatus>";
-  bool listingFails = false;
-  test::FakeHttpServer server([&](const FakeRequest& request) {
-    if (request.Method == "PUT") return FakeReply::Answer(201, "Created");
-    if (listingFails) return FakeReply::Answer(500, "Internal Server Error");
-    return FakeReply::Answer(207, "Multi-Status", {"Content-Type: application/xml; charset=utf-8"}, listing);
-  });
-  TCDCalendar calendar;
-  calendar.SetBaseURL(server.URL("/cal/home/"));
-  TCDEvent event(&calendar);
-  event.Store(false);
-  EXPECT_EQ(event.ETag(), "\"listed-1\"");
-  const std::vector<FakeRequest> requests = server.Requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].Method, "PROPFIND");
-  EXPECT_EQ(requests[1].Target, requests[0].Target);
-  EXPECT_EQ(requests[1].Header("Depth"), "0");
-  EXPECT_FALSE(requests[1].HasHeader("If-None-Match"));
-  EXPECT_FALSE(requests[1].HasHeader("If-Match"));
-
-  // The write is done whatever the listing answers; a tag it cannot tell stays unknown.
-  listingFails = true;
-  event.Store(false);
-  EXPECT_EQ(event.ETag(), "");
-}
-
 TEST(CalendarItemTest, AReadItemLosesItsLastModifiedLineWhenStored) {
-  test::FakeHttpServer server([](const test::FakeRequest&) { return test::FakeReply::Answer(204, "No Content"); });
+  test::FakeHttpServer server(
+      [](const test::FakeRequest&) { return test::FakeReply::Answer(204, "No Content", {"ETag: \"5\""}); });
   TCDCalendar calendar;
   calendar.SetBaseURL(server.URL("/cal/"));
   TCDEvent event(&calendar);

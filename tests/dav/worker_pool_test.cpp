@@ -63,6 +63,30 @@ TEST(WorkerPoolTest, ABatchKeepsAtMostMaxThreadsRunningAndEndsWhenAllHaveEnded) 
   }
 }
 
+// A lowered allowance caps the pool's later batches, whatever they ask for, and never rises
+// again; work that Next gives only once earlier jobs have ended is still started.
+TEST(WorkerPoolTest, ALoweredAllowanceCapsLaterBatchesAndLateWorkIsStarted) {
+  http::TIdWebDAV client;
+  TWorkerPool pool;
+  EXPECT_EQ(pool.Allowance(), TWorkerPool::kMaxWorkers);
+  pool.LowerAllowance(6);
+  pool.LowerAllowance(10);
+  EXPECT_EQ(pool.Allowance(), 3);
+  TGauge gauge;
+  int next = 0, ended = 0;
+  pool.RunBatch(10, {.Next = [&]() -> std::unique_ptr<TDAVWorker> {
+                       if (next == 9 || (next == 6 && ended < 6)) return nullptr;
+                       return std::make_unique<TSleepWorker>(client, gauge, next++);
+                     },
+                     .Ended = [&](TDAVWorker&) { ++ended; }});
+  EXPECT_EQ(gauge.Ran, 9);
+  EXPECT_EQ(gauge.Peak(), 3);
+  pool.LowerAllowance(1);
+  EXPECT_EQ(pool.Allowance(), 1);
+  pool.LowerAllowance(10);
+  EXPECT_EQ(pool.Allowance(), 1);
+}
+
 TEST(WorkerPoolTest, FailuresAreRecordedAndARaisingHookDrainsTheBatchFirst) {
   http::TIdWebDAV client;
   TGauge gauge;

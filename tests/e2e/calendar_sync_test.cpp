@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "caldav/caldav_client.h"
 #include "platform/rtl/text.h"
 #include "tests/e2e/end_to_end_fixture.h"
 #include "tests/e2e/text_lines.h"
@@ -155,6 +156,51 @@ TEST_P(CalendarEndToEnd, FaultsEndThePassAndTheNextRunHeals) {
   EXPECT_EQ(ServerTitles(), expected);
   EXPECT_EQ(State().Count(), 15);
   ExpectQuiet();
+}
+
+// A resource whose calendar data comes empty fails alone: the pass goes on with the others,
+// makes nothing for it and says so in its log; once the server gives its text, the next pass
+// brings it too.
+TEST_P(CalendarEndToEnd, AResourceWithEmptyCalendarDataFailsAloneAndTheOthersSynchronise) {
+  for (const char* name : {"first", "broken", "last"})
+    remote_->Put(std::string(name) + ".ics", EventText(name, name, "20240105T100000Z", "20240105T110000Z"));
+  Wait(1min);
+  remote_->Proxy().BlankDataOf("broken.ics");
+  const test::PassRun run = Sync();
+  EXPECT_TRUE(Contains(run.Log, "Unreadable The calendar data of ")) << run.Log;
+  EXPECT_EQ(OutlookTitles(), (std::vector<std::string>{"first", "last"}));
+  EXPECT_EQ(State().Count(), 2);
+
+  remote_->ClearFaults();
+  Wait(1min);
+  Sync();
+  EXPECT_EQ(OutlookTitles(), (std::vector<std::string>{"broken", "first", "last"}));
+  EXPECT_EQ(ServerTitles(), (std::vector<std::string>{"broken", "first", "last"}));
+  ExpectQuiet();
+}
+
+// A server that answers fetches one at a time, each well within the workers' time-out but all
+// of them together not: the requests that wait while it answers the others are not taken for
+// failed, and none is sent twice.
+TEST_P(CalendarEndToEnd, AFetchCompletesOnAServerThatAnswersItsRequestsInTurn) {
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = std::to_string(i);
+    remote_->Put("e" + n + ".ics", EventText("e" + n, "Event " + n, "20240105T100000Z", "20240105T110000Z"));
+  }
+  remote_->Proxy().Serialise("REPORT", 400ms);
+  TCDCalendar calendar;
+  calendar.SetBaseURL(remote_->URL());
+  calendar.SetUserName(server_->User());
+  calendar.SetPassword(server_->Password());
+  calendar.SetDefaultTimeZone(nullptr);
+  calendar.MultigetReadTimeout = 1500;
+  calendar.LoadAllItemsETags();
+  ASSERT_EQ(calendar.ItemsCount(), 12);
+  for (int i = 0; i < calendar.ItemsCount(); ++i) calendar.GetItem(i)->SetGetOnNextMultiget(true);
+  remote_->ResetCounts();
+  calendar.MultiGetFromAllItemsETags(10, 2);  // six requests at once
+  EXPECT_EQ(calendar.EventCount(), 12);
+  EXPECT_EQ(remote_->Count("REPORT"), 6);
 }
 
 // Cyrus refuses a timed event that ends where it starts ("DTEND must occur after DTSTART"):

@@ -73,6 +73,13 @@ std::vector<std::string> HostFixture::FolderPaths() {
   return paths;
 }
 
+std::map<std::string, std::string> HostFixture::OutlookIDs(const std::string& Folder) {
+  std::map<std::string, std::string> ids;
+  for (const auto& row : Rows(Store({"items", Folder})))
+    if (row.size() > 4 && row[0] != "ENTRYID") ids[row[4]] = row[0];
+  return ids;
+}
+
 std::vector<std::string> HostFixture::OutlookTitles(const std::string& Folder) {
   std::vector<std::string> titles;
   for (const auto& row : Rows(Store({"items", Folder})))

@@ -38,6 +38,8 @@ class HostFixture : public ::testing::TestWithParam<ServerKind> {
   std::vector<std::string> OutlookTitles(const std::string& Folder);
   // The entry ID of the folder's item with that subject; fails the test when there is none.
   std::string OutlookItemID(const std::string& Folder, const std::string& Title);
+  // The entry IDs of a folder's items by subject.
+  std::map<std::string, std::string> OutlookIDs(const std::string& Folder);
   // A new Outlook item with these properties; its key.
   std::string AddOutlookItem(const std::string& Folder, const std::string& Class,
                              const std::vector<std::string>& Properties);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -164,6 +165,41 @@ TEST_P(QbHost, AnItemTheServerRefusesIsReportedAndTriedAgainByTheNextRun) {
   const test::ProgramResult again = Sync();
   EXPECT_FALSE(Contains(again.Out, "refused")) << again.Out;
   EXPECT_EQ(account_->Titles(calendar_), (Titles{"Lunch with Bo"}));
+}
+
+// A login portal in front of the server answers every write with "200" and its own page, and
+// lets the rest through. No such write counts as done: the run fails, records nothing, and a
+// later run through a clear way completes each change: the new appointment is not taken for one
+// deleted on the server, the edit arrives, the deletion is not undone.
+TEST_P(QbHost, WritesAnsweredByALoginPageFailTheRunAndTheNextRunCompletesThem) {
+  account_->Put(calendar_, "dentist.ics", EventText("dentist-uid", "Dentist", "20240105T100000Z", "20240105T110000Z"));
+  account_->Put(calendar_, "review.ics", EventText("review-uid", "Review", "20240106T100000Z", "20240106T110000Z"));
+  WriteStandardProfile();
+  Sync();
+  std::map<std::string, std::string> ids = OutlookIDs("Calendar");
+  ASSERT_TRUE(ids.contains("Dentist") && ids.contains("Review"));
+  const std::string profile = ReadProfile();
+
+  std::this_thread::sleep_for(1100ms);  // the edit is later than the run that paired the items
+  AddAppointment("Calendar", "Lunch with Bo", "2024-01-09T12:00:00Z", "2024-01-09T13:00:00Z");
+  Store({"set", ids["Dentist"], "PR_SUBJECT_W=Dentist at 11"});
+  Store({"rm", ids["Review"]});
+  account_->Proxy().AnswerWithLoginPage("PUT");
+  account_->Proxy().AnswerWithLoginPage("DELETE");
+  const test::ProgramResult portal = Host({"--headless", "--sync"});
+  EXPECT_NE(portal.Code, 0) << portal.Out << portal.Err;
+  EXPECT_TRUE(Contains(portal.Err, "The server did not confirm the ")) << portal.Err;
+  EXPECT_EQ(ReadProfile(), profile) << "nothing is recorded as synchronised";
+  EXPECT_EQ(account_->Titles(calendar_), (Titles{"Dentist", "Review"}));
+
+  account_->Proxy().ClearFaults();
+  Sync();
+  EXPECT_EQ(account_->Titles(calendar_), (Titles{"Dentist at 11", "Lunch with Bo"}));
+  EXPECT_EQ(OutlookTitles("Calendar"), (Titles{"Dentist at 11", "Lunch with Bo"}));
+  EXPECT_EQ(OutlookTitles("Deleted Items"), (Titles{"Review"}));
+  account_->Proxy().ResetLog();
+  Sync();
+  ExpectNoWrites("both sides are equal");
 }
 
 TEST_P(QbHost, AnUnknownProfileOrAWrongCommandLineIsAClearFailure) {

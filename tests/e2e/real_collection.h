@@ -50,6 +50,8 @@ class RealCollection : public TestCollection {
     proxy_.DropAnswerHeader(method, header);
   }
   void ClearFaults() override { proxy_.ClearFaults(); }
+  // The proxy between the passes and the server, for the faults of its own.
+  FaultProxy& Proxy() { return proxy_; }
   void BeforeRun() override { SetServerClock(); }
   void AfterRun() override { DateWrites(); }
 

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -33,6 +35,58 @@ std::string RoundTrip(int port, const std::string& request) {
   }
   close(fd);
   return answer;
+}
+
+// The answer with its body replaced by Body (a chunked body is sent whole, with its length).
+std::string WithBody(const std::string& answer, const std::string& body) {
+  const size_t end = answer.find("\r\n\r\n");
+  if (end == std::string::npos) return answer;
+  std::string head;
+  size_t at = 0;
+  while (at < end) {
+    const size_t next = std::min(answer.find("\r\n", at), end);
+    const std::string line = answer.substr(at, next - at);
+    if (strncasecmp(line.c_str(), "Content-Length:", 15) != 0 && strncasecmp(line.c_str(), "Transfer-Encoding:", 18) != 0)
+      head += line + "\r\n";
+    at = next + 2;
+  }
+  return head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The body of a whole answer, its chunks joined when it was sent in chunks.
+std::string BodyOf(const std::string& answer) {
+  const size_t end = answer.find("\r\n\r\n");
+  if (end == std::string::npos) return {};
+  std::string body = answer.substr(end + 4);
+  const std::string head = answer.substr(0, end);
+  if (head.find("chunked") == std::string::npos) return body;
+  std::string joined;
+  for (size_t at = 0; at < body.size();) {
+    const size_t line = body.find("\r\n", at);
+    if (line == std::string::npos) break;
+    const size_t size = std::strtoul(body.c_str() + at, nullptr, 16);
+    if (size == 0) break;
+    joined += body.substr(line + 2, size);
+    at = line + 2 + size + 2;
+  }
+  return joined;
+}
+
+// Empties the content of the first element named *calendar-data or *address-data after the
+// href that ends with Name, in a multistatus body.
+std::string BlankData(std::string body, const std::string& name) {
+  const size_t href = body.find(name + "<");
+  if (href == std::string::npos) return body;
+  for (const char* element : {"calendar-data", "address-data"}) {
+    const size_t open = body.find(element, href);
+    if (open == std::string::npos) continue;
+    const size_t content = body.find('>', open) + 1;
+    const size_t close = body.find("</", content);
+    if (content == 0 || close == std::string::npos) continue;
+    body.erase(content, close - content);
+    break;
+  }
+  return body;
 }
 
 int StatusOf(const std::string& answer) {
@@ -97,11 +151,34 @@ void FaultProxy::Trickle(const std::string& method, const std::string& path, std
   trickles_[{method, path}] = interval;
 }
 
+void FaultProxy::AnswerWithLoginPage(const std::string& method) {
+  std::lock_guard lock(lock_);
+  loginPages_.insert(method);
+}
+
+void FaultProxy::BlankDataOf(const std::string& name) {
+  std::lock_guard lock(lock_);
+  blanked_.insert(name);
+}
+
+void FaultProxy::Serialise(const std::string& method, std::chrono::milliseconds delay) {
+  std::lock_guard lock(lock_);
+  paces_[method] = {delay, true};
+}
+
+void FaultProxy::SlowUnderLoad(const std::string& method, std::chrono::milliseconds delay) {
+  std::lock_guard lock(lock_);
+  paces_[method] = {delay, false};
+}
+
 void FaultProxy::ClearFaults() {
   std::lock_guard lock(lock_);
   faults_.clear();
   droppedHeaders_.clear();
   trickles_.clear();
+  paces_.clear();
+  loginPages_.clear();
+  blanked_.clear();
 }
 
 std::vector<FaultProxy::Exchange> FaultProxy::Log() const {
@@ -143,8 +220,12 @@ void FaultProxy::Record(const FakeRequest& request, int status) {
 FakeReply FaultProxy::Forward(const FakeRequest& request) {
   bool cut = false;
   int failWith = 0;
+  bool loginPage = false;
+  std::set<std::string> blanked;
   if (!upstreamChallenges_ || request.HasHeader("Authorization")) {
     std::lock_guard lock(lock_);
+    loginPage = loginPages_.contains(request.Method);
+    blanked = blanked_;
     for (Fault& fault : faults_[request.Method]) {
       if (fault.Remaining <= 0 || --fault.Remaining > 0) continue;
       if (fault.Status == 0)
@@ -152,6 +233,12 @@ FakeReply FaultProxy::Forward(const FakeRequest& request) {
       else
         failWith = fault.Status;
     }
+  }
+  if (loginPage) {
+    Record(request, 200);
+    return FakeReply::Answer(200, "OK", {"Content-Type: text/html; charset=utf-8"},
+                             "<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body><form method=\"post\">"
+                             "<input name=\"user\"><input name=\"password\" type=\"password\"></form></body></html>\n");
   }
   if (failWith != 0) {
     Record(request, failWith);
@@ -166,14 +253,35 @@ FakeReply FaultProxy::Forward(const FakeRequest& request) {
     out += name + ": " + value + "\r\n";
   }
   out += "Host: 127.0.0.1:" + std::to_string(upstreamPort_) + "\r\nConnection: close\r\n\r\n" + request.Body;
+  std::optional<Pace> pace;
   {
     std::lock_guard lock(lock_);
     ++forwarding_;
+    ++holding_[request.Method];
+    if (const auto found = paces_.find(request.Method); found != paces_.end()) pace = found->second;
+  }
+  std::unique_lock<std::mutex> turn(serial_, std::defer_lock);
+  if (pace && pace->Serial) {
+    turn.lock();
+    std::this_thread::sleep_for(pace->Delay);
+  } else if (pace) {
+    const auto arrived = std::chrono::steady_clock::now();
+    for (;;) {
+      int load;
+      {
+        std::lock_guard lock(lock_);
+        load = holding_[request.Method];
+      }
+      if (std::chrono::steady_clock::now() - arrived >= pace->Delay * load) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
   std::string answer = RoundTrip(upstreamPort_, out);
+  if (turn.owns_lock()) turn.unlock();
   {
     std::lock_guard lock(lock_);
     --forwarding_;
+    --holding_[request.Method];
   }
   Record(request, StatusOf(answer));
   {
@@ -186,6 +294,8 @@ FakeReply FaultProxy::Forward(const FakeRequest& request) {
   const size_t location = answer.find("\r\nLocation: " + upstream);
   if (location != std::string::npos && location < answer.find("\r\n\r\n"))
     answer.replace(location + 12, upstream.size(), "http://127.0.0.1:" + std::to_string(http_.Port()) + "/");
+  for (const std::string& name : blanked)
+    if (answer.find(name + "<") != std::string::npos) answer = WithBody(answer, BlankData(BodyOf(answer), name));
   if (cut) {
     const size_t head = answer.find("\r\n\r\n");
     if (head != std::string::npos) answer.resize(head + 4 + (answer.size() - head - 4) / 2);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,19 @@ class FaultProxy {
   // Every answer to Method for the target Path from now on is forwarded to the client one byte
   // of its body at a time, Interval apart: a server that trickles.
   void Trickle(const std::string& method, const std::string& path, std::chrono::milliseconds interval);
+  // From now on every request of Method is answered by a login page (200, text/html) instead of
+  // being forwarded, as a portal in front of the server answers what it does not let through.
+  void AnswerWithLoginPage(const std::string& method);
+  // From now on the calendar or address data of the resource whose href ends with Name is
+  // emptied in the answers that carry it.
+  void BlankDataOf(const std::string& name);
+  // From now on requests of Method are forwarded one at a time, each held Delay first: a server
+  // that answers them in turn.
+  void Serialise(const std::string& method, std::chrono::milliseconds delay);
+  // From now on a request of Method is held, before it is forwarded, until it has waited Delay
+  // for each request of Method then in the proxy (itself included): a server that slows down
+  // under load and answers all at once.
+  void SlowUnderLoad(const std::string& method, std::chrono::milliseconds delay);
   void ClearFaults();
 
   struct Exchange {
@@ -71,6 +85,15 @@ class FaultProxy {
   std::map<std::string, std::vector<Fault>> faults_;
   std::map<std::string, std::vector<std::string>> droppedHeaders_;  // by method
   std::map<std::pair<std::string, std::string>, std::chrono::milliseconds> trickles_;  // by method and path
+  std::set<std::string> loginPages_;  // methods
+  std::set<std::string> blanked_;     // resource names
+  struct Pace {
+    std::chrono::milliseconds Delay;
+    bool Serial;  // else slow under load
+  };
+  std::map<std::string, Pace> paces_;  // by method
+  std::map<std::string, int> holding_;  // requests of the method in the proxy
+  std::mutex serial_;                   // held while a serialised request is answered
   std::vector<Exchange> log_;
   int forwarding_ = 0;  // requests being forwarded
   std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();

@@ -65,6 +65,7 @@ PassRun PassHarness::RunPass(TSyncStatus* status) {
       TCDCalendar calendar;
       Configure(calendar, collection_->URL(), user_, password_);
       calendar.SetDefaultTimeZone(nullptr);
+      if (multigetReadTimeout_ != 0) calendar.MultigetReadTimeout = multigetReadTimeout_;
       run.Refused = SyncCalendar(calendar, *folder_, state_, use);
     }
   } catch (const std::exception& e) {

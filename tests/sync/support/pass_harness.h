@@ -80,6 +80,8 @@ class PassHarness {
   TestCollection* collection_ = nullptr;
   std::string user_, password_;
   TStringList state_;
+  // The read time-out of the calendar's multiget workers (ms); 0: the client's own.
+  int multigetReadTimeout_ = 0;
 };
 
 }  // namespace qb::test
