@@ -81,6 +81,8 @@ class TSyncParamsList : public TStringList {
     int Failures = 0;
     TDateTime NotBefore = 0;
   };
+  // The planned run, recorded however it ends.
+  void RunPlanned();
   void RecordRun(const std::string& Name, int32_t Interval, TTimerSyncResult Result);
   // The window uses the list: the planned run is looked at again a little later.
   void DeferTimerSync();
@@ -90,6 +92,7 @@ class TSyncParamsList : public TStringList {
   std::unique_ptr<TTimerThread> FTimer;
   mutable std::mutex FTimerLock;  // FTimerSyncParamsFile and FBackOff, shared with the timer thread
   std::string FTimerSyncParamsFile;
+  int32_t FTimerInterval = 0;  // of the planned profile, for its back-off when its file can't be read
   std::map<std::string, TBackOff> FBackOff;  // by profile name in lower case
   std::recursive_mutex FUsersLock;
 };

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -123,7 +125,7 @@ TEST_F(AutomaticRuns, AFailedRunBacksOffUpToTheIntervalAndACompletedRunResetsIt)
     results.pop_front();
     if (result == TTimerSyncResult::tsCompleted) {
       params.LastSync = Now();
-      params.Save();
+      params.SaveRunParts(true);
     }
     return result;
   };
@@ -214,6 +216,41 @@ TEST_F(AutomaticRuns, AProfileDeletedSincePlanningIsNotRunAndOneWithoutAStoreWai
   list.TimerSync();
   EXPECT_EQ(runs, 0);
   ExpectTime(list, Start + kMinute);
+}
+
+// A profile file that became unreadable after the planning (a folder of its name, a link that
+// leads nowhere) fails like a run: logged and planned again after the back-off, never raised out
+// of the handler, where it would end the timer thread and with it the program.
+TEST_F(AutomaticRuns, AProfileFileThatCannotBeReadFailsLikeARunAndIsPlannedAgainLater) {
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases{
+      {"a folder", [](const std::string& file) { std::filesystem::create_directory(file); }},
+      {"a link to itself", [](const std::string& file) { std::filesystem::create_symlink(file, file); }},
+  };
+  for (const auto& [what, spoil] : cases) {
+    SCOPED_TRACE(what);
+    const std::string file = Home + "work.ini";
+    WriteProfile("work", 5, Start - 1);
+    TSyncParamsList list(true);
+    int runs = 0;
+    list.OnTimerSync = [&](TSyncParams&) {
+      ++runs;
+      return TTimerSyncResult::tsCompleted;
+    };
+    list.Load(Home);
+    ASSERT_EQ(list.TimerSyncParamsFile(), file);
+    std::filesystem::remove(file);
+    spoil(file);
+    EXPECT_NO_THROW(list.TimerSync());
+    EXPECT_EQ(runs, 0);
+
+    std::filesystem::remove_all(file);
+    WriteProfile("work", 5, Start - 1);
+    list.Load(Home);
+    ExpectTime(list, Start + kMinute);
+    list.TimerSync();
+    EXPECT_EQ(runs, 1) << "readable again, it runs";
+    std::filesystem::remove(file);
+  }
 }
 
 // On the real clock: the timer thread itself runs an overdue profile.

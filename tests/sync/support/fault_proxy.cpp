@@ -90,12 +90,22 @@ void FaultProxy::CutNth(const std::string& method, int n) { FailNth(method, n, 0
 void FaultProxy::DropAnswerHeader(const std::string& method, const std::string& header) {
   std::lock_guard lock(lock_);
   droppedHeaders_[method].push_back(header);
+void FaultProxy::FailEvery(const std::string& method, const std::string& part, int status) {
+  std::lock_guard lock(lock_);
+  targetFaults_[method].emplace_back(part, status);
+}
+
+void FaultProxy::Delay(const std::string& method, std::chrono::milliseconds delay) {
+  std::lock_guard lock(lock_);
+  delays_[method] = delay;
 }
 
 void FaultProxy::ClearFaults() {
   std::lock_guard lock(lock_);
   faults_.clear();
   droppedHeaders_.clear();
+  targetFaults_.clear();
+  delays_.clear();
 }
 
 std::vector<FaultProxy::Exchange> FaultProxy::Log() const {
@@ -137,6 +147,7 @@ void FaultProxy::Record(const FakeRequest& request, int status) {
 FakeReply FaultProxy::Forward(const FakeRequest& request) {
   bool cut = false;
   int failWith = 0;
+  std::chrono::milliseconds delay{0};
   if (!upstreamChallenges_ || request.HasHeader("Authorization")) {
     std::lock_guard lock(lock_);
     for (Fault& fault : faults_[request.Method]) {
@@ -146,7 +157,11 @@ FakeReply FaultProxy::Forward(const FakeRequest& request) {
       else
         failWith = fault.Status;
     }
+    for (const auto& [part, status] : targetFaults_[request.Method])
+      if (request.Target.find(part) != std::string::npos) failWith = status;
+    if (const auto found = delays_.find(request.Method); found != delays_.end()) delay = found->second;
   }
+  if (delay.count() > 0) std::this_thread::sleep_for(delay);
   if (failWith != 0) {
     Record(request, failWith);
     return FakeReply::Answer(failWith, ReasonOf(failWith), {"Content-Type: text/plain"}, "injected fault");

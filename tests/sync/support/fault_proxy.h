@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ class FaultProxy {
   // The answers to Method lose every header of that name (case-insensitive), as a server's that
   // never sends it. Until ClearFaults.
   void DropAnswerHeader(const std::string& method, const std::string& header);
+  // Every request of Method whose target holds Part (a collection's path) is answered with
+  // Status, until ClearFaults.
+  void FailEvery(const std::string& method, const std::string& part, int status);
+  // Every request of Method waits this long before it is forwarded, until ClearFaults: a run
+  // lasts as long as a test needs.
+  void Delay(const std::string& method, std::chrono::milliseconds delay);
   void ClearFaults();
 
   struct Exchange {
@@ -66,6 +73,8 @@ class FaultProxy {
   mutable std::mutex lock_;
   std::map<std::string, std::vector<Fault>> faults_;
   std::map<std::string, std::vector<std::string>> droppedHeaders_;  // by method
+  std::map<std::string, std::vector<std::pair<std::string, int>>> targetFaults_;  // by method: (part, status)
+  std::map<std::string, std::chrono::milliseconds> delays_;
   std::vector<Exchange> log_;
   int forwarding_ = 0;  // requests being forwarded
   std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();
