@@ -40,6 +40,9 @@ using test::EventText;
 using test::ServerKind;
 using Titles = std::vector<std::string>;
 
+// The file keeps LastSync in whole seconds.
+constexpr double kOneSecond = 1.0 / 86400;
+
 // What one run ended with.
 struct RunResult {
   bool Completed = false;
@@ -223,6 +226,16 @@ class ProfileRun : public ::testing::TestWithParam<ServerKind> {
     for (const auto& entry : std::filesystem::directory_iterator(LogsDir(), ec))
       if (entry.path().filename().string().starts_with("Sync_")) logs.insert(entry.path());
     return logs;
+  }
+  size_t ItemCount(const std::string& path) {
+    std::shared_ptr<mapi::IMAPITable> table;
+    CheckMAPIResult(Folder(path)->Folder()->GetContentsTable(0, table));
+    return qb::testing::AllRows(table, {mapi::PR_ENTRYID}).size();
+  }
+  // The profile's mappings written to its file, as the folders dialog of a window leaves them.
+  void SaveMappings() {
+    params_.MappingsEdited = true;
+    params_.Save();
   }
   // The profile read again from its file, as the next process or automatic run reads it.
   void ReloadProfile() { params_.LoadFromFile(DataDir() + "Work.ini"); }
@@ -494,7 +507,7 @@ TEST_P(ProfileRun, AFailedRunKeepsTheWorkOfTheCollectionsItCompleted) {
   ASSERT_EQ(boxes_.size(), 1u) << failed.Log;
   EXPECT_EQ(OutlookTitles("Calendar/First"), (Titles{"Concert", "Dentist", "Lunch"}));
   ReloadProfile();
-  EXPECT_EQ(params_.LastSync, lastSync) << "the run did not complete";
+  EXPECT_NEAR(params_.LastSync, lastSync, kOneSecond) << "the run did not complete";
 
   Retitle("Calendar/First", "Lunch", "Lunch with Bo");
   account_->Remove(first + "concert.ics");
@@ -521,12 +534,12 @@ TEST_P(ProfileRun, NamelessContactsDoNotDoubleOnRunsThatFailLater) {
     EXPECT_FALSE(Run().Completed);
     ReloadProfile();
     EXPECT_EQ(account_->Texts(people).size(), 1u);
-    EXPECT_EQ(qb::testing::Subjects(Folder("Contacts")->Folder()).size(), 1u);
+    EXPECT_EQ(ItemCount("Contacts"), 1u);
   }
   account_->Proxy().ClearFaults();
   MustComplete();
   EXPECT_EQ(account_->Texts(people).size(), 1u);
-  EXPECT_EQ(qb::testing::Subjects(Folder("Contacts")->Folder()).size(), 1u);
+  EXPECT_EQ(ItemCount("Contacts"), 1u);
 }
 
 TEST_P(ProfileRun, AStoreThatHoldsNoneOfTheMappedFoldersIsRefused) {
@@ -650,6 +663,7 @@ TEST_P(ProfileRunFailures, ARefusedLoginIsRaisedAndSavesNothing) {
   CalendarWith("calendar", "Dentist");
   MapCalendars({{"calendar", "Calendar"}});
   params_.Password = "wrong";
+  SaveMappings();
   const std::string profile = ProfileText();
   const RunResult run = Run();
   EXPECT_FALSE(run.Completed);
@@ -692,6 +706,7 @@ TEST_P(ProfileRunFailures, ACancelledRunSkipsTheAddressBooksAndSavesNothing) {
   MapCalendars({{"calendar", "Calendar"}});
   params_.AddrBooksSyncInfo.Add(Key("Contacts") + ",people,People");
   const TDateTime lastSync = params_.LastSync;
+  SaveMappings();
   const std::string profile = ProfileText();
   CancelAtFirstCollection cancel;
   const RunResult run = Run(nullptr, &cancel);
@@ -734,13 +749,13 @@ TEST_P(ProfileRunFailures, ACancelOnceTheServerWritesBeganEndsTheRunAfterThePass
   EXPECT_EQ(run.Error, "");
   ASSERT_EQ(account_->Texts(contacts).size(), 1u) << run.Log;
   ReloadProfile();
-  EXPECT_EQ(params_.LastSync, lastSync);
+  EXPECT_NEAR(params_.LastSync, lastSync, kOneSecond);
 
   account_->Proxy().ResetLog();
   MustComplete();
   EXPECT_EQ(account_->Proxy().Count("PUT"), 0);
   EXPECT_EQ(account_->Texts(contacts).size(), 1u);
-  EXPECT_EQ(qb::testing::Subjects(Folder("Contacts")->Folder()).size(), 1u);
+  EXPECT_EQ(ItemCount("Contacts"), 1u);
 }
 
 // Starts another run when the first one begins its first collection.

@@ -49,6 +49,13 @@ class AutomaticRuns : public TempHome {
               Format("FileName=/tmp/%s.qbs\r\nInterval=%d\r\nLastSync=%d\r\n",
                      {name, interval, static_cast<long long>(std::llround(lastSync * 86400))}));
   }
+  // Every run completes and is counted.
+  static void CountRuns(TSyncParamsList& list, int& runs) {
+    list.OnTimerSync = [&runs](TSyncParams&) {
+      ++runs;
+      return TTimerSyncResult::tsCompleted;
+    };
+  }
   static void ExpectTime(const TSyncParamsList& list, TDateTime expected) {
     ASSERT_NE(list.Timer(), nullptr);
     EXPECT_TRUE(list.Timer()->Enabled());
@@ -198,10 +205,7 @@ TEST_F(AutomaticRuns, AProfileDeletedSincePlanningIsNotRunAndOneWithoutAStoreWai
   WriteProfile("kept", 30, Start);
   TSyncParamsList list(true);
   int runs = 0;
-  list.OnTimerSync = [&](TSyncParams&) {
-    ++runs;
-    return TTimerSyncResult::tsCompleted;
-  };
+  CountRuns(list, runs);
   list.Load(Home);
   ASSERT_EQ(list.TimerSyncParamsFile(), Home + "gone.ini");
   std::filesystem::remove(Home + "gone.ini");
@@ -232,10 +236,7 @@ TEST_F(AutomaticRuns, AProfileFileThatCannotBeReadFailsLikeARunAndIsPlannedAgain
     WriteProfile("work", 5, Start - 1);
     TSyncParamsList list(true);
     int runs = 0;
-    list.OnTimerSync = [&](TSyncParams&) {
-      ++runs;
-      return TTimerSyncResult::tsCompleted;
-    };
+    CountRuns(list, runs);
     list.Load(Home);
     ASSERT_EQ(list.TimerSyncParamsFile(), file);
     std::filesystem::remove(file);
