@@ -9,9 +9,10 @@
 // above 0 that is due first (LastSync + Interval; the earlier in the list on a tie, never sooner
 // than a second from now). When it fires, the profile is read again from its file and handed to
 // OnTimerSync on the timer thread; then the list is loaded again from the data folder, which
-// plans the next run. A run that fails is planned again after 1, 2, 4, ... minutes (never more
-// than its interval), remembered in memory until a run of the profile completes; one that found
-// another run in progress is planned again a minute later.
+// plans the next run. A run that fails, or whose profile file can't be read, is planned again
+// after 1, 2, 4, ... minutes (never more than its interval), remembered in memory until a run of
+// the profile completes; one that found another run of it in progress (in this process or
+// another) is planned again a minute later. No failure leaves the timer thread.
 
 #include <atomic>
 #include <functional>
