@@ -109,6 +109,7 @@ TEST_P(AutomaticRunAndWindow, WhatTheWindowAndTheRunSaveMeanwhileBothStay) {
   EXPECT_FALSE(Contains(SyncLog(), "Sync OK")) << "the window was not held up until the run ended";
   Options([&](TOptionsDialog& o) {
     ASSERT_TRUE(RunEnded("Sync OK"));
+    EXPECT_EQ(Profile("Work").Interval, 30) << "the run's save kept what the first window saved";
     user::Type(*o.PasswordEd, "changed");
     user::Press(*o.OKBtn);
   });

@@ -750,6 +750,10 @@ TEST_P(ProfileRunFailures, ACancelOnceTheServerWritesBeganEndsTheRunAfterThePass
   ASSERT_EQ(account_->Texts(contacts).size(), 1u) << run.Log;
   ReloadProfile();
   EXPECT_NEAR(params_.LastSync, lastSync, kOneSecond);
+  const int people = params_.AddrBooksSyncInfo.IndexOf(Key("Contacts") + ",people,People");
+  ASSERT_GE(people, 0);
+  const auto* states = params_.AddrBooksSyncInfo.ObjectAs<TStringList>(people);
+  EXPECT_EQ(states ? states->Count() : 0, 1) << "the pair the pass wrote is recorded";
 
   account_->Proxy().ResetLog();
   MustComplete();
