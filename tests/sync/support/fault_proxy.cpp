@@ -90,6 +90,8 @@ void FaultProxy::CutNth(const std::string& method, int n) { FailNth(method, n, 0
 void FaultProxy::DropAnswerHeader(const std::string& method, const std::string& header) {
   std::lock_guard lock(lock_);
   droppedHeaders_[method].push_back(header);
+}
+
 void FaultProxy::FailEvery(const std::string& method, const std::string& part, int status) {
   std::lock_guard lock(lock_);
   targetFaults_[method].emplace_back(part, status);
