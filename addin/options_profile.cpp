@@ -138,10 +138,13 @@ bool TOptionsDialog::StoreSelectedSync() {
   params.Password = PasswordEd->Text();
   // A language whose list lacks the profile's interval shows no choice: the interval stays.
   if (IntervalCB->ItemIndex() >= 0) params.Interval = SyncIntervalAt(IntervalCB->ItemIndex());
+  // Only a change of the folders makes the mappings the window's to write: otherwise saving
+  // leaves them, and the item states a run recorded meanwhile, as the file has them.
   if (FSyncInfoChanged) {
     TakeFolderChoices();
     StoreMappings(*FCalSyncInfo, params.CalendarsSyncInfo);
     StoreMappings(*FContSyncInfo, params.AddrBooksSyncInfo);
+    params.MappingsEdited = true;
   }
   return true;
 }

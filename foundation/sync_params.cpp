@@ -8,6 +8,7 @@
 #include "foundation/data_dir.h"
 #include "platform/rtl/format.h"
 #include "foundation/password_vault.h"
+#include "foundation/profile_lock.h"
 #include "foundation/sync_params_list.h"
 #include "platform/rtl/text.h"
 #include "foundation/time_conversions.h"
@@ -66,6 +67,62 @@ int64_t SecondsOf(TDateTime value) {
   return std::isfinite(seconds) && std::fabs(seconds) < 9.2e18 ? static_cast<int64_t>(seconds) : 0;
 }
 
+TStringList FileLines(std::string_view bytes) {
+  TStringList lines;
+  lines.SetText(DecodeTextBytes(bytes));
+  return lines;
+}
+
+// The part a line of the file belongs to, by its key (without regard to case). A key the
+// system does not know goes with the settings.
+TProfileParts PartOf(const std::string& line) {
+  const std::string key = LowerCase(line.substr(0, line.find('=')));
+  if (key == "lastsync") return ppLastSync;
+  if (key.starts_with("calsyncinfo") || key.starts_with("absyncinfo")) return ppState;
+  return ppSettings;
+}
+
+// The lines of the given parts, in file order, each ending with CR LF.
+std::string TextOf(const TStringList& lines, unsigned parts) {
+  std::string text;
+  for (int i = 0; i < lines.Count(); ++i)
+    if (!lines.Strings(i).empty() && (PartOf(lines.Strings(i)) & parts) != 0) text += lines.Strings(i) + "\r\n";
+  return text;
+}
+
+// A password stored as plain text (by hand, or by an earlier version) is written back
+// encrypted by whoever writes the file, also by a writer that does not own the settings.
+std::string SealPlainPassword(const std::string& text) {
+  TStringList lines = FileLines(text);
+  for (int i = 0; i < lines.Count(); ++i) {
+    const std::string& line = lines.Strings(i);
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos || LowerCase(line.substr(0, equals)) != "password") continue;
+    const std::string value = line.substr(equals + 1);
+    if (!value.empty() && !IsEncryptedPassword(value)) lines.SetString(i, line.substr(0, equals + 1) + EncryptPassword(value));
+  }
+  return TextOf(lines, ppAll);
+}
+
+std::string RunPartsOf(const TStringList& lines) { return TextOf(lines, ppLastSync | ppState); }
+
+// A mapping line's collection key and folder key: the first two of its comma fields.
+std::string PairOf(const std::string& mapping) {
+  const size_t first = mapping.find(',');
+  return first == std::string::npos ? mapping : mapping.substr(0, mapping.find(',', first + 1));
+}
+
+// Each mapping takes the item states that the file's mapping of the same collection and folder
+// holds, or none.
+void TakeStates(TStringList& mappings, const TStringList& onFile) {
+  for (int i = 0; i < mappings.Count(); ++i) {
+    std::shared_ptr<TObject> states;
+    for (int j = 0; j < onFile.Count() && !states; ++j)
+      if (PairOf(onFile.Strings(j)) == PairOf(mappings.Strings(i))) states = onFile.Objects(j);
+    mappings.SetObject(i, std::move(states));
+  }
+}
+
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
 bool IsProfileName(const std::string& name) {
@@ -94,36 +151,69 @@ void TSyncParams::LoadFromFile(const std::string& fileName) {
   // A save killed half-way leaves a hidden copy of the profile, password included.
   RemoveStaleTemporaries(fileName);
   TStringList values;
-  if (std::optional<std::string> bytes = ReadFileBytes(fileName)) values.SetText(DecodeTextBytes(*bytes));
+  if (std::optional<std::string> bytes = ReadFileBytes(fileName)) values = FileLines(*bytes);
 
   std::string base = fileName.substr(fileName.rfind('/') + 1);
   Name = base.substr(0, base.size() >= 4 ? base.size() - 4 : 0);
-  FileName = values.Values("FileName");
-  ProfileName = values.Values("ProfileName");
-  URL = values.Values("URL");
-  Login = values.Values("Login");
-  std::string stored = values.Values("Password");
-  std::optional<std::string> plain = DecryptPassword(stored, fileName);
-  Password = plain.value_or(std::string());
-  FUndecryptedPassword = plain ? std::string() : stored;
-  Interval = StrToIntDef(values.Values("Interval"), 0);
-  LastSync = static_cast<double>(StrToInt64Def(values.Values("LastSync"), 0)) / SecsPerDay;
-  ReadMappings(values, CalendarsSyncInfo, "CalSyncInfo");
-  ReadMappings(values, AddrBooksSyncInfo, "ABSyncInfo");
+  LoadParts(values, ppAll, fileName);
+}
+
+void TSyncParams::LoadParts(const TStringList& values, unsigned parts, const std::string& fileName) {
+  if (parts & ppSettings) {
+    FileName = values.Values("FileName");
+    ProfileName = values.Values("ProfileName");
+    URL = values.Values("URL");
+    Login = values.Values("Login");
+    std::string stored = values.Values("Password");
+    std::optional<std::string> plain = DecryptPassword(stored, fileName);
+    Password = plain.value_or(std::string());
+    FUndecryptedPassword = plain ? std::string() : stored;
+    Interval = StrToIntDef(values.Values("Interval"), 0);
+  }
+  if (parts & ppLastSync) LastSync = static_cast<double>(StrToInt64Def(values.Values("LastSync"), 0)) / SecsPerDay;
+  if (parts & ppState) {
+    ReadMappings(values, CalendarsSyncInfo, "CalSyncInfo");
+    ReadMappings(values, AddrBooksSyncInfo, "ABSyncInfo");
+  }
+  FRunPartsOnFile = RunPartsOf(values);
+}
+
+// The lines of the given parts only: the password is encrypted anew on every writing.
+TStringList TSyncParams::Lines(unsigned parts) const {
+  TStringList lines;
+  if (parts & ppSettings) {
+    PutValue(lines, "FileName", FileName);
+    PutValue(lines, "ProfileName", ProfileName);
+    PutValue(lines, "URL", URL);
+    PutValue(lines, "Login", Login);
+    PutValue(lines, "Password", Password.empty() ? FUndecryptedPassword : EncryptPassword(Password));
+    PutValue(lines, "Interval", IntToStr(Interval));
+  }
+  if (parts & ppLastSync) PutValue(lines, "LastSync", IntToStr(SecondsOf(LastSync)));
+  if (parts & ppState) {
+    WriteMappings(lines, CalendarsSyncInfo, "CalSyncInfo");
+    WriteMappings(lines, AddrBooksSyncInfo, "ABSyncInfo");
+  }
+  return lines;
+}
+
+std::string TSyncParams::ComposeParts(const std::optional<std::string>& base, unsigned parts) const {
+  if (!base) parts = ppAll;
+  const TStringList mine = Lines(parts);
+  const TStringList onFile = base ? FileLines(*base) : TStringList();
+  std::string text;
+  for (const TProfileParts part : {ppSettings, ppLastSync, ppState}) text += TextOf(parts & part ? mine : onFile, part);
+  return parts & ppSettings ? text : SealPlainPassword(text);
+}
+
+void TSyncParams::Write(const std::string& fileName, const std::string& text) {
+  WriteFileAtomic(fileName, text, kProfileFileMode);
+  FRunPartsOnFile = RunPartsOf(FileLines(text));
 }
 
 void TSyncParams::SaveToFile(const std::string& fileName) {
-  TStringList lines;
-  PutValue(lines, "FileName", FileName);
-  PutValue(lines, "ProfileName", ProfileName);
-  PutValue(lines, "URL", URL);
-  PutValue(lines, "Login", Login);
-  PutValue(lines, "Password", Password.empty() ? FUndecryptedPassword : EncryptPassword(Password));
-  PutValue(lines, "Interval", IntToStr(Interval));
-  PutValue(lines, "LastSync", IntToStr(SecondsOf(LastSync)));
-  WriteMappings(lines, CalendarsSyncInfo, "CalSyncInfo");
-  WriteMappings(lines, AddrBooksSyncInfo, "ABSyncInfo");
-  WriteFileAtomic(fileName, lines.Text(), kProfileFileMode);
+  const TProfileLock lock = TProfileLock::Edit(fileName);
+  Write(fileName, ComposeParts(std::nullopt, ppAll));
 }
 
 void TSyncParams::Save() {
@@ -131,9 +221,45 @@ void TSyncParams::Save() {
   CheckName(index);
   // The list keeps the name under which the profile was listed; a different Name is a rename.
   std::string former = index >= 0 && FList->Strings(index) != Name ? FList->Strings(index) : std::string();
-  SaveToFile(DataDir() + Name + kExtension);
-  // Only now that the new file is complete does the former one go.
-  if (IsProfileName(former)) ::unlink((DataDir() + former + kExtension).c_str());
+  if (!IsProfileName(former)) former.clear();
+  const std::string path = DataDir() + Name + kExtension;
+  const std::string basePath = former.empty() ? path : DataDir() + former + kExtension;
+  {
+    const TProfileLock lock = TProfileLock::Edit(basePath);
+    const std::optional<std::string> base = ReadFileBytes(basePath);
+    if (MappingsEdited && base) {
+      // The window's copy of the item states may be older than what a run recorded meanwhile.
+      TSyncParams onFile(nullptr);
+      onFile.LoadParts(FileLines(*base), ppState, basePath);
+      TakeStates(CalendarsSyncInfo, onFile.CalendarsSyncInfo);
+      TakeStates(AddrBooksSyncInfo, onFile.AddrBooksSyncInfo);
+    }
+    Write(path, ComposeParts(base, ppSettings | (MappingsEdited ? ppState : 0u)));
+    // Only now that the new file is complete does the former one go.
+    if (!former.empty()) ::unlink(basePath.c_str());
+  }
+  MappingsEdited = false;
+}
+
+bool TSyncParams::TakeRunPartsFromFile() {
+  const std::string path = DataDir() + Name + kExtension;
+  const TProfileLock lock = TProfileLock::Edit(path);
+  const std::optional<std::string> bytes = ReadFileBytes(path);
+  if (!bytes) return false;
+  const TStringList values = FileLines(*bytes);
+  if (RunPartsOf(values) != FRunPartsOnFile) LoadParts(values, ppLastSync | ppState, path);
+  return true;
+}
+
+TRunSave TSyncParams::SaveRunParts(bool WithLastSync) {
+  const std::string path = DataDir() + Name + kExtension;
+  const TProfileLock lock = TProfileLock::Edit(path);
+  const std::optional<std::string> bytes = ReadFileBytes(path);
+  if (!bytes) return TRunSave::rsGone;
+  if (TextOf(FileLines(*bytes), ppState) != TextOf(FileLines(FRunPartsOnFile), ppState)) return TRunSave::rsReplaced;
+  const std::string text = ComposeParts(bytes, ppState | (WithLastSync ? ppLastSync : 0u));
+  if (text != *bytes) Write(path, text);
+  return TRunSave::rsSaved;
 }
 
 // The name becomes a file of the data folder, so it must be one plain file name, and it must not

@@ -17,8 +17,18 @@
 //   ABSyncInfo=...  ABSyncInfoItems0=...    the same for address books
 // Lists are "|"-delimited; an item holding "|", a quote or a character up to the blank is quoted
 // with inner quotes doubled. Keys are read without regard to case, the first line of a key wins.
+//
+// The file has three parts, each written by whoever owns it, onto the file as it stands (read
+// again under the profile's edit lock, foundation/profile_lock.h, the other parts kept as they
+// are, the whole replaced atomically), so that a window and a run that save meanwhile keep each
+// other's changes:
+//   settings (FileName to Interval)        the windows
+//   LastSync                               a run, when it completed
+//   mappings and item states (CalSyncInfo, a run, after every collection it worked; a window
+//   CalSyncInfoItems<i>, ABSyncInfo...)    only when the user changed the folders
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundation/date_time.h"
@@ -28,6 +38,16 @@
 namespace qb {
 
 class TSyncParamsList;
+
+// The parts of the profile file (above).
+enum TProfileParts : unsigned { ppSettings = 1, ppLastSync = 2, ppState = 4, ppAll = 7 };
+
+// How a run's save of its own parts ended.
+enum class TRunSave {
+  rsSaved,
+  rsGone,      // there is no file of the profile's name: deleted or renamed meanwhile
+  rsReplaced,  // a window rewrote the mappings meanwhile: its choice stands
+};
 
 // A profile that may not be saved under its name.
 class ESyncParamsError : public Exception {
@@ -41,12 +61,32 @@ class TSyncParams : public TObject {
 
   // A missing file leaves every value empty; Name is the file name less folder and ".ini".
   void LoadFromFile(const std::string& fileName);
-  // Replaces the file atomically. Raises qb::Exception when it can't be written.
+  // Replaces the file atomically with every part. Raises qb::Exception when it can't be written.
   void SaveToFile(const std::string& fileName);
-  // Writes DataDir() + Name + ".ini" and then, when the profile was listed under another name,
-  // deletes that name's file. Raises ESyncParamsError, writing nothing, for a name that can't be
-  // a file name or that another profile of the list has (also in other case).
+  // The windows' save: writes DataDir() + Name + ".ini" and then, when the profile was listed
+  // under another name, deletes that name's file. Onto a file of the profile that exists (the
+  // one of the former name on a rename) only the settings go, and the mappings when
+  // MappingsEdited, each with the item states the file holds for its collection and folder (or
+  // none); a new profile's file gets every part. Raises ESyncParamsError, writing
+  // nothing, for a name that can't be a file name or that another profile of the list has (also
+  // in other case).
   void Save();
+
+  // A run's saves, onto DataDir() + Name + ".ini". They never consult the list, which another
+  // thread may load again meanwhile.
+  // Before the run: takes LastSync, the mappings and the item states from the file when another
+  // writer changed them since this profile last read or wrote them. False when there is no file.
+  bool TakeRunPartsFromFile();
+  // Writes the mappings and item states, and LastSync when WithLastSync, onto the file as it
+  // stands. Writes nothing when the file is gone, or when its mappings are no longer those this
+  // profile last read or wrote (a window changed the folders meanwhile); nothing either when the
+  // file holds these very lines already. Raises qb::Exception when the file can't be read or
+  // written.
+  TRunSave SaveRunParts(bool WithLastSync);
+
+  // The options window's mark that the user changed the folders: its Save writes the mappings
+  // (and, with them replaced, no item states). Cleared by Save.
+  bool MappingsEdited = false;
 
  private:
   TSyncParamsList* FList;
@@ -69,8 +109,18 @@ class TSyncParams : public TObject {
   // A stored password that did not decrypt, written back unchanged until a new one is set, so
   // that restoring the key file brings it back.
   std::string FUndecryptedPassword;
+  // LastSync, the mappings and the item states as this profile last read or wrote them on its
+  // file: a file that holds others was written by another writer meanwhile.
+  std::string FRunPartsOnFile;
 
   void CheckName(int listIndex) const;
+  void LoadParts(const TStringList& values, unsigned parts, const std::string& fileName);
+  TStringList Lines(unsigned parts) const;
+  // The text of the file with these parts of this profile put onto base, the file's text as it
+  // stands, whose other lines stay (every part when there is no file).
+  std::string ComposeParts(const std::optional<std::string>& base, unsigned parts) const;
+  // Replaces the file with text, which is from now on what this profile last wrote.
+  void Write(const std::string& fileName, const std::string& text);
 };
 
 // Refuses names that are not one plain file name: empty, "." or "..", or holding "/", "\" or a

@@ -9,9 +9,10 @@
 // above 0 that is due first (LastSync + Interval; the earlier in the list on a tie, never sooner
 // than a second from now). When it fires, the profile is read again from its file and handed to
 // OnTimerSync on the timer thread; then the list is loaded again from the data folder, which
-// plans the next run. A run that fails is planned again after 1, 2, 4, ... minutes (never more
-// than its interval), remembered in memory until a run of the profile completes; one that found
-// another run in progress is planned again a minute later.
+// plans the next run. A run that fails, or whose profile file can't be read, is planned again
+// after 1, 2, 4, ... minutes (never more than its interval), remembered in memory until a run of
+// the profile completes; one that found another run of it in progress (in this process or
+// another) is planned again a minute later. No failure leaves the timer thread.
 
 #include <atomic>
 #include <functional>
@@ -81,6 +82,8 @@ class TSyncParamsList : public TStringList {
     int Failures = 0;
     TDateTime NotBefore = 0;
   };
+  // The planned run, recorded however it ends.
+  void RunPlanned();
   void RecordRun(const std::string& Name, int32_t Interval, TTimerSyncResult Result);
   // The window uses the list: the planned run is looked at again a little later.
   void DeferTimerSync();
@@ -90,6 +93,7 @@ class TSyncParamsList : public TStringList {
   std::unique_ptr<TTimerThread> FTimer;
   mutable std::mutex FTimerLock;  // FTimerSyncParamsFile and FBackOff, shared with the timer thread
   std::string FTimerSyncParamsFile;
+  int32_t FTimerInterval = 0;  // of the planned profile, for its back-off when its file can't be read
   std::map<std::string, TBackOff> FBackOff;  // by profile name in lower case
   std::recursive_mutex FUsersLock;
 };

@@ -23,6 +23,12 @@ constexpr int64_t kBusyDelayMinutes = 1;
 // The longest back-off step that is worth counting: 2^20 minutes is two years, beyond any interval.
 constexpr int kMaxBackOffDoublings = 20;
 
+// The profile name of a profile file's path.
+std::string BaseNameOf(const std::string& File) {
+  const std::string base = File.substr(File.rfind('/') + 1);
+  return base.substr(0, base.size() >= 4 ? base.size() - 4 : 0);
+}
+
 void LogAutoRun(const std::string& Text) {
   if (TLog* log = StartLog()) log->Add(Text);
 }
@@ -72,6 +78,7 @@ void TSyncParamsList::ScheduleNextSync() {
     FTimer->SetOnTimer([this] { TimerSync(); });
   }
   FTimerSyncParamsFile = DataDir() + next->Name + ".ini";
+  FTimerInterval = next->Interval;
   const TDateTime earliest = IncSecond(Now(), kMinimumDelaySeconds);
   FTimer->SetTime(std::max(due, earliest));
   FTimer->SetEnabled(true);
@@ -88,23 +95,7 @@ void TSyncParamsList::TimerSync() {
     DeferTimerSync();
     return;
   }
-  // A fresh copy of the profile, not listed: the run sees the file as it is now.
-  TSyncParams params(this);
-  params.LoadFromFile(TimerSyncParamsFile());
-  // A profile file deleted since the planning loads without a store: no run, only the reload.
-  // One that names no store fails like a run, so that it is not tried again every second.
-  if (!params.FileName.empty() || std::filesystem::exists(TimerSyncParamsFile())) {
-    TTimerSyncResult result = TTimerSyncResult::tsFailed;
-    try {
-      if (params.FileName.empty()) throw Exception("The profile names no Outlook store");
-      if (OnTimerSync) result = OnTimerSync(params);
-    } catch (const std::exception& e) {
-      LogAutoRun(Format("Automatic synchronisation of %s failed: %s", {params.Name, e.what()}));
-    } catch (...) {
-      LogAutoRun(Format("Automatic synchronisation of %s failed", {params.Name}));
-    }
-    RecordRun(params.Name, params.Interval, result);
-  }
+  RunPlanned();
   if (FStopping) return;
   try {
     // Once the window's handlers are done with the list.
@@ -114,6 +105,38 @@ void TSyncParamsList::TimerSync() {
   } catch (const std::exception& e) {
     LogAutoRun(Format("The profiles could not be loaded again: %s", {e.what()}));
   }
+}
+
+// Every failure, the reading of the profile file included, is logged and counted as a failed
+// run here: nothing may leave the timer thread, where it would end the program.
+void TSyncParamsList::RunPlanned() {
+  std::string file;
+  int32_t interval = 0;
+  {
+    std::lock_guard lock(FTimerLock);
+    file = FTimerSyncParamsFile;
+    interval = FTimerInterval;
+  }
+  // A fresh copy of the profile, not listed: the run sees the file as it is now, and its saves
+  // never read the list, which the window may load again meanwhile.
+  TSyncParams params(nullptr);
+  params.Name = BaseNameOf(file);
+  params.Interval = interval;
+  TTimerSyncResult result = TTimerSyncResult::tsFailed;
+  try {
+    params.LoadFromFile(file);
+    // A profile file deleted since the planning loads without a store: no run, only the reload.
+    // One that names no store fails like a run, so that it is not tried again every second.
+    std::error_code ec;
+    if (params.FileName.empty() && !std::filesystem::exists(file, ec)) return;
+    if (params.FileName.empty()) throw Exception("The profile names no Outlook store");
+    if (OnTimerSync) result = OnTimerSync(params);
+  } catch (const std::exception& e) {
+    LogAutoRun(Format("Automatic synchronisation of %s failed: %s", {params.Name, e.what()}));
+  } catch (...) {
+    LogAutoRun(Format("Automatic synchronisation of %s failed", {params.Name}));
+  }
+  RecordRun(params.Name, params.Interval, result);
 }
 
 void TSyncParamsList::RecordRun(const std::string& Name, int32_t Interval, TTimerSyncResult Result) {

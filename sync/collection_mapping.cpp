@@ -154,10 +154,11 @@ bool DeleteCollection(TKind& Kind, int Listed, TMappingContext& Context) {
   }
 }
 
-// Step 7: every mapping, from the last to the first, against the listing and the store.
-template <class TKind>
+// Step 7: every mapping, from the last to the first, against the listing and the store. What a
+// mapping's work changed is recorded (Record) before the next one begins.
+template <class TKind, class TRecordStep>
 void WorkMappings(TKind& Kind, TFolderList& Folders, TSyncInfoTextList& Mappings, TMappingStates& States,
-                  TMappingContext& Context) {
+                  TMappingContext& Context, const TRecordStep& Record) {
   for (int i = Mappings.Count() - 1; i >= 0; --i) {
     const TSyncInfoText& mapping = *Mappings[i];
     const int listed = Kind.IndexOf(mapping.idCDRecord);
@@ -179,6 +180,7 @@ void WorkMappings(TKind& Kind, TFolderList& Folders, TSyncInfoTextList& Mappings
     } else if (DeleteCollection(Kind, listed, Context)) {
       Mappings.Delete(i);
     }
+    Record();
     if (Context.Status.Cancelled()) return;
   }
 }
@@ -210,8 +212,12 @@ void SyncCollections(TFolderList& Folders, TSyncParams& Params, TMappingContext&
     }
   }
 
+  const auto record = [&] {
+    states.Rewrite(lines, mappings);
+    if (Context.Record) Context.Record();
+  };
   try {
-    WorkMappings(kind, Folders, mappings, states, Context);
+    WorkMappings(kind, Folders, mappings, states, Context, record);
   } catch (...) {
     states.Rewrite(lines, mappings);
     throw;

@@ -16,7 +16,7 @@
 // (CollectionNameFromURL), never by its position: each mapping's item state belongs to its pair
 // of collection key and folder key, so a mapping the user pointed at another folder starts
 // without state (its items are matched afresh, never deleted), and the profile's lines are
-// rewritten from the mappings the step used, however it ends.
+// rewritten from the mappings the step used after every mapping it worked, and however it ends.
 
 #include <functional>
 #include <string>
@@ -47,6 +47,9 @@ struct TMappingContext {
   TFoldersDialogFunc FoldersDialog;
   // The resources the servers refused, of every pass that completed.
   std::vector<TRefusedItem>& Refused;
+  // Records the profile's mappings and item states as they stand; called after every mapping
+  // the step worked (a pass, a deletion), before anything else can end the run. May be empty.
+  std::function<void()> Record = nullptr;
 };
 
 // The position in the client's list of the last collection with that key; -1 when none.

@@ -363,8 +363,8 @@ void TItemPass<TSide>::StoreServerItems() {
       FDropped.insert(write.Entry);
     }
   }
+  // No cancel check from here on: what the batch wrote is recorded before a cancel ends the run.
   FStatus.NextStatusStep();
-  CancelCheck();
 }
 
 // Every pair that stands takes the entity tag its resource has now (the one a write returned,

@@ -19,7 +19,9 @@
 //     other failure ends the pass;
 //  8. only then the state is written back, stamped with the time.
 // Outlook is written at once, item by item. A cancel ends the pass at the next check without
-// touching the state; a failure ends it with the exception and the state as it was loaded.
+// touching the state, until the batch store begins: from then on the pass completes, so that
+// its state records what the batch wrote, and the cancel ends the run after it. A failure ends
+// the pass with the exception and the state as it was loaded.
 
 #include <cstdint>
 #include <memory>

@@ -6,8 +6,9 @@
 // for it). How a pass works: sync/item_pass.h.
 //
 // Both raise what the client, the store or the field mapping raise, leaving the state lines as
-// they were. They return normally when Status says the user cancelled, leaving the state lines
-// as they were too. The state lines are rewritten only when the pass completes.
+// they were. They return normally when Status says the user cancelled before the server writes
+// began, leaving the state lines as they were too; a cancel once they began lets the pass
+// complete. The state lines are rewritten only when the pass completes.
 
 #include <string>
 #include <vector>

@@ -1,13 +1,17 @@
 #include "sync/sync_run.h"
 
 #include <atomic>
+#include <optional>
 
+#include "foundation/data_dir.h"
 #include "foundation/lang.h"
+#include "foundation/profile_lock.h"
 #include "foundation/start_up.h"
 #include "foundation/time_conversions.h"
 #include "outlook_store/folders.h"
 #include "outlook_store/mapi_library.h"
 #include "outlook_store/mapi_session.h"
+#include "platform/rtl/format.h"
 #include "platform/win/shell.h"
 #include "sync/run_files.h"
 #include "sync/sync_log.h"
@@ -94,8 +98,29 @@ void CheckStoreHoldsMappedFolders(const TSyncParams& Params, const TFolderList& 
     throw Exception(FormatLangStr(208, {Params.FileName.empty() ? Params.ProfileName : Params.FileName}));
 }
 
+// Records what the run did so far in the profile file: its mappings and item states, and the
+// time of the run once it completed. What the profile is about to record must be on disk first:
+// a state that names items a power cut took away would make the next run delete their server
+// copies. A profile deleted, renamed or given other folders by a window meanwhile is not written
+// again: the run ends there, and its state is dropped.
+void RecordRun(TRunStore& Store, TSyncParams& Params, bool Completed) {
+  Store.Store().Flush();
+  switch (Params.SaveRunParts(Completed)) {
+    case TRunSave::rsSaved:
+      return;
+    case TRunSave::rsGone:
+      throw Exception(Format("The profile %s was deleted or renamed while it ran; what the run did is not recorded",
+                             {Params.Name}));
+    case TRunSave::rsReplaced:
+      throw Exception(Format("The folders of profile %s were changed while it ran; what the run did is not recorded",
+                             {Params.Name}));
+  }
+}
+
 // Steps 3 to 10 of a run: whether it completed. The store, the folders and the status window
-// are released when it returns, also when a failure passes through.
+// are released when it returns, also when a failure passes through. The work of every
+// collection is recorded as soon as it is done, so that a later failure or Cancel ends the run
+// without losing it; only a run that completed moves LastSync.
 bool RunProfile(TSyncParams& Params, const TSyncRunUI& UI, std::vector<TRefusedItem>& Refused) {
   struct TStatusWindow {
     const TSyncRunUI& UI;
@@ -109,6 +134,10 @@ bool RunProfile(TSyncParams& Params, const TSyncRunUI& UI, std::vector<TRefusedI
 
   UI.Status.SetStatusText(GetLangStr(204));
   SyncLog("File: " + Params.FileName);
+  // The state as the file has it now: a run of another process may have recorded its own since
+  // this profile was read.
+  if (!Params.TakeRunPartsFromFile())
+    throw Exception(Format("The profile %s has no file %s", {Params.Name, DataDir() + Params.Name + ".ini"}));
   TRunStore store(Params);
   {
     TFolderList folders;
@@ -117,17 +146,25 @@ bool RunProfile(TSyncParams& Params, const TSyncRunUI& UI, std::vector<TRefusedI
     if (deletedItems >= 0) folders.SetDeletedItems(folders[deletedItems]->Folder());
     CheckStoreHoldsMappedFolders(Params, folders);
 
-    TMappingContext context{UI.Status, UI.FoldersDialog, Refused};
-    SyncCalendars(folders, Params, context);
-    if (UI.Status.Cancelled()) return false;
-    SyncAddrBooks(folders, Params, context);
-    if (UI.Status.Cancelled()) return false;
+    TMappingContext context{UI.Status, UI.FoldersDialog, Refused, [&] { RecordRun(store, Params, false); }};
+    try {
+      SyncCalendars(folders, Params, context);
+      if (!UI.Status.Cancelled()) SyncAddrBooks(folders, Params, context);
+    } catch (...) {
+      try {
+        RecordRun(store, Params, false);
+      } catch (const std::exception& e) {
+        SyncLog(e.what());
+      }
+      throw;
+    }
+    if (UI.Status.Cancelled()) {
+      RecordRun(store, Params, false);
+      return false;
+    }
   }
-  // What the profile is about to record must be on disk first: a state that names items a
-  // power cut took away would make the next run delete their server copies.
-  store.Store().Flush();
   Params.LastSync = Now();
-  Params.Save();
+  RecordRun(store, Params, true);
   store.Close();
   return true;
 }
@@ -136,6 +173,9 @@ bool RunProfile(TSyncParams& Params, const TSyncRunUI& UI, std::vector<TRefusedI
 
 bool SyncProfile(TSyncParams& Params, const TSyncRunUI& UI, std::vector<TRefusedItem>* Refused) {
   const TRunSlot slot;
+  // One run of a profile at a time on the machine, whichever process started it.
+  const std::optional<TProfileLock> profileLock = TProfileLock::TryRun(DataDir() + Params.Name + ".ini");
+  if (!profileLock) throw ESyncRunning(GetLangStr(206));
 
   std::vector<TRefusedItem> refused;
   bool completed = false;

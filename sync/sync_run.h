@@ -2,12 +2,17 @@
 // SyncProfile: the run of one profile, from its file to its file. It opens the profile's Outlook
 // store, loads its folder tree (Deleted Items included), has the collection mapping step
 // synchronise the calendars and task lists and then the address books
-// (sync/collection_mapping.h), and only when all of that completed makes the store's changes
-// durable, records the time of the run and saves the profile. Every line of the run goes to a
-// "Sync" log of its own.
+// (sync/collection_mapping.h). The mappings and item states of the profile are taken from its
+// file as it is when the run starts, and written back onto it after every collection worked,
+// once the store's changes are durable; a failure or Cancel later on keeps them. Only a run
+// that completed records its time (LastSync). Every line of the run goes to a "Sync" log of its
+// own.
 //
-// One run at a time in a process: a second one raises ESyncRunning at once, before it touches
-// anything, so that the Sync log, the status window and the cancel flag serve one run only.
+// One run at a time in a process, and one run of a profile at a time on the machine (a lock
+// beside its file, foundation/profile_lock.h): a second one raises ESyncRunning at once, before
+// it touches anything, so that the Sync log, the status window, the cancel flag and the profile
+// serve one run only. A profile whose file is gone or whose folders a window changed while it
+// ran is not written again: the run ends with that failure.
 //
 //   failure                                         | the caller sees
 //   the store file is missing and the profile maps  | text 202 with the path, raised (the file
@@ -21,7 +26,7 @@
 //   (its folder read-only, its disk full)           | message-store error, raised
 //   an answer "500 Internal Server Error"           | a message box (text 205), result false
 //   any other failure                               | its message, raised
-//   Cancel (also one that ended a request in        | result false, nothing saved
+//   Cancel (also one that ended a request in        | result false, LastSync unchanged
 //   progress, which then failed)                    |
 // Every failure is written to the Sync log first.
 

@@ -40,6 +40,9 @@ using test::EventText;
 using test::ServerKind;
 using Titles = std::vector<std::string>;
 
+// The file keeps LastSync in whole seconds.
+constexpr double kOneSecond = 1.0 / 86400;
+
 // What one run ended with.
 struct RunResult {
   bool Completed = false;
@@ -82,6 +85,8 @@ class ProfileRun : public ::testing::TestWithParam<ServerKind> {
     params_.URL = account_->ProfileURL();
     params_.Login = server_->User();
     params_.Password = server_->Password();
+    // A run works from its profile's file, as every run the add-in starts does.
+    params_.Save();
   }
   void TearDown() override {
     store_.reset();
@@ -221,6 +226,32 @@ class ProfileRun : public ::testing::TestWithParam<ServerKind> {
     for (const auto& entry : std::filesystem::directory_iterator(LogsDir(), ec))
       if (entry.path().filename().string().starts_with("Sync_")) logs.insert(entry.path());
     return logs;
+  }
+  size_t ItemCount(const std::string& path) {
+    std::shared_ptr<mapi::IMAPITable> table;
+    CheckMAPIResult(Folder(path)->Folder()->GetContentsTable(0, table));
+    return qb::testing::AllRows(table, {mapi::PR_ENTRYID}).size();
+  }
+  // The profile's mappings written to its file, as the folders dialog of a window leaves them.
+  void SaveMappings() {
+    params_.MappingsEdited = true;
+    params_.Save();
+  }
+  // The profile read again from its file, as the next process or automatic run reads it.
+  void ReloadProfile() { params_.LoadFromFile(DataDir() + "Work.ini"); }
+  // Gives the Outlook item of that title another one, as a user edits it.
+  void Retitle(const std::string& path, const std::string& title, const std::string& newTitle) {
+    const std::shared_ptr<mapi::IMAPIFolder> folder = Folder(path)->Folder();
+    std::shared_ptr<mapi::IMAPITable> table;
+    CheckMAPIResult(folder->GetContentsTable(0, table));
+    for (const mapi::SRow& row : qb::testing::AllRows(table, {mapi::PR_ENTRYID, mapi::PR_SUBJECT_W})) {
+      if (std::get<std::string>(row[1].Value) != title) continue;
+      TMAPIProps props(qb::testing::Open<mapi::IMessage>(store_->MsgStore(), std::get<mapi::Binary>(row[0].Value)));
+      props.SetProp(mapi::PR_SUBJECT_W, newTitle);
+      props.Save();
+      return;
+    }
+    FAIL() << "no item " << title << " in " << path;
   }
   std::string ProfileText() const {
     std::ifstream in(DataDir() + "Work.ini", std::ios::binary);
@@ -455,6 +486,62 @@ TEST_P(ProfileRun, AppointmentsMovedBetweenMappedFoldersMoveBetweenTheirCalendar
   ExpectNoDeletes();
 }
 
+// Two calendars, the one worked second failing on its listing with a server's internal error:
+// the first one's pass wrote both ways, and that is recorded in the profile file, so that the
+// next run (reading the file again, as every automatic run does) takes an edit for an edit and a
+// deletion for a deletion, instead of doubling the one and bringing the other back.
+TEST_P(ProfileRun, AFailedRunKeepsTheWorkOfTheCollectionsItCompleted) {
+  for (const char* name : {"First", "Second"}) NewFolder("Calendar", name);
+  const std::string first = CalendarWith("first", "Dentist");
+  const std::string second = CalendarWith("second", "Flight");
+  // Worked from the last line to the first: "first", then "second".
+  MapCalendars({{"second", "Calendar/Second"}, {"first", "Calendar/First"}});
+  MustComplete();
+  AddAppointment("Calendar/First", "Lunch");
+  account_->Put(first, "concert.ics", EventText("concert-uid", "Concert", "20240107T190000Z", "20240107T210000Z"));
+  account_->Proxy().FailEvery("PROPFIND", "/second/", 500);
+  const TDateTime lastSync = params_.LastSync;
+
+  const RunResult failed = Run();
+  EXPECT_FALSE(failed.Completed);
+  ASSERT_EQ(boxes_.size(), 1u) << failed.Log;
+  EXPECT_EQ(OutlookTitles("Calendar/First"), (Titles{"Concert", "Dentist", "Lunch"}));
+  ReloadProfile();
+  EXPECT_NEAR(params_.LastSync, lastSync, kOneSecond) << "the run did not complete";
+
+  Retitle("Calendar/First", "Lunch", "Lunch with Bo");
+  account_->Remove(first + "concert.ics");
+  account_->Proxy().ClearFaults();
+  MustComplete();
+  EXPECT_EQ(OutlookTitles("Calendar/First"), (Titles{"Dentist", "Lunch with Bo"}));
+  EXPECT_EQ(account_->Titles(first), (Titles{"Dentist", "Lunch with Bo"}));
+  EXPECT_EQ(account_->Titles(second), Titles{"Flight"});
+}
+
+// Contacts with neither a name nor a company are never paired by their fields, so only the
+// recorded state keeps them from doubling: runs that fail on a second address book after the
+// first one completed leave one of each on both sides, however often they fail.
+TEST_P(ProfileRun, NamelessContactsDoNotDoubleOnRunsThatFailLater) {
+  const std::string people = account_->MakeAddressBook("people", "People");
+  const std::string other = account_->MakeAddressBook("other", "Other");
+  account_->Put(people, "nameless.vcf", test::ContactText("nameless-uid", "", "", "", "EMAIL:x@example.com\r\n"));
+  Folder("Contacts")->CreateFolder("Other", itContact);
+  params_.AddrBooksSyncInfo.Add(Key("Contacts/Other") + ",other,Other");
+  params_.AddrBooksSyncInfo.Add(Key("Contacts") + ",people,People");
+  account_->Proxy().FailEvery("PROPFIND", "/other/", 500);
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_FALSE(Run().Completed);
+    ReloadProfile();
+    EXPECT_EQ(account_->Texts(people).size(), 1u);
+    EXPECT_EQ(ItemCount("Contacts"), 1u);
+  }
+  account_->Proxy().ClearFaults();
+  MustComplete();
+  EXPECT_EQ(account_->Texts(people).size(), 1u);
+  EXPECT_EQ(ItemCount("Contacts"), 1u);
+}
+
 TEST_P(ProfileRun, AStoreThatHoldsNoneOfTheMappedFoldersIsRefused) {
   const std::string url = CalendarWith("calendar", "Dentist");
   MapCalendars({{"calendar", "Calendar"}});
@@ -576,11 +663,13 @@ TEST_P(ProfileRunFailures, ARefusedLoginIsRaisedAndSavesNothing) {
   CalendarWith("calendar", "Dentist");
   MapCalendars({{"calendar", "Calendar"}});
   params_.Password = "wrong";
+  SaveMappings();
+  const std::string profile = ProfileText();
   const RunResult run = Run();
   EXPECT_FALSE(run.Completed);
   EXPECT_FALSE(run.Error.empty());
   EXPECT_TRUE(Contains(run.Log, run.Error)) << "logged before it was raised";
-  EXPECT_FALSE(std::filesystem::exists(DataDir() + "Work.ini"));
+  EXPECT_EQ(ProfileText(), profile);
   EXPECT_TRUE(boxes_.empty());
 }
 
@@ -617,14 +706,60 @@ TEST_P(ProfileRunFailures, ACancelledRunSkipsTheAddressBooksAndSavesNothing) {
   MapCalendars({{"calendar", "Calendar"}});
   params_.AddrBooksSyncInfo.Add(Key("Contacts") + ",people,People");
   const TDateTime lastSync = params_.LastSync;
+  SaveMappings();
+  const std::string profile = ProfileText();
   CancelAtFirstCollection cancel;
   const RunResult run = Run(nullptr, &cancel);
   EXPECT_FALSE(run.Completed);
   EXPECT_EQ(run.Error, "");
   EXPECT_FALSE(Contains(run.Log, "SyncAddrBooks")) << run.Log;
   EXPECT_FALSE(Contains(run.Log, "Sync OK"));
-  EXPECT_FALSE(std::filesystem::exists(DataDir() + "Work.ini"));
+  EXPECT_EQ(ProfileText(), profile);
   EXPECT_EQ(params_.LastSync, lastSync);
+}
+
+// Cancels once the server has taken a write of the run: the pass's batch store has begun.
+class CancelOnceWritten : public TQuietSyncStatus {
+ public:
+  explicit CancelOnceWritten(const test::FaultProxy& Proxy) : FProxy(Proxy) {}
+  bool Cancelled() const override { return FProxy.Count("PUT") > 0; }
+
+ private:
+  const test::FaultProxy& FProxy;
+};
+
+// A Cancel that comes once the server writes began ends the run only after the pass recorded
+// them: an item without the fields that pair it again (a contact with no name and no company)
+// is not sent a second time by the next run, and LastSync stays.
+TEST_P(ProfileRunFailures, ACancelOnceTheServerWritesBeganEndsTheRunAfterThePassRecordedThem) {
+  const std::string contacts = account_->MakeAddressBook("people", "People");
+  CalendarWith("calendar", "Dentist");
+  MapCalendars({{"calendar", "Calendar"}});
+  params_.AddrBooksSyncInfo.Add(Key("Contacts") + ",people,People");
+  std::shared_ptr<mapi::IMessage> message;
+  CheckMAPIResult(Folder("Contacts")->Folder()->CreateMessage(nullptr, 0, message));
+  TMAPIProps props(message);
+  props.SetProp(mapi::PR_MESSAGE_CLASS_W, std::string("IPM.Contact"));
+  props.Save();
+  const TDateTime lastSync = params_.LastSync;
+
+  CancelOnceWritten cancel(account_->Proxy());
+  const RunResult run = Run(nullptr, &cancel);
+  EXPECT_FALSE(run.Completed) << run.Error;
+  EXPECT_EQ(run.Error, "");
+  ASSERT_EQ(account_->Texts(contacts).size(), 1u) << run.Log;
+  ReloadProfile();
+  EXPECT_NEAR(params_.LastSync, lastSync, kOneSecond);
+  const int people = params_.AddrBooksSyncInfo.IndexOf(Key("Contacts") + ",people,People");
+  ASSERT_GE(people, 0);
+  const auto* states = params_.AddrBooksSyncInfo.ObjectAs<TStringList>(people);
+  EXPECT_EQ(states ? states->Count() : 0, 1) << "the pair the pass wrote is recorded";
+
+  account_->Proxy().ResetLog();
+  MustComplete();
+  EXPECT_EQ(account_->Proxy().Count("PUT"), 0);
+  EXPECT_EQ(account_->Texts(contacts).size(), 1u);
+  EXPECT_EQ(ItemCount("Contacts"), 1u);
 }
 
 // Starts another run when the first one begins its first collection.

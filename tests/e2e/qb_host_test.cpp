@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -284,6 +286,78 @@ TEST_P(QbHost, ATricklingListingEndsAtTheRequestTimeLimitOfTheSettings) {
   EXPECT_EQ(ReadProfile(), profile) << "a failed run saves nothing";
 }
 
+// The automatic runs read the profile from its file every time: one that fails on a later
+// collection (a server's internal error on its listing) has recorded there what it did in the
+// earlier ones, so that the next run takes an edit for an edit and a deletion for a deletion.
+TEST_P(QbHost, AnAutomaticRunThatFailsLaterRecordsTheCollectionsItCompleted) {
+  Store({"mkfolder", "Calendar", "Trip", "--class", "IPF.Appointment"});
+  const std::string trip = account_->MakeCalendar("trip", "Trip");
+  account_->Put(trip, "flight.ics", EventText("flight-uid", "Flight", "20240301T060000Z", "20240301T090000Z"));
+  const std::string packing = AddAppointment("Calendar/Trip", "Packing", "2024-02-28T18:00:00Z", "2024-02-28T19:00:00Z");
+  // Worked from the last line to the first: the trip first, then the failing calendar.
+  WriteProfile({{CalendarKey(), "Calendar"}, {"trip", "Calendar/Trip"}}, {}, "Interval=2\r\nLastSync=0\r\n");
+  account_->Proxy().FailEvery("PROPFIND", "/" + CalendarKey() + "/", 500);
+  const auto failed = [&] {
+    for (const test::FaultProxy::Exchange& exchange : account_->Proxy().Log())
+      if (exchange.Status == 500) return true;
+    return false;
+  };
+  {
+    auto host = StartHost({"--headless"});
+    for (int i = 0; i < 1500 && !failed(); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(failed()) << "no automatic run reached the calendar\n" << host->Out() << host->Err();
+    host->Signal(SIGTERM);
+    EXPECT_EQ(host->Wait(30s), 0) << host->Out() << host->Err();
+  }
+  EXPECT_EQ(OutlookTitles("Calendar/Trip"), (Titles{"Flight", "Packing"}));
+  EXPECT_TRUE(Contains(ReadProfile(), "LastSync=0\r\n")) << "the failed run did not record its time";
+
+  account_->Remove(trip + "flight.ics");
+  Store({"set", packing, "PR_SUBJECT_W=Packing list"});
+  account_->Proxy().ClearFaults();
+  Sync();
+  EXPECT_EQ(OutlookTitles("Calendar/Trip"), Titles{"Packing list"});
+  EXPECT_EQ(account_->Titles(trip), Titles{"Packing list"});
+}
+
+// One run of a profile at a time on the machine: while a run started from a terminal is under
+// way, a second one started from another terminal says so and fails, and the automatic runs of
+// another qb-host wait; the profile ends with every item once.
+TEST_P(QbHost, AProfileRunsInOneProcessAtATime) {
+  FillBothSides();
+  WriteStandardProfile("Interval=2\r\nLastSync=0\r\n");
+  // Every write takes a while, so that the first run is still under way.
+  account_->Proxy().Delay("PUT", 3s);
+  auto first = StartHost({"--headless", "--sync", "Work"});
+  ASSERT_TRUE(first->WaitForOutput("Sync " + CalendarKey())) << first->Out() << first->Err();
+
+  const test::ProgramResult second = Host({"--headless", "--sync", "Work"});
+  EXPECT_EQ(second.Code, 1) << second.Out;
+  EXPECT_TRUE(Contains(second.Err, "Work: Another synchronisation is running. Please wait until it has finished."))
+      << second.Err;
+  auto automatic = StartHost({"--headless"});
+  const auto waited = [&] {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(Home()) / "Logs", ec)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (Contains(text, "Automatic synchronisation of Work waits for the run in progress")) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 500 && !waited() && first->Running(); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(waited()) << "the automatic run did not wait\n" << automatic->Out() << automatic->Err();
+  EXPECT_EQ(first->Wait(), 0) << first->Out() << first->Err();
+  automatic->Signal(SIGTERM);
+  EXPECT_EQ(automatic->Wait(30s), 0) << automatic->Out() << automatic->Err();
+
+  account_->Proxy().ClearFaults();
+  account_->Proxy().ResetLog();
+  Sync();
+  ExpectNoWrites("the one run wrote everything once");
+  ExpectBothSidesFilled();
+}
+
 // Many events, so that a run lasts long enough to be interrupted.
 class QbHostLongRun : public QbHost {
  protected:
@@ -296,17 +370,16 @@ class QbHostLongRun : public QbHost {
   }
 };
 
-TEST_P(QbHostLongRun, CtrlCCancelsTheRunAndSavesNothing) {
+TEST_P(QbHostLongRun, CtrlCCancelsTheRunWhichKeepsLastSyncAndDoublesNothing) {
   FillManyEvents(120);
   WriteStandardProfile();
-  const std::string profile = ReadProfile();
   auto host = StartHost({"--headless", "--sync"});
   ASSERT_TRUE(host->WaitForOutput("Sync " + CalendarKey())) << host->Out() << host->Err();
   host->Signal(SIGINT);
   EXPECT_EQ(host->Wait(30s), 1) << host->Out() << host->Err();
   EXPECT_TRUE(Contains(host->Err(), "Work: User Cancel")) << host->Err();
   EXPECT_FALSE(Contains(host->Out(), "The synchronisation has finished.")) << host->Out();
-  EXPECT_EQ(ReadProfile(), profile) << "a cancelled run saves nothing";
+  EXPECT_FALSE(Contains(ReadProfile(), "LastSync=")) << "a cancelled run does not record its time";
 
   Sync();
   EXPECT_EQ(OutlookTitles("Calendar").size(), 120u);
@@ -330,7 +403,7 @@ TEST_P(QbHostLongRun, AutomaticRunsGoOnUntilSIGTERMWhichCancelsTheRunInProgress)
   host->Signal(SIGTERM);
   EXPECT_EQ(host->Wait(60s), 0) << host->Out() << host->Err();
   EXPECT_LT(std::chrono::steady_clock::now() - stopping, 10s) << "the run in progress was cancelled, not waited for";
-  EXPECT_TRUE(Contains(ReadProfile(), "LastSync=0\r\n")) << "the cancelled run saved nothing";
+  EXPECT_TRUE(Contains(ReadProfile(), "LastSync=0\r\n")) << "the cancelled run did not record its time";
 
   // Once more, left to complete: the profile records its run, and SIGTERM ends the waiting host.
   host = StartHost({"--headless"});

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
+#include <set>
+#include <filesystem>
 
 #include "foundation/password_vault.h"
 #include "foundation/sync_params_list.h"
@@ -265,7 +268,7 @@ TEST_F(Profile, FailedSaveKeepsTheFormerFile) {
   p->Save();
   std::string former = ReadFile(Home + "Work.ini");
 
-  p->CalendarsSyncInfo.AddObject("F1,cal,Calendar", Items(std::vector<std::string>(200, "item.ics,ETAG,1714571110000,1")));
+  p->URL = "https://dav.example.com/" + std::string(2000, 'x');
   {
     FileSizeLimit limit(former.size() + 100);
     EXPECT_THROW(p->Save(), Exception);
@@ -273,7 +276,7 @@ TEST_F(Profile, FailedSaveKeepsTheFormerFile) {
     EXPECT_THROW(p->Save(), Exception);
   }
   EXPECT_EQ(ReadFile(Home + "Work.ini"), former);
-  EXPECT_EQ(Entries(Home), (std::set<std::string>{"Work.ini"}));
+  EXPECT_EQ(Entries(Home), (std::set<std::string>{"Work.ini", ".Work.ini.lock"}));
 }
 
 // A save killed before its rename leaves a hidden copy of the profile with its password.
@@ -287,11 +290,108 @@ TEST_F(Profile, LoadingOrSavingAProfileRemovesTheCopiesThatKilledSavesLeft) {
   WriteFile(Home + ".Other.ini.k1LLed", copy);
   TSyncParams loaded(nullptr);
   loaded.LoadFromFile(Home + "Work.ini");
-  EXPECT_EQ(Entries(Home), (std::set<std::string>{"Work.ini", ".Other.ini.k1LLed", "config"}));
+  EXPECT_EQ(Entries(Home), (std::set<std::string>{"Work.ini", ".Work.ini.lock", ".Other.ini.k1LLed", "config"}));
 
   WriteFile(Home + ".Work.ini.AgAin2", copy);
   loaded.Save();
-  EXPECT_EQ(Entries(Home), (std::set<std::string>{"Work.ini", ".Other.ini.k1LLed", "config"}));
+  EXPECT_EQ(Entries(Home), (std::set<std::string>{"Work.ini", ".Work.ini.lock", ".Other.ini.k1LLed", "config"}));
+}
+
+// A window and a run save one profile in turns, each from a copy it read earlier: each writes
+// only what it owns (the window the settings, the run the state and LastSync) onto the file as
+// it stands, so neither undoes the other.
+TEST_F(Profile, AWindowAndARunEachWriteTheirOwnPartsOntoTheFileAsItStands) {
+  const std::string file = Home + "Work.ini";
+  TSyncParams first(nullptr);
+  first.Name = "Work";
+  first.FileName = "/home/ann/outlook.qbs";
+  first.Password = "old";
+  first.Interval = 5;
+  first.LastSync = 40000;
+  first.CalendarsSyncInfo.AddObject("F1,cal,Calendar", Items({"0001,a.ics"}));
+  first.Save();
+  TSyncParams window(nullptr), run(nullptr);
+  window.LoadFromFile(file);
+  run.LoadFromFile(file);
+
+  run.CalendarsSyncInfo.SetObject(0, Items({"0001,a.ics", "0002,b.ics"}));
+  run.LastSync = 40001;
+  EXPECT_EQ(run.SaveRunParts(true), TRunSave::rsSaved);
+  window.Interval = 15;
+  window.Password = "new";
+  window.Save();
+  run.CalendarsSyncInfo.SetObject(0, Items({"0001,a.ics", "0002,b.ics", "0003,c.ics"}));
+  EXPECT_EQ(run.SaveRunParts(false), TRunSave::rsSaved);
+
+  TSyncParams read(nullptr);
+  read.LoadFromFile(file);
+  EXPECT_EQ(read.Interval, 15);
+  EXPECT_EQ(read.Password, "new");
+  EXPECT_EQ(read.FileName, "/home/ann/outlook.qbs");
+  EXPECT_EQ(read.LastSync, 40001) << "only a run that completed moves it";
+  EXPECT_EQ(ItemsOf(read.CalendarsSyncInfo, 0), (std::vector<std::string>{"0001,a.ics", "0002,b.ics", "0003,c.ics"}));
+
+  // A run that starts from a copy read before another run recorded its work takes that work.
+  TSyncParams stale(nullptr);
+  stale.LoadFromFile(file);
+  run.CalendarsSyncInfo.SetObject(0, Items({"0004,d.ics"}));
+  ASSERT_EQ(run.SaveRunParts(true), TRunSave::rsSaved);
+  EXPECT_TRUE(stale.TakeRunPartsFromFile());
+  EXPECT_EQ(ItemsOf(stale.CalendarsSyncInfo, 0), (std::vector<std::string>{"0004,d.ics"}));
+
+  // The user points the address book at a folder and keeps the calendar: the window writes the
+  // mappings, the calendar with the state on file (not its own older copy), the new pair with
+  // none.
+  window.AddrBooksSyncInfo.AddObject("F9,people,People", Items({"stale,x.vcf"}));
+  window.MappingsEdited = true;
+  window.Save();
+  read.LoadFromFile(file);
+  EXPECT_EQ(ItemsOf(read.CalendarsSyncInfo, 0), (std::vector<std::string>{"0004,d.ics"}));
+  EXPECT_EQ(ItemsOf(read.AddrBooksSyncInfo, 0), std::vector<std::string>{});
+  EXPECT_FALSE(window.MappingsEdited);
+}
+
+// A run never writes back a profile that a window deleted, renamed or gave other folders while
+// it ran: its save writes nothing and says why.
+TEST_F(Profile, ARunDoesNotWriteAProfileDeletedRenamedOrGivenOtherFoldersMeanwhile) {
+  const std::vector<std::tuple<const char*, std::function<void(TSyncParamsList&)>, TRunSave>> cases{
+      {"deleted", [&](TSyncParamsList&) { std::filesystem::remove(Home + "Work.ini"); }, TRunSave::rsGone},
+      {"renamed",
+       [](TSyncParamsList& window) {
+         window.SyncParams(0)->Name = "Job";
+         window.Save();
+       },
+       TRunSave::rsGone},
+      {"other folders",
+       [](TSyncParamsList& window) {
+         window.SyncParams(0)->CalendarsSyncInfo.SetString(0, "F2,cal,Calendar");
+         window.SyncParams(0)->MappingsEdited = true;
+         window.Save();
+       },
+       TRunSave::rsReplaced},
+  };
+  for (const auto& [what, change, expected] : cases) {
+    SCOPED_TRACE(what);
+    std::filesystem::remove_all(Home + "Work.ini");
+    std::filesystem::remove_all(Home + "Job.ini");
+    TSyncParams made(nullptr);
+    made.Name = "Work";
+    made.CalendarsSyncInfo.AddObject("F1,cal,Calendar", Items({"0001,a.ics"}));
+    made.Save();
+    TSyncParams run(nullptr);
+    run.LoadFromFile(Home + "Work.ini");
+    TSyncParamsList window(false);
+    window.Load(Home);
+    change(window);
+    const std::set<std::string> before = Entries(Home);
+    const std::string work = ReadFile(Home + "Work.ini"), job = ReadFile(Home + "Job.ini");
+
+    run.CalendarsSyncInfo.SetObject(0, Items({"0001,a.ics", "0002,b.ics"}));
+    EXPECT_EQ(run.SaveRunParts(true), expected);
+    EXPECT_EQ(Entries(Home), before);
+    EXPECT_EQ(ReadFile(Home + "Work.ini"), work);
+    EXPECT_EQ(ReadFile(Home + "Job.ini"), job);
+  }
 }
 
 TEST_F(Profile, NamesThatAreNoPlainFileNameAreRefusedAndNothingIsWritten) {

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -46,6 +48,13 @@ class AutomaticRuns : public TempHome {
     WriteFile(Home + name + ".ini",
               Format("FileName=/tmp/%s.qbs\r\nInterval=%d\r\nLastSync=%d\r\n",
                      {name, interval, static_cast<long long>(std::llround(lastSync * 86400))}));
+  }
+  // Every run completes and is counted.
+  static void CountRuns(TSyncParamsList& list, int& runs) {
+    list.OnTimerSync = [&runs](TSyncParams&) {
+      ++runs;
+      return TTimerSyncResult::tsCompleted;
+    };
   }
   static void ExpectTime(const TSyncParamsList& list, TDateTime expected) {
     ASSERT_NE(list.Timer(), nullptr);
@@ -123,7 +132,7 @@ TEST_F(AutomaticRuns, AFailedRunBacksOffUpToTheIntervalAndACompletedRunResetsIt)
     results.pop_front();
     if (result == TTimerSyncResult::tsCompleted) {
       params.LastSync = Now();
-      params.Save();
+      params.SaveRunParts(true);
     }
     return result;
   };
@@ -196,10 +205,7 @@ TEST_F(AutomaticRuns, AProfileDeletedSincePlanningIsNotRunAndOneWithoutAStoreWai
   WriteProfile("kept", 30, Start);
   TSyncParamsList list(true);
   int runs = 0;
-  list.OnTimerSync = [&](TSyncParams&) {
-    ++runs;
-    return TTimerSyncResult::tsCompleted;
-  };
+  CountRuns(list, runs);
   list.Load(Home);
   ASSERT_EQ(list.TimerSyncParamsFile(), Home + "gone.ini");
   std::filesystem::remove(Home + "gone.ini");
@@ -214,6 +220,38 @@ TEST_F(AutomaticRuns, AProfileDeletedSincePlanningIsNotRunAndOneWithoutAStoreWai
   list.TimerSync();
   EXPECT_EQ(runs, 0);
   ExpectTime(list, Start + kMinute);
+}
+
+// A profile file that became unreadable after the planning (a folder of its name, a link that
+// leads nowhere) fails like a run: logged and planned again after the back-off, never raised out
+// of the handler, where it would end the timer thread and with it the program.
+TEST_F(AutomaticRuns, AProfileFileThatCannotBeReadFailsLikeARunAndIsPlannedAgainLater) {
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases{
+      {"a folder", [](const std::string& file) { std::filesystem::create_directory(file); }},
+      {"a link to itself", [](const std::string& file) { std::filesystem::create_symlink(file, file); }},
+  };
+  for (const auto& [what, spoil] : cases) {
+    SCOPED_TRACE(what);
+    const std::string file = Home + "work.ini";
+    WriteProfile("work", 5, Start - 1);
+    TSyncParamsList list(true);
+    int runs = 0;
+    CountRuns(list, runs);
+    list.Load(Home);
+    ASSERT_EQ(list.TimerSyncParamsFile(), file);
+    std::filesystem::remove(file);
+    spoil(file);
+    EXPECT_NO_THROW(list.TimerSync());
+    EXPECT_EQ(runs, 0);
+
+    std::filesystem::remove_all(file);
+    WriteProfile("work", 5, Start - 1);
+    list.Load(Home);
+    ExpectTime(list, Start + kMinute);
+    list.TimerSync();
+    EXPECT_EQ(runs, 1) << "readable again, it runs";
+    std::filesystem::remove(file);
+  }
 }
 
 // On the real clock: the timer thread itself runs an overdue profile.

@@ -171,6 +171,16 @@ void FaultProxy::SlowUnderLoad(const std::string& method, std::chrono::milliseco
   paces_[method] = {delay, false};
 }
 
+void FaultProxy::FailEvery(const std::string& method, const std::string& part, int status) {
+  std::lock_guard lock(lock_);
+  targetFaults_[method].emplace_back(part, status);
+}
+
+void FaultProxy::Delay(const std::string& method, std::chrono::milliseconds delay) {
+  std::lock_guard lock(lock_);
+  delays_[method] = delay;
+}
+
 void FaultProxy::ClearFaults() {
   std::lock_guard lock(lock_);
   faults_.clear();
@@ -179,6 +189,8 @@ void FaultProxy::ClearFaults() {
   paces_.clear();
   loginPages_.clear();
   blanked_.clear();
+  targetFaults_.clear();
+  delays_.clear();
 }
 
 std::vector<FaultProxy::Exchange> FaultProxy::Log() const {
@@ -222,6 +234,7 @@ FakeReply FaultProxy::Forward(const FakeRequest& request) {
   int failWith = 0;
   bool loginPage = false;
   std::set<std::string> blanked;
+  std::chrono::milliseconds delay{0};
   if (!upstreamChallenges_ || request.HasHeader("Authorization")) {
     std::lock_guard lock(lock_);
     loginPage = loginPages_.contains(request.Method);
@@ -233,6 +246,9 @@ FakeReply FaultProxy::Forward(const FakeRequest& request) {
       else
         failWith = fault.Status;
     }
+    for (const auto& [part, status] : targetFaults_[request.Method])
+      if (request.Target.find(part) != std::string::npos) failWith = status;
+    if (const auto found = delays_.find(request.Method); found != delays_.end()) delay = found->second;
   }
   if (loginPage) {
     Record(request, 200);
@@ -240,6 +256,7 @@ FakeReply FaultProxy::Forward(const FakeRequest& request) {
                              "<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body><form method=\"post\">"
                              "<input name=\"user\"><input name=\"password\" type=\"password\"></form></body></html>\n");
   }
+  if (delay.count() > 0) std::this_thread::sleep_for(delay);
   if (failWith != 0) {
     Record(request, failWith);
     return FakeReply::Answer(failWith, ReasonOf(failWith), {"Content-Type: text/plain"}, "injected fault");

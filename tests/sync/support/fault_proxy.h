@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,12 @@ class FaultProxy {
   // for each request of Method then in the proxy (itself included): a server that slows down
   // under load and answers all at once.
   void SlowUnderLoad(const std::string& method, std::chrono::milliseconds delay);
+  // Every request of Method whose target holds Part (a collection's path) is answered with
+  // Status, until ClearFaults.
+  void FailEvery(const std::string& method, const std::string& part, int status);
+  // Every request of Method waits this long before it is forwarded, until ClearFaults: a run
+  // lasts as long as a test needs.
+  void Delay(const std::string& method, std::chrono::milliseconds delay);
   void ClearFaults();
 
   struct Exchange {
@@ -94,6 +101,8 @@ class FaultProxy {
   std::map<std::string, Pace> paces_;  // by method
   std::map<std::string, int> holding_;  // requests of the method in the proxy
   std::mutex serial_;                   // held while a serialised request is answered
+  std::map<std::string, std::vector<std::pair<std::string, int>>> targetFaults_;  // by method: (part, status)
+  std::map<std::string, std::chrono::milliseconds> delays_;
   std::vector<Exchange> log_;
   int forwarding_ = 0;  // requests being forwarded
   std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();
