@@ -14,7 +14,8 @@
 namespace qb {
 namespace {
 
-void LogTraffic(TObject*, const std::string& Text) { SyncLog(Text); }
+void LogTraffic(TObject*, const std::string& Text) { SyncLogBuffered(Text); }
+void FlushTraffic(TObject*) { FlushSyncLog(); }
 
 // The calendars and task lists of the account, as the step needs them.
 class TCalendarCollections {
@@ -26,6 +27,7 @@ class TCalendarCollections {
 
   explicit TCalendarCollections(const TSyncParams& Params) {
     FClient.OnLog = LogTraffic;
+    FClient.OnRequestLogged = FlushTraffic;
     FClient.SetBaseURL(Params.URL);
     FClient.SetUserName(Params.Login);
     FClient.SetPassword(Params.Password);
@@ -60,6 +62,7 @@ class TAddrBookCollections {
 
   explicit TAddrBookCollections(const TSyncParams& Params) {
     FClient.OnLog = LogTraffic;
+    FClient.OnRequestLogged = FlushTraffic;
     FClient.SetBaseURL(Params.URL);
     FClient.SetUserName(Params.Login);
     FClient.SetPassword(Params.Password);
