@@ -602,8 +602,8 @@ TEST(WebDAVTest, HandsTrafficToTheHookOneLinePerBlockWithSecretsRedacted) {
   }
   EXPECT_GT(kinds[TTraffic::Sent], 0);
   EXPECT_GT(kinds[TTraffic::Received], 0);
-  // Each request ends its traffic once, after its last block (the challenged pass is its own).
-  EXPECT_EQ(kinds[TTraffic::RequestEnd], 3);
+  // Each request ends its traffic once, after its last block (its challenge included).
+  EXPECT_EQ(kinds[TTraffic::RequestEnd], 2);
   EXPECT_EQ(blocks.back().first, TTraffic::RequestEnd);
   EXPECT_EQ(blocks.back().second, "");
   EXPECT_THAT(all, HasSubstr("PROPFIND / HTTP/1.1<EOL>"));
