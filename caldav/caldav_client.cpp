@@ -15,7 +15,7 @@ TCDCalendar::TCDCalendar() : FHTTP(std::make_unique<http::TIdWebDAV>()) {
   SetupTLS(*FHTTP);
   SetupRequestLimits(*FHTTP);
   FDefaultTZ = LocalTimeZone();
-  FHTTP->OnTraffic = [this](bool, const std::string& text) { HTTPLogHandler(text); };
+  FHTTP->OnTraffic = [this](http::TTraffic kind, const std::string& text) { HTTPLogHandler(kind, text); };
 }
 
 TCDCalendar::~TCDCalendar() {
@@ -83,8 +83,8 @@ void TCDCalendar::SetDefaultTimeZone(const TBundledTimeZone* Value) {
   FDefaultTZ = Value ? Value : UTCTimeZone();
 }
 
-void TCDCalendar::HTTPLogHandler(const std::string& Text) {
-  if (OnLog) OnLog(this, BytesToUtf8(Text));
+void TCDCalendar::HTTPLogHandler(http::TTraffic Kind, const std::string& Text) {
+  ReportTraffic(OnLog, OnRequestLogged, this, Kind, Text);
 }
 
 void TCDCalendar::CheckBaseURL() const {

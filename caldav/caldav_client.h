@@ -302,6 +302,8 @@ class TCDCalendar : public TObject {
   // Every block of traffic of the client's connection (and of the connections that take over
   // its hook), from the thread that runs the request; the handler must be thread-safe.
   TOnLog OnLog;
+  // After each request's last block of traffic, likewise.
+  TOnRequestLogged OnRequestLogged;
 
   // The client's own connection; workers copy its settings and its traffic hook.
   http::TIdWebDAV& HTTP() { return *FHTTP; }
@@ -321,7 +323,7 @@ class TCDCalendar : public TObject {
  private:
   friend class caldav::TMultigetThread;
 
-  void HTTPLogHandler(const std::string& Text);
+  void HTTPLogHandler(http::TTraffic Kind, const std::string& Text);
   void ApplyProxy();
 
   // The components a new calendar collection takes.

@@ -154,13 +154,14 @@ void TCDItem::SetiCal(std::string_view Value) {
 // Each complete block leaves the lines; the writer puts a block back for every TZID in use.
 void TCDItem::TakeTimeZoneBlocks() {
   FTimeZoneBlocks.clear();
-  std::vector<std::string> kept;
-  kept.reserve(FiCal.size());
+  // The lines that stay move up in place over those the blocks took.
+  size_t kept = 0;
   for (size_t i = 0; i < FiCal.size(); ++i) {
     if (IsICalBegin(FiCal[i], "VTIMEZONE")) {
       const size_t end = ICalComponentEnd(FiCal, i);
       if (end < FiCal.size() && IsICalEnd(FiCal[end], "VTIMEZONE")) {
         TTimeZoneBlock block;
+        block.Lines.reserve(end - i + 1);
         for (size_t k = i; k <= end; ++k) {
           if (block.TZID.empty() && IsICalProperty(FiCal[k], "TZID")) block.TZID = GetICalValue(FiCal[k]);
           block.Lines.push_back(std::move(FiCal[k]));
@@ -170,9 +171,10 @@ void TCDItem::TakeTimeZoneBlocks() {
         continue;
       }
     }
-    kept.push_back(std::move(FiCal[i]));
+    if (kept != i) FiCal[kept] = std::move(FiCal[i]);
+    ++kept;
   }
-  FiCal = std::move(kept);
+  FiCal.resize(kept);
 }
 
 int TCDItem::FindItemBegin() const {

@@ -196,7 +196,8 @@ void TCDCalendar::ParseMultistatus(const std::string& Query, std::string_view An
 // href from being applied at once.
 void TCDCalendar::ApplyCalendarData(const std::string& HRef, TDateTime LastModified, const std::string& ETag,
                                     const TXMLNode* Data, bool DefaultIsEvent) {
-  const std::string text = Data ? Data->Text() : std::string();
+  static const std::string kNoData;
+  const std::string& text = Data ? Data->Text() : kNoData;  // the answer's own text, not a copy
   const bool isEvent = Data ? HasEventComponent(text) : DefaultIsEvent;
   std::lock_guard resource(FResourceLocks.For(HRef));
   TCDItem* entry;

@@ -1,5 +1,6 @@
 #include "caldav/ical_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/encodings.h"
@@ -222,6 +223,7 @@ bool ParseICalDurationSeconds(std::string_view Value, int64_t& Seconds) {
 
 std::vector<std::string> UnfoldICalText(std::string_view Text) {
   std::vector<std::string> lines;
+  lines.reserve(std::count(Text.begin(), Text.end(), '\n') + 1);
   bool softBreak = false;  // the last line is quoted-printable and ended with "="
   size_t pos = 0;
   while (pos < Text.size()) {

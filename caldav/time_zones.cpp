@@ -1,6 +1,8 @@
 #include "caldav/time_zones.h"
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -20,15 +22,30 @@ namespace {
 //   Name<TAB>Text
 //   Europe/Berlin<TAB>BEGIN:VTIMEZONE|TZID:Europe/Berlin|...|END:VTIMEZONE
 //
-// Held as each name's first record, its block with CRLF line ends.
+// Held as each name's first record, its block with CRLF line ends. The build writes it in plain
+// ASCII, so it is split here directly: the general table reader (TTextDB), which decodes and
+// unquotes, took as long as the rest of a run with nothing to do.
 std::unordered_map<std::string, std::string> LoadVTimeZoneTable() {
-  TTextDB table;
-  table.SetSeparator('\t');
-  table.LoadFromResource(kVTimeZoneTableResource, true);
+  const std::string text = LoadModuleResource(kVTimeZoneTableResource, true);
   std::unordered_map<std::string, std::string> blocks;
-  for (int record = 0; record < table.RecordCount(); ++record) {
-    table.SetRecordNumber(record);
-    blocks.emplace(table.Fields(0)->AsString(), StringReplace(table.Fields(1)->AsString(), "|", "\r\n") + "\r\n");
+  size_t next = text.find('\n');  // after the line of field names
+  while (next != std::string::npos && next + 1 < text.size()) {
+    const size_t start = next + 1;
+    next = text.find('\n', start);
+    std::string_view line(text.data() + start, (next == std::string::npos ? text.size() : next) - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.empty()) continue;
+    const size_t tab = line.find('\t');
+    const std::string_view joined =
+        tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+    std::string block;
+    block.reserve(joined.size() + joined.size() / 8 + 2);
+    for (const char c : joined) {
+      if (c == '|') block += "\r\n";
+      else block += c;
+    }
+    block += "\r\n";
+    blocks.emplace(line.substr(0, tab), std::move(block));
   }
   return blocks;
 }
@@ -98,6 +115,18 @@ const TBundledTimeZone* ZoneWithBlock(const std::string& candidate) {
   }
 }
 
+// The zone of the WindowsZones row that a Windows key and a country select (see LocalTimeZone).
+const TBundledTimeZone* MachineRowZone(const std::string& key, const std::string& country) {
+  std::string defaultZone, countryZone;
+  for (const TMapZone& row : WindowsZones()) {
+    if (row.Other != key) continue;
+    if (row.Territory == "001") defaultZone = row.Type;
+    else if (row.Territory == country) countryZone = row.Type.substr(0, row.Type.find(' '));
+  }
+  if (const TBundledTimeZone* zone = ZoneWithBlock(countryZone)) return zone;
+  return ZoneWithBlock(defaultZone);
+}
+
 // The zone rules count milliseconds from 1970. The system clock's nanoseconds cannot hold the
 // years before 1677 or after 2262 that a calendar item may carry, so the count is made directly.
 std::chrono::milliseconds SinceUnixEpoch(TDateTime value) {
@@ -116,15 +145,16 @@ tz::TUtcTime UtcTimeOf(TDateTime value) { return tz::TUtcTime{SinceUnixEpoch(val
 
 }  // namespace
 
-std::string GetVTimeZoneText(const std::string& TZID) {
+const std::string& GetVTimeZoneText(const std::string& TZID) {
+  static const std::string none;
   const auto& blocks = VTimeZoneTable();
   auto found = blocks.find(TZID);
-  return found != blocks.end() ? found->second : "";
+  return found != blocks.end() ? found->second : none;
 }
 
 std::string GetVTimeZoneTZID(const std::string& TZID) {
-  const std::string text = GetVTimeZoneText(TZID);
-  const std::string marker = "\r\nTZID:";
+  const std::string& text = GetVTimeZoneText(TZID);
+  constexpr std::string_view marker = "\r\nTZID:";
   const size_t start = text.find(marker);
   if (start == std::string::npos) return "";
   const size_t value = start + marker.size();
@@ -153,16 +183,21 @@ const TBundledTimeZone* LocalTimeZone() {
   const std::string key = tz::TimeZoneKeyName();
   if (key.empty()) return nullptr;
   const std::string country = tz::UserCountryCode();
-
-  std::string defaultZone, countryZone;
-  for (const TMapZone& row : WindowsZones()) {
-    if (row.Other != key) continue;
-    if (row.Territory == "001") defaultZone = row.Type;
-    else if (row.Territory == country) countryZone = row.Type.substr(0, row.Type.find(' '));
+  // Every calendar client asks; the rows and the zone files are searched once for each key and
+  // country (a machine in a zone without a block, as Etc/UTC, would compare hundreds of files).
+  static std::mutex lock;
+  static std::map<std::pair<std::string, std::string>, const TBundledTimeZone*> found;
+  std::pair<std::string, std::string> question{key, country};
+  {
+    std::lock_guard guard(lock);
+    if (auto known = found.find(question); known != found.end()) return known->second;
   }
-  if (const TBundledTimeZone* zone = ZoneWithBlock(countryZone)) return zone;
-  return ZoneWithBlock(defaultZone);
+  const TBundledTimeZone* zone = MachineRowZone(key, country);
+  std::lock_guard guard(lock);
+  found.emplace(std::move(question), zone);
+  return zone;
 }
+
 
 TDateTime ZoneToUTC(const TBundledTimeZone& zone, TDateTime wall) {
   return FromUnixEpoch(zone.ToUniversalTime(WallTimeOf(wall)).time_since_epoch());

@@ -19,8 +19,9 @@ using tz::TBundledTimeZone;
 // The VTIMEZONE block of the table record named exactly TZID (case-sensitive), its lines ended
 // by CRLF, the last one too; '' when the table has no such record ("UTC" and the "Etc/" zones
 // have none). The records "Pacific/Ponape" and "Pacific/Truk" hold the blocks of Pacific/Pohnpei
-// and Pacific/Chuuk, TZID lines included. Raises win::EResNotFound when the table is missing.
-std::string GetVTimeZoneText(const std::string& TZID);
+// and Pacific/Chuuk, TZID lines included. The text is the table's own, which lives as long as the
+// process. Raises win::EResNotFound when the table is missing.
+const std::string& GetVTimeZoneText(const std::string& TZID);
 
 // The TZID that the block of GetVTimeZoneText(TZID) carries: TZID itself, except
 // "Pacific/Pohnpei" for "Pacific/Ponape" and "Pacific/Chuuk" for "Pacific/Truk"; '' when the table
@@ -42,7 +43,8 @@ const TBundledTimeZone* UTCTimeZone();
 // The shared zone of the machine's Windows zone, or null. The Windows zone key of the machine and
 // the user's country select a row of the embedded WindowsZones map: the country's row of that key
 // (its first zone), else the key's default row ("001"); a zone is only returned when the VTIMEZONE
-// table has its block. Raises when the WindowsZones resource is missing or is not XML.
+// table has its block. Looked up once for each key and country; safe from several threads at
+// once. Raises when the WindowsZones resource is missing or is not XML.
 const TBundledTimeZone* LocalTimeZone();
 
 // Moving a wall time between zones. A wall time that occurs twice takes the standard-time offset,

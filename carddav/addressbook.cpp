@@ -14,13 +14,13 @@ TCDAddressbook::TCDAddressbook() : FHTTP(std::make_unique<http::TIdWebDAV>()) {
   FHTTP->InProcessAuth = true;
   SetupTLS(*FHTTP);
   SetupRequestLimits(*FHTTP);
-  FHTTP->OnTraffic = [this](bool, const std::string& text) { LogEventHandler(text); };
+  FHTTP->OnTraffic = [this](http::TTraffic kind, const std::string& text) { LogEventHandler(kind, text); };
 }
 
 TCDAddressbook::~TCDAddressbook() { StopAllThreads(); }
 
-void TCDAddressbook::LogEventHandler(const std::string& Text) {
-  if (OnLog) OnLog(this, BytesToUtf8(Text));
+void TCDAddressbook::LogEventHandler(http::TTraffic Kind, const std::string& Text) {
+  ReportTraffic(OnLog, OnRequestLogged, this, Kind, Text);
 }
 
 void TCDAddressbook::CompleteBaseURL() {

@@ -88,6 +88,8 @@ class TCDAddressbook : public TObject {
   // Every block of traffic of the client's connection and of its workers' connections, from
   // the thread that runs the request; the handler must be thread-safe.
   TOnLog OnLog;
+  // After each request's last block of traffic, likewise.
+  TOnRequestLogged OnRequestLogged;
 
   // The address book's own connection; workers copy its settings and its traffic hook.
   http::TIdWebDAV& HTTP() { return *FHTTP; }
@@ -217,7 +219,7 @@ class TCDAddressbook : public TObject {
   // null when the server closed the connection gracefully.
   std::unique_ptr<TXMLDocument> SendQuery(std::string_view Method, const std::string& URL, const std::string& Body,
                                           std::string_view Depth, bool FixPrefixes);
-  void LogEventHandler(const std::string& Text);
+  void LogEventHandler(http::TTraffic Kind, const std::string& Text);
   // Whether a listed response is a contact of the address book at BaseURL; takes its content
   // type for storing when it names one. A contact elsewhere is logged and left out.
   bool AcceptContact(const TDAVResponse& Response);

@@ -81,28 +81,38 @@ TLog::TLog(const std::string& Name) {
 
 TLog::~TLog() { Close(); }
 
-void TLog::Add(int ID, const std::string& Str) noexcept {
+void TLog::Write(int ID, const std::string& Str, bool Flush) noexcept {
   try {
-    std::string entry = FormatDateTime(kEntryTime, Now());
-    if (ID != 0) entry += "  " + IntToStr(ID);
-    entry += "  ";
-    entry += Str;
-    entry += "\r\n";
+    // The text, which may be a whole answer, is written as it is, between its time and line end.
+    std::string head = FormatDateTime(kEntryTime, Now());
+    if (ID != 0) head += "  " + IntToStr(ID);
+    head += "  ";
     std::lock_guard lock(FLock);
     if (!FFile) FFile = OpenForAppend(FFileName, 0);
     if (!FFile) return;
-    std::fwrite(entry.data(), 1, entry.size(), FFile);
-    std::fflush(FFile);
+    std::fwrite(head.data(), 1, head.size(), FFile);
+    std::fwrite(Str.data(), 1, Str.size(), FFile);
+    std::fwrite("\r\n", 1, 2, FFile);
+    if (Flush) std::fflush(FFile);
   } catch (...) {
     // A line that can't be logged is dropped; the caller's work goes on.
   }
 }
 
-void TLog::Add(const std::string& Str) noexcept {
-  Add(win::IsMainThread() ? 0 : static_cast<int>(win::CurrentThreadId()), Str);
-}
+int TLog::CallingThreadID() { return win::IsMainThread() ? 0 : static_cast<int>(win::CurrentThreadId()); }
+
+void TLog::Add(int ID, const std::string& Str) noexcept { Write(ID, Str, true); }
+
+void TLog::Add(const std::string& Str) noexcept { Write(CallingThreadID(), Str, true); }
 
 void TLog::Add(TObject* Sender, const std::string& Text) noexcept { Add(Text); }
+
+void TLog::AddBuffered(const std::string& Str) noexcept { Write(CallingThreadID(), Str, false); }
+
+void TLog::Flush() noexcept {
+  std::lock_guard lock(FLock);
+  if (FFile) std::fflush(FFile);
+}
 
 void TLog::Close() noexcept {
   try {

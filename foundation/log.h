@@ -13,6 +13,8 @@
 //
 // A log may be written from several threads at once; an entry is never split by another. After
 // creation logging never raises: a log that can't be written loses its lines, not the caller's work.
+// An entry is in the file when Add returns, except one of AddBuffered, which the next Add or Flush
+// writes out.
 
 #include <cstdio>
 #include <mutex>
@@ -38,12 +40,20 @@ class TLog : public TObject {
   void Add(const std::string& Str) noexcept;
   // The DAV clients' OnLog handler.
   void Add(TObject* Sender, const std::string& Text) noexcept;
+  // One entry of the calling thread, left in the file's buffer: for the many lines of a request's
+  // traffic, written out together at its end.
+  void AddBuffered(const std::string& Str) noexcept;
+  // Writes out the entries that the buffer holds.
+  void Flush() noexcept;
   // Closes the file; a later Add opens it again and appends.
   void Close() noexcept;
 
   const std::string& FileName() const { return FFileName; }
 
  private:
+  void Write(int ID, const std::string& Str, bool Flush) noexcept;
+  static int CallingThreadID();
+
   std::string FFileName;
   std::FILE* FFile = nullptr;
   std::mutex FLock;

@@ -6,6 +6,12 @@
 #include "foundation/xml_writer.h"
 
 namespace qb {
+namespace {
+
+// What the look-ups that find nothing return.
+const std::string kNone;
+
+}  // namespace
 
 std::string_view ExtractPrefix(std::string_view name) {
   size_t colon = name.find(':');
@@ -78,19 +84,20 @@ TXMLNode* TXMLNode::FindAttributeInScope(Match match) const {
   return nullptr;
 }
 
-std::string TXMLNode::NamespaceURI() const {
-  if (IsNamespaceDecl()) return std::string(kXMLNSNamespaceURI);
-  if (FName.empty() || (FType == TNodeType::ntAttribute && FPrefix.empty())) return std::string();
+const std::string& TXMLNode::NamespaceURI() const {
+  static const std::string kXMLNS(kXMLNSNamespaceURI);
+  if (IsNamespaceDecl()) return kXMLNS;
+  if (FName.empty() || (FType == TNodeType::ntAttribute && FPrefix.empty())) return kNone;
   const TXMLNode* decl =
       FPrefix.empty()
           ? FindAttributeInScope([](const TXMLNode& a) { return a.FName == "xmlns"; })
           : FindAttributeInScope([this](const TXMLNode& a) {
               return a.FPrefix == "xmlns" && ExtractLocalName(a.FName) == FPrefix;
             });
-  return decl ? decl->FText : std::string();
+  return decl ? decl->FText : kNone;
 }
 
-std::string TXMLNode::Text() const {
+const std::string& TXMLNode::Text() const {
   if (FType != TNodeType::ntElement) return FText;
   if (FChildNodes) {
     for (int i = 0; i < FChildNodes->Count(); ++i) {
@@ -98,7 +105,7 @@ std::string TXMLNode::Text() const {
       if (child->FType == TNodeType::ntText || child->FType == TNodeType::ntCData) return child->FText;
     }
   }
-  return std::string();
+  return kNone;
 }
 
 void TXMLNode::SetText(std::string_view text) {
@@ -171,11 +178,11 @@ TXMLNode* TXMLNode::FindNamespaceDecl(std::string_view uri) const {
   return FindAttributeInScope([uri](const TXMLNode& a) { return a.IsNamespaceDecl() && SameText(a.FText, uri); });
 }
 
-std::string TXMLNode::LookupNamespaceURI(std::string_view name) const {
+const std::string& TXMLNode::LookupNamespaceURI(std::string_view name) const {
   std::string_view prefix = name.find(':') == std::string_view::npos ? name : ExtractPrefix(name);
   const TXMLNode* decl = FindAttributeInScope(
       [prefix](const TXMLNode& a) { return a.FPrefix == "xmlns" && ExtractLocalName(a.FName) == prefix; });
-  return decl ? decl->FText : std::string();
+  return decl ? decl->FText : kNone;
 }
 
 void TXMLNode::DeclareNamespace(std::string_view prefix, std::string_view uri) {

@@ -65,13 +65,16 @@ class TXMLNode : public TObject {
   // "#text", "#cdata-section" and "#comment" for those kinds, else the name as written.
   const std::string& NodeName() const;
   void SetNodeName(std::string_view name);
-  std::string NamespaceURI() const;
+  // The namespace name, held by the declaration in scope ('' when none); valid until that
+  // declaration changes or goes.
+  const std::string& NamespaceURI() const;
 
   // An element's text is that of its first text or CDATA child; writing it sets the first text
-  // child (appended when there is none). Other kinds hold their own text.
-  std::string Text() const;
+  // child (appended when there is none). Other kinds hold their own text. Valid until the
+  // node that holds it changes or goes.
+  const std::string& Text() const;
   void SetText(std::string_view text);
-  std::string NodeValue() const { return Text(); }
+  const std::string& NodeValue() const { return Text(); }
   void SetNodeValue(std::string_view value) { SetText(value); }
 
   // The node and its subtree as formatted text, with the namespace declarations it needs from
@@ -103,8 +106,9 @@ class TXMLNode : public TObject {
   // The first declaration ("xmlns" or "xmlns:p") of uri (ignoring case) on this node or an
   // ancestor, attributes in list order; null when none.
   TXMLNode* FindNamespaceDecl(std::string_view uri) const;
-  // The URI that name's prefix (the whole name when it holds no ':') is declared for in scope.
-  std::string LookupNamespaceURI(std::string_view name) const;
+  // The URI that name's prefix (the whole name when it holds no ':') is declared for in scope;
+  // valid as NamespaceURI is.
+  const std::string& LookupNamespaceURI(std::string_view name) const;
   // Declares uri for prefix on this node unless a declaration of uri is already in scope.
   void DeclareNamespace(std::string_view prefix, std::string_view uri);
 

@@ -14,7 +14,8 @@
 namespace qb {
 namespace {
 
-void LogTraffic(TObject*, const std::string& Text) { SyncLog(Text); }
+void LogTraffic(TObject*, const std::string& Text) { SyncLogBuffered(Text); }
+void FlushTraffic(TObject*) { FlushSyncLog(); }
 
 // A listing or fetch in progress ends as soon as the run is cancelled, not when its answer does.
 void CancelWithRun(http::TIdWebDAV& HTTP, const TSyncStatus& Status) {
@@ -32,6 +33,7 @@ class TCalendarCollections {
   TCalendarCollections(const TSyncParams& Params, const TSyncStatus& Status) {
     FClient.OnLog = LogTraffic;
     CancelWithRun(FClient.HTTP(), Status);
+    FClient.OnRequestLogged = FlushTraffic;
     FClient.SetBaseURL(Params.URL);
     FClient.SetUserName(Params.Login);
     FClient.SetPassword(Params.Password);
@@ -67,6 +69,7 @@ class TAddrBookCollections {
   TAddrBookCollections(const TSyncParams& Params, const TSyncStatus& Status) {
     FClient.OnLog = LogTraffic;
     CancelWithRun(FClient.HTTP(), Status);
+    FClient.OnRequestLogged = FlushTraffic;
     FClient.SetBaseURL(Params.URL);
     FClient.SetUserName(Params.Login);
     FClient.SetPassword(Params.Password);

@@ -1,6 +1,8 @@
 #include "platform/http/traffic_log.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <strings.h>
 
 namespace qb::http {
@@ -8,20 +10,32 @@ namespace qb::http {
 std::string TrafficLogLine(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + 16);
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+  for (size_t i = 0; i < bytes.size();) {
+    size_t end = i;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    out.append(bytes.data() + i, end - i);
+    if (end == bytes.size()) break;
+    if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') {
       out += "<EOL>";
-      ++i;
-    } else if (c == '\r') {
-      out += "<CR>";
-    } else if (c == '\n') {
-      out += "<LF>";
+      ++end;
     } else {
-      out += c;
+      out += bytes[end] == '\r' ? "<CR>" : "<LF>";
     }
+    i = end + 1;
   }
   return out;
+}
+
+std::string_view TLoggedBody::Take(std::string_view Block) {
+  const size_t logged = std::min(length_, head_);
+  length_ += Block.size();
+  return Block.substr(0, head_ - logged);
+}
+
+std::string TLoggedBody::End() {
+  const size_t length = std::exchange(length_, 0);
+  if (length <= head_) return "";
+  return "[body of " + std::to_string(length) + " bytes; the first " + std::to_string(head_) + " logged]";
 }
 
 namespace {

@@ -138,6 +138,8 @@ struct TIdWebDAV::Transfer {
   TIdHTTPResponse Response;
   std::string Body;
   std::string PendingHeadersIn;  // received header lines not yet handed to the hook
+  TLoggedBody SentBody;          // what the log gets of the bodies, each up to its head
+  TLoggedBody ReceivedBody;
   std::vector<std::string> Challenges;  // the schemes the last 401 of this request offered
   char Error[CURL_ERROR_SIZE] = {};
   Clock::time_point Started = Clock::now();
@@ -180,13 +182,29 @@ struct TIdWebDAV::Transfer {
       StrongerOffered = true;
   }
 
-  void Log(bool sent, std::string_view bytes) {
-    if (Owner->OnTraffic) Owner->OnTraffic(sent, TrafficLogLine(bytes));
+  void Log(TTraffic kind, std::string_view bytes) {
+    if (Owner->OnTraffic) Owner->OnTraffic(kind, TrafficLogLine(bytes));
+  }
+  void LogBody(TTraffic kind, std::string_view block) {
+    const std::string_view head = (kind == TTraffic::Sent ? SentBody : ReceivedBody).Take(block);
+    if (!head.empty() || block.empty()) Log(kind, head);
+  }
+  // Before the headers of the next request or answer: the bodies so far are complete.
+  void EndBodies() {
+    for (TTraffic kind : {TTraffic::Sent, TTraffic::Received})
+      if (const std::string note = (kind == TTraffic::Sent ? SentBody : ReceivedBody).End(); !note.empty())
+        Log(kind, note);
   }
   void FlushHeadersIn() {
     if (PendingHeadersIn.empty()) return;
-    Log(false, PendingHeadersIn);
+    Log(TTraffic::Received, PendingHeadersIn);
     PendingHeadersIn.clear();
+  }
+  // After the request's last block.
+  void EndTraffic() {
+    FlushHeadersIn();
+    EndBodies();
+    if (Owner->OnTraffic) Owner->OnTraffic(TTraffic::RequestEnd, std::string());
   }
 
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -257,20 +275,22 @@ struct TIdWebDAV::Transfer {
     switch (type) {
       case CURLINFO_HEADER_OUT:
         t.FlushHeadersIn();
-        t.Log(true, RedactHeaderLines(bytes));
+        t.EndBodies();
+        t.Log(TTraffic::Sent, RedactHeaderLines(bytes));
         break;
       case CURLINFO_DATA_OUT:
         t.FlushHeadersIn();
-        t.Log(true, bytes);
+        t.LogBody(TTraffic::Sent, bytes);
         break;
       case CURLINFO_HEADER_IN:
         // libcurl hands received headers over line by line; the log gets them as one block.
+        if (t.PendingHeadersIn.empty()) t.EndBodies();
         t.PendingHeadersIn += RedactHeaderLines(bytes);
         if (TrimLineEnd(bytes).empty()) t.FlushHeadersIn();
         break;
       case CURLINFO_DATA_IN:
         t.FlushHeadersIn();
-        t.Log(false, bytes);
+        t.LogBody(TTraffic::Received, bytes);
         break;
       default:
         break;
@@ -434,7 +454,7 @@ bool TIdWebDAV::Perform(std::string_view Method, const std::string& URL, const s
   if (Request.CredentialsOrigin.empty()) Request.CredentialsOrigin = URLOrigin(URL);
   Configure(t, Method, URL, Body, Depth);
   const CURLcode rc = curl_easy_perform(t.Handle);
-  t.FlushHeadersIn();
+  t.EndTraffic();
   response_ = std::move(t.Response);
 
   // libcurl answers a challenge in the strongest scheme offered and gives up when that fails.

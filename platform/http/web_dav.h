@@ -138,10 +138,15 @@ class TSharedActivity {
   std::atomic<Clock::rep> last_{0};
 };
 
-// Receives every block the connection sends (Sent) or receives, as one line made by
-// TrafficLogLine, with the secrets of its header lines redacted. Called on the thread that
+// What one call of the traffic hook carries: a block that the connection sent or received, or
+// the end of a request (after its last block, whether it succeeded or failed; no text).
+enum class TTraffic { Sent, Received, RequestEnd };
+
+// Receives every block the connection sends or receives, as one line made by TrafficLogLine,
+// with the secrets of its header lines redacted and of a long body only the head (TLoggedBody),
+// then the end of the request, when a log may flush what it holds. Called on the thread that
 // runs the request.
-using TTrafficHook = std::function<void(bool Sent, const std::string& Text)>;
+using TTrafficHook = std::function<void(TTraffic Kind, const std::string& Text)>;
 
 class TIdWebDAV {
  public:

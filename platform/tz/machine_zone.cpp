@@ -15,6 +15,12 @@ namespace {
 std::mutex gMutex;
 std::optional<std::string> gTestKey;
 std::optional<std::string> gTestCountry;
+// The key last found, with the value of TZ it was found for.
+struct TFoundKey {
+  std::string TZ;
+  std::string Key;
+};
+std::optional<TFoundKey> gFoundKey;
 
 bool IsKnownZone(const std::string& id) {
   try {
@@ -50,8 +56,18 @@ std::string TimeZoneKeyName() {
     std::lock_guard lock(gMutex);
     if (gTestKey) return *gTestKey;
   }
+  // Finding the key reads /etc/localtime and may compare zone files by the hundred, so it is done
+  // once per value of TZ; the machine's own zone is taken not to change while the process runs.
+  std::string tz = EnvironmentValue("TZ");
+  {
+    std::lock_guard lock(gMutex);
+    if (gFoundKey && gFoundKey->TZ == tz) return gFoundKey->Key;
+  }
   const std::string zone = MachineZoneId();
-  return zone.empty() ? "" : WindowsKeyOfZone(zone);
+  std::string key = zone.empty() ? "" : WindowsKeyOfZone(zone);
+  std::lock_guard lock(gMutex);
+  gFoundKey = TFoundKey{std::move(tz), key};
+  return key;
 }
 
 // language[_territory][.codeset][@modifier]

@@ -13,7 +13,8 @@ namespace qb::tz {
 std::string MachineZoneId();
 
 // The Windows zone key name of the machine's zone ("W. Europe Standard Time" for Europe/Berlin);
-// '' when the zone is unknown or no Windows key maps to it.
+// '' when the zone is unknown or no Windows key maps to it. Looked up once for each value of TZ
+// the process runs with; safe from several threads at once.
 std::string TimeZoneKeyName();
 
 // The user's ISO 3166 country code from the locale (LC_ALL, else LC_MESSAGES, else LANG):

@@ -256,7 +256,15 @@ TEST(CalDAVClientTest, TrafficReachesOnLogOneLinePerBlockFromTheClient) {
     EXPECT_EQ(sender, &calendar);
     lines.push_back(text);
   };
+  // The end of each request follows its last line, so that a log can write the lines out then.
+  int ended = 0;
+  calendar.OnRequestLogged = [&](TObject* sender) {
+    EXPECT_EQ(sender, &calendar);
+    EXPECT_THAT(lines.back(), HasSubstr(kMultiStatus));
+    ++ended;
+  };
   TCDCalendar::SendXML(calendar.HTTP(), "PROPFIND", calendar.BaseURL(), kPrincipalBody, "0");
+  EXPECT_EQ(ended, 1);
   ASSERT_GE(lines.size(), 2u);
   std::string all;
   for (const auto& line : lines) {

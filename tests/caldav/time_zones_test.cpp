@@ -350,6 +350,30 @@ TEST_F(LocalTimeZoneTest, SameZoneInSummerAndWinter) {
   else unsetenv("TZ");
 }
 
+// The machine's zone is looked up once per process, but a process whose TZ or country changes
+// gets the zone of the new one, and of the old one again when it comes back.
+TEST_F(LocalTimeZoneTest, FollowsAChangedTZAndCountry) {
+  const char* saved = std::getenv("TZ");
+  const std::string savedTZ = saved != nullptr ? saved : "";
+  struct TCase {
+    const char* TZ;
+    const char* Country;
+    const char* Zone;
+  } cases[] = {
+      {"Europe/Berlin", "DE", "Europe/Berlin"},    {"America/New_York", "US", "America/New_York"},
+      {"America/New_York", "CA", "America/Toronto"}, {":Europe/Berlin", "AT", "Europe/Vienna"},
+      {"Europe/Berlin", "DE", "Europe/Berlin"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.TZ) + " / " + c.Country);
+    setenv("TZ", c.TZ, 1);
+    tz::SetUserCountryCodeForTesting(c.Country);
+    EXPECT_EQ(TBundledTimeZone::GetTimeZone(c.Zone), LocalTimeZone());
+  }
+  if (saved != nullptr) setenv("TZ", savedTZ.c_str(), 1);
+  else unsetenv("TZ");
+}
+
 TEST(VTimeZoneTable, LibicalIdsNameTheZoneTheyEndIn) {
   struct TCase {
     const char* TZID;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace qb::http {
 namespace {
 
@@ -34,6 +37,27 @@ TEST(TrafficLogTest, RedactsCredentialAndCookieValuesOnly) {
             "\r\n");
   // A value without a scheme word is redacted whole; so is a line without a line end.
   EXPECT_EQ(RedactHeaderLines("Authorization: token"), "Authorization: [redacted]");
+}
+
+TEST(TrafficLogTest, OfEachBodyTheHeadIsLoggedAndTheLengthOfOneLongerThanThat) {
+  struct TCase {
+    std::vector<std::string> Blocks;
+    std::string Logged;
+    std::string Note;
+  } cases[] = {
+      {{}, "", ""},
+      {{"abc", "de"}, "abcde", ""},                                   // exactly the head
+      {{"abcdef"}, "abcde", "[body of 6 bytes; the first 5 logged]"},  // one block past it
+      {{"ab", "cdefg", "hij", ""}, "abcde", "[body of 10 bytes; the first 5 logged]"},
+  };
+  TLoggedBody body(5);
+  for (const TCase& c : cases) {
+    std::string logged;
+    for (const std::string& block : c.Blocks) logged += body.Take(block);
+    SCOPED_TRACE(logged);
+    EXPECT_EQ(logged, c.Logged);
+    EXPECT_EQ(body.End(), c.Note);  // and the next case is another body
+  }
 }
 
 }  // namespace

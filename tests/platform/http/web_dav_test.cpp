@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <thread>
 
+#include "platform/http/traffic_log.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/test_certificates.h"
 
@@ -663,21 +665,24 @@ TEST(WebDAVTest, HandsTrafficToTheHookOneLinePerBlockWithSecretsRedacted) {
   TIdWebDAV http;
   http.Request.Username = "jo";
   http.Request.Password = "s3cret";
-  std::vector<std::pair<bool, std::string>> blocks;
-  http.OnTraffic = [&](bool sent, const std::string& text) { blocks.emplace_back(sent, text); };
+  std::vector<std::pair<TTraffic, std::string>> blocks;
+  http.OnTraffic = [&](TTraffic kind, const std::string& text) { blocks.emplace_back(kind, text); };
   Propfind(http, server.URL());
   Propfind(http, server.URL());  // now with the cookie
 
   std::string all;
-  bool sent = false;
-  bool received = false;
-  for (const auto& [isSent, text] : blocks) {
+  std::map<TTraffic, int> kinds;
+  for (const auto& [kind, text] : blocks) {
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
     all += text + "\n";
-    (isSent ? sent : received) = true;
+    ++kinds[kind];
   }
-  EXPECT_TRUE(sent);
-  EXPECT_TRUE(received);
+  EXPECT_GT(kinds[TTraffic::Sent], 0);
+  EXPECT_GT(kinds[TTraffic::Received], 0);
+  // Each request ends its traffic once, after its last block (its challenge included).
+  EXPECT_EQ(kinds[TTraffic::RequestEnd], 2);
+  EXPECT_EQ(blocks.back().first, TTraffic::RequestEnd);
+  EXPECT_EQ(blocks.back().second, "");
   EXPECT_THAT(all, HasSubstr("PROPFIND / HTTP/1.1<EOL>"));
   EXPECT_THAT(all, HasSubstr("Authorization: Basic [redacted]<EOL>"));
   EXPECT_THAT(all, HasSubstr("Set-Cookie: [redacted]<EOL>"));
@@ -686,6 +691,43 @@ TEST(WebDAVTest, HandsTrafficToTheHookOneLinePerBlockWithSecretsRedacted) {
   EXPECT_THAT(all, HasSubstr(kMultiStatus));
   EXPECT_THAT(all, Not(HasSubstr("am86czNjcmV0")));
   EXPECT_THAT(all, Not(HasSubstr("topsecret")));
+}
+
+TEST(WebDAVTest, OfALongBodyTheHookGetsItsHeadAndItsLength) {
+  // Longer than the head by more than a block: the head is all '#', the rest all '~'.
+  const size_t longSize = TLoggedBody::kHead + 3 * TIdWebDAV::kBufferSize + 17;
+  const std::string longBody = std::string(TLoggedBody::kHead, '#') + std::string(longSize - TLoggedBody::kHead, '~');
+  const std::string shortBody = "short body";
+  FakeHttpServer server([&](const FakeRequest& r) {
+    return FakeReply::Answer(200, "OK", {}, r.Method == "GET" ? longBody : shortBody);
+  });
+  const std::string note =
+      "[body of " + std::to_string(longSize) + " bytes; the first " + std::to_string(TLoggedBody::kHead) + " logged]";
+  struct TCase {
+    const char* Method;
+    const std::string* Body;
+    bool LongSent, LongReceived;
+  } cases[] = {{"GET", nullptr, false, true}, {"PUT", &longBody, true, false}, {"PUT", &shortBody, false, false}};
+  TIdWebDAV http;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Method) + (c.LongSent ? " of a long body" : ""));
+    std::map<TTraffic, std::string> logged;
+    http.OnTraffic = [&](TTraffic kind, const std::string& text) { logged[kind] += text + "\n"; };
+    std::string answer;
+    http.DoRequest(c.Method, server.URL(), c.Body, &answer);
+    EXPECT_EQ(answer, c.LongReceived ? longBody : shortBody);  // the answer itself is whole
+    for (TTraffic kind : {TTraffic::Sent, TTraffic::Received}) {
+      const bool isLong = kind == TTraffic::Sent ? c.LongSent : c.LongReceived;
+      const std::string& text = logged[kind];
+      EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '#')), isLong ? TLoggedBody::kHead : 0);
+      EXPECT_EQ(text.find('~'), std::string::npos);
+      EXPECT_EQ(text.find(note) != std::string::npos, isLong);
+    }
+    if (c.Body == &shortBody) {
+      EXPECT_THAT(logged[TTraffic::Sent], HasSubstr(shortBody));
+    }
+    EXPECT_THAT(logged[TTraffic::Received], HasSubstr(c.LongReceived ? note : shortBody));
+  }
 }
 
 }  // namespace
