@@ -31,7 +31,7 @@ void TMultigetThread::Execute() {
   RequireMultistatus(FHTTP.Response().Status);
   if (Terminated() || FCalendar.FCancelMultiget) return;
   std::string collect = "none";
-  FCalendar.ParseMultistatus({}, answer, true, 0, collect);
+  FCalendar.ParseMultistatus({}, answer, true, 0, collect, FHTTP.Response().URL);
 }
 
 }  // namespace qb::caldav
