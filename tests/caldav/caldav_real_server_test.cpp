@@ -286,7 +286,10 @@ TEST_P(CalDAVRealServerTest, CollectionsAndResourcesWithAwkwardNamesAreFetchedWr
   ASSERT_EQ(HRefKey(collection), HRefKey(home + "w:x/"));
   EXPECT_TRUE(StartsWith(collection, home)) << collection;
 
-  const std::vector<std::string> names = {"h%3Ai.ics", "q%3Fx.ics", "a%20b.ics", "c%26d.ics", "e%23f.ics"};
+  std::vector<std::string> names = {"h%3Ai.ics", "a%20b.ics", "c%26d.ics"};
+  // Xandikos takes an escaped "?" or "#" in a multiget's href for a query or a fragment: it
+  // cannot fetch those resources at all.
+  if (GetParam() != ServerKind::Xandikos) names.insert(names.end(), {"q%3Fx.ics", "e%23f.ics"});
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string body = test::ItemText("VEVENT", "awkward-" + std::to_string(i),
                                             "DTSTAMP:20240301T090000Z\r\nDTSTART:20240301T090000Z\r\n"
