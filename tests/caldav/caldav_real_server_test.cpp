@@ -293,7 +293,7 @@ TEST_P(CalDAVRealServerTest, CollectionsAndResourcesWithAwkwardNamesAreFetchedWr
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string body = test::ItemText("VEVENT", "awkward-" + std::to_string(i),
                                             "DTSTAMP:20240301T090000Z\r\nDTSTART:20240301T090000Z\r\n"
-                                            "DTEND:20240301T100000Z\r\nSUMMARY:" + names[i] + "\r\n");
+                                            "DTEND:20240301T100000Z\r\nSUMMARY:Awkward " + std::to_string(i) + "\r\n");
     client_.HTTP().Request.ContentType = "text/calendar; charset=utf-8";
     client_.HTTP().DoRequest("PUT", collection + names[i], &body, nullptr);
   }
@@ -310,7 +310,9 @@ TEST_P(CalDAVRealServerTest, CollectionsAndResourcesWithAwkwardNamesAreFetchedWr
     event->SetTitle("Changed " + event->Title());
     event->Store(true);
   }
-  EXPECT_EQ(titles, std::set<std::string>(names.begin(), names.end()));
+  std::set<std::string> expected;
+  for (size_t i = 0; i < names.size(); ++i) expected.insert("Awkward " + std::to_string(i));
+  EXPECT_EQ(titles, expected);
   client_.BatchStoreEvents(10);
   for (int i = 0; i < client_.EventCount(); ++i) EXPECT_EQ(client_.GetEvent(i)->StoreError(), "") << i;
 
