@@ -138,21 +138,22 @@ class TCDCalendar : public TObject {
   // --- discovery and collections ---
   // The principal's URL, asked on every call: a PROPFIND of BaseURL; when that fails (unless
   // with 401 or 403) BaseURL moves for good to the server's well-known CalDAV address and the
-  // request is made there once more. A relative href takes BaseURL's scheme and host; blanks
-  // become "%20". Empty when the server closed the connection gracefully. Raises "Base URL can
+  // request is made there once more. The href is resolved against the URL that answered
+  // (ResolveHRef). Empty when the server closed the connection gracefully. Raises "Base URL can
   // not be empty", "No user-principal" or the request's failure (an answer that is no 207
   // multistatus fails with its status line).
   std::string UserPrincipalURL();
-  // The calendar home set, found through the principal once and then kept. A relative href
-  // takes the principal's scheme and host. Empty when discovery ended on a graceful close.
+  // The calendar home set, found through the principal once and then kept; its href is
+  // resolved against the URL that answered. Empty when discovery ended on a graceful close.
   // Raises "Calendar home set not found" or what UserPrincipalURL raises.
   std::string CalendarHomeSetURL();
   // Lists the home set's calendar collections into Calendars and returns it. Raises, leaving
   // Calendars as it was, when the listing did not complete: EIncompleteListing when the server
   // closed the connection during discovery or the listing or said it cut the listing short,
-  // the status line of an answer that is no 207 multistatus, or the failure of the request. A
-  // collection without a display name is listed with an empty name; one whose last path
-  // segment is "." or ".." is refused.
+  // the status line of an answer that is no 207 multistatus, or the failure of the request.
+  // Hrefs are resolved against the URL that answered. A collection without a display name is
+  // listed with an empty name, one without a component set takes events and tasks; one whose
+  // last path segment is "." or ".." is refused.
   const std::vector<std::unique_ptr<TCDCollection>>& GetCalendars();
   // DELETE of the collection at BaseURL; the collections with exactly that URL leave Calendars
   // whether or not the request succeeds. A 207 answer succeeds only when every status in it
@@ -161,12 +162,13 @@ class TCDCalendar : public TObject {
 
   // --- resources of the collection at BaseURL ---
   // Empties the three lists, then lists every resource of BaseURL as an entity-tag-only item
-  // (href, entity tag, last-modified time in UTC) in answer order. Only resources directly in
-  // the collection are listed (IsCollectionMember): the collection itself, sub-collections and
-  // hrefs elsewhere are left out, the last ones logged through OnLog. Raises "Base URL can not
-  // be empty", the request's failure (the status line of an answer that is no 207
-  // multistatus), or EIncompleteListing when the listing did not arrive whole (the lists then
-  // stay empty).
+  // (href, entity tag, last-modified time in UTC) in answer order. Hrefs are resolved against
+  // the URL that answered (after redirects, dav/href_resolution.h) and kept resolved; an href
+  // listed twice, in any spelling, is one item. The collection itself and sub-collections are
+  // left out. Raises "Base URL can not be empty", the request's failure (the status line of an
+  // answer that is no 207 multistatus), EIncompleteListing when the listing did not arrive
+  // whole, or, naming it, an href that lies outside the collection (the lists then stay
+  // empty).
   void LoadAllItemsETags();
   int ItemsCount() const { return static_cast<int>(FItems.size()); }
   int EventCount() const { return static_cast<int>(FEvents.size()); }
@@ -203,15 +205,17 @@ class TCDCalendar : public TObject {
   // listings from the caller's. A response with calendar data updates the entry with its href
   // in the list of its kind (a VEVENT makes an event, else a task), or a new one; a response
   // without it does the same as an entity-tag-only entry of the default kind when HRefs is
-  // "none", else, when Query is not empty, adds its href line to HRefs. Responses for hrefs
-  // outside the collection at BaseURL are logged and left out. Since (not 0) drops the
+  // "none", else, when Query is not empty, adds its href line to HRefs. Hrefs are resolved
+  // against Answered, the URL that answered (BaseURL when empty), and entries keep them
+  // resolved; responses for hrefs outside that collection are logged and left out. Since (not 0) drops the
   // responses last modified before it. Stops at the next response once the multiget is
   // cancelled. Raises when the answer is not a multistatus, and what the XML parser raises;
   // entries applied so far stay applied. A resource whose calendar data cannot be read (empty)
   // raises too, unless Unreadable is given: it is then recorded there, its
   // entry is left as it was, and the other responses are applied.
   void ParseMultistatus(const std::string& Query, std::string_view Answer, bool DefaultIsEvent,
-                        TDateTime Since, std::string& HRefs, std::vector<TLoadFailure>* Unreadable = nullptr);
+                        TDateTime Since, std::string& HRefs, std::vector<TLoadFailure>* Unreadable = nullptr,
+                        std::string_view Answered = {});
 
   // --- parallel multiget and batch store ---
   // Fetch the flagged (GetOnNextMultiget) events, tasks or listed items in calendar-multiget
@@ -340,9 +344,13 @@ class TCDCalendar : public TObject {
                          const TXMLNode* Data, bool DefaultIsEvent);
   template <class TElement>
   TElement* AppendNew(std::vector<std::unique_ptr<TElement>>& List, THRefIndex<TElement>& Index);
-  // Whether a response's href names a resource directly in the collection at BaseURL; another
-  // one is logged and left out.
-  bool IsMember(const std::string& HRef);
+  // The URL of a listed href (resolved against Answered, the URL that answered the listing,
+  // BaseURL when empty) that names a resource directly in the collection; empty for the
+  // collection itself and for collections. Raises, naming the href, for a resource elsewhere.
+  std::string ListedMember(const std::string& HRef, std::string_view Answered) const;
+  // The same for an href of an answer with calendar data, where a resource elsewhere is logged
+  // and left out (empty).
+  std::string AnsweredMember(const std::string& HRef, std::string_view Answered);
   template <class TElement>
   void RunMultiget(std::vector<std::unique_ptr<TElement>>& List, uint16_t MaxThreads,
                    uint16_t ItemsInThread, const std::function<bool()>& Pass);

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "caldav/caldav_client.h"
+#include "dav/href_resolution.h"
 #include "dav/multistatus.h"
 #include "dav/write_confirmation.h"
 #include "platform/rtl/text.h"
@@ -38,7 +39,7 @@ std::string TCDCalendar::UserPrincipalURL() {
       if (!answer) return {};
       const std::string principal = PropertyHRef(*answer, "current-user-principal", kDAVNamespace);
       if (principal.empty()) throw Exception("No user-principal");
-      return StringReplace(AbsoluteHRef(principal, FBaseURL), " ", "%20");
+      return ResolveHRef(principal, FHTTP->Response().URL);
     } catch (const std::exception& e) {
       // Refused credentials stay refused at any other address of the server.
       if (retried || IsAccessDenied(e)) throw;
@@ -57,7 +58,7 @@ std::string TCDCalendar::CalendarHomeSetURL() {
   if (!answer) return {};
   const std::string home = PropertyHRef(*answer, "calendar-home-set", kCalDAVNamespace);
   if (home.empty()) throw Exception("Calendar home set not found");
-  FCalendarHomeSet = StringReplace(AbsoluteHRef(home, principal), " ", "%20");
+  FCalendarHomeSet = ResolveHRef(home, FHTTP->Response().URL);
   return FCalendarHomeSet;
 }
 
@@ -78,23 +79,25 @@ const std::vector<std::unique_ptr<TCDCollection>>& TCDCalendar::GetCalendars() {
   if (home.empty()) throw EIncompleteListing("The server closed the connection before the calendars were listed");
   const std::unique_ptr<TXMLDocument> answer = SendListing(*FHTTP, "PROPFIND", home, CalendarsBody(), "1");
   if (!answer) throw EIncompleteListing("The server closed the connection before the calendars were listed");
+  const std::string answered = FHTTP->Response().URL;
   const std::vector<TDAVResponse> responses = MultistatusResponses(*answer);
   CheckWholeListing(responses);
   FCalendars.clear();
   for (const TDAVResponse& response : responses) {
     TXMLNode* type = response.Prop("resourcetype");
     if (type == nullptr || type->ChildNodes().FindNode("calendar", kCalDAVNamespace) == nullptr) continue;
-    if (response.HRef().empty()) continue;
-    const std::string url = AbsoluteHRef(response.HRef(), home);
-    std::string_view path = url;
-    if (EndsWith(path, "/")) path.remove_suffix(1);
-    if (IsDotSegment(ExtractLastURLSegment(path))) continue;  // a DELETE of it would reach the parent
+    // A DELETE of a collection named "." or ".." would reach its parent.
+    if (!HRefNamesItsOwnResource(response.HRef())) continue;
+    const std::string url = ResolveHRef(response.HRef(), answered);
 
     auto collection = std::make_unique<TCDCollection>();
     collection->FName = response.PropText("displayname");
     collection->FURL = url;
     collection->FCTag = response.PropText("getctag", kCalendarServerNamespace);
-    if (TXMLNode* set = response.Prop("supported-calendar-component-set", kCalDAVNamespace)) {
+    // Without a component set a calendar takes every kind of component (RFC 4791 5.2.3).
+    TXMLNode* set = response.Prop("supported-calendar-component-set", kCalDAVNamespace);
+    collection->FSupportVEVENT = collection->FSupportVTODO = set == nullptr;
+    if (set) {
       TXMLNodeList& components = set->ChildNodes();
       for (int i = 0; i < components.Count(); ++i) {
         TXMLNode* component = components.Nodes(i);

@@ -699,6 +699,7 @@ std::string TCDItem::ResourceURL() const {
   if (name.empty() || name == "." || name == "..")
     throw EICalError("Invalid calendar resource name \"" + name + "\"");
   if (FCalendar == nullptr) throw EICalError("The item belongs to no calendar");
+  if (FHRef.find("://") != std::string::npos) return FHRef;
   FCalendar->CheckBaseURL();
   return FCalendar->BaseURL() + name;
 }

@@ -293,6 +293,9 @@ class TCDItem : public TObject {
   // answers true.
   void RemoveOwnLines(size_t From, const std::function<bool(const std::string& Line)>& Take);
   size_t ItemEnd() const;
+  // Where the item's PUT and DELETE go: its href when that is a URL (a listed href is kept
+  // resolved, escaped as the server listed it, and goes back as it is), else BaseURL and the
+  // href's last segment. Raises when that segment names no resource of its own.
   std::string ResourceURL() const;
 
   std::vector<TTimeZoneBlock> FTimeZoneBlocks;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "caldav/caldav_client.h"
+#include "dav/href_resolution.h"
 #include "dav/http_date.h"
 #include "dav/multistatus.h"
 #include "dav/url_helpers.h"
@@ -66,16 +67,23 @@ void TCDCalendar::LoadAllItemsETags() {
   const std::unique_ptr<TXMLDocument> answer = SendListing(*FHTTP, "PROPFIND", FBaseURL, kETagsBody, "1");
   // A listing that is not whole would make every missing resource look deleted.
   if (!answer) throw EIncompleteListing("The server closed the connection before the listing was complete");
+  const std::string answered = FHTTP->Response().URL;
   const std::vector<TDAVResponse> responses = MultistatusResponses(*answer);
   CheckWholeListing(responses);
 
-  for (const TDAVResponse& response : responses) {
-    if (!response.HasPropstat() || !IsMember(response.HRef())) continue;
-    SetUsedExtension(ExtensionOf(response.HRef()));
+  // Every href is placed before the first item is made: one outside the collection raises and
+  // leaves the lists empty.
+  std::vector<std::string> urls;
+  for (const TDAVResponse& response : responses)
+    urls.push_back(response.HasPropstat() ? ListedMember(response.HRef(), answered) : std::string());
+  for (size_t i = 0; i < responses.size(); ++i) {
+    // One resource listed under two spellings ("e1.ics", "./e1.ics") is one item.
+    if (urls[i].empty() || FindItemByHRef(urls[i])) continue;
+    SetUsedExtension(ExtensionOf(urls[i]));
     TCDItem* item = NewItem();
-    item->SetHRef(response.HRef());
-    item->SetLastModified(HTTPDateToUTC(response.PropText("getlastmodified")));
-    item->SetETag(response.PropText("getetag"));
+    item->SetHRef(urls[i]);
+    item->SetLastModified(HTTPDateToUTC(responses[i].PropText("getlastmodified")));
+    item->SetETag(responses[i].PropText("getetag"));
     item->SetETagOnly(true);
   }
 }
@@ -129,12 +137,24 @@ void TCDCalendar::ClearItems() {
   FItemIndex.Invalidate();
 }
 
-bool TCDCalendar::IsMember(const std::string& HRef) {
-  if (IsCollectionMember(HRef, FBaseURL)) return true;
+// A listing that names a resource elsewhere cannot be taken for the collection's content: its
+// members may be listed under a name that this client does not recognise as theirs, and a
+// member left out would look deleted.
+std::string TCDCalendar::ListedMember(const std::string& HRef, std::string_view Answered) const {
+  const TPlacedHRef placed = PlaceInCollection(HRef, Answered.empty() ? FBaseURL : Answered);
+  if (placed.Place == THRefPlace::hpOutside)
+    throw Exception("The server listed " + HRef + ", which is not a resource of the collection " +
+                    std::string(Answered.empty() ? FBaseURL : Answered));
+  return placed.Place == THRefPlace::hpMember ? placed.URL : std::string();
+}
+
+std::string TCDCalendar::AnsweredMember(const std::string& HRef, std::string_view Answered) {
+  const TPlacedHRef placed = PlaceInCollection(HRef, Answered.empty() ? FBaseURL : Answered);
+  if (placed.Place == THRefPlace::hpMember) return placed.URL;
   // The collection itself and its sub-collections answer too; they need no word.
-  if (!EndsWith(HRef, "/") && OnLog)
+  if (placed.Place == THRefPlace::hpOutside && OnLog)
     OnLog(this, "Skipped " + HRef + ": not a resource of the collection " + FBaseURL);
-  return false;
+  return {};
 }
 
 int TCDCalendar::IndexOfTask(const std::string& ID) const {
@@ -166,14 +186,16 @@ void TCDCalendar::ResetItemsStoring() { ResetStoringOf(FItems); }
 //   <response><href>/jo/work/gone.ics</href><status>HTTP/1.1 404 Not Found</status></response>
 // </multistatus>
 void TCDCalendar::ParseMultistatus(const std::string& Query, std::string_view Answer, bool DefaultIsEvent,
-                                   TDateTime Since, std::string& HRefs, std::vector<TLoadFailure>* Unreadable) {
+                                   TDateTime Since, std::string& HRefs, std::vector<TLoadFailure>* Unreadable,
+                                   std::string_view Answered) {
   TXMLDocument document;
   document.LoadFromStream(Answer);
   RequireMultistatusRoot(document);
   for (const TDAVResponse& response : MultistatusResponses(document)) {
     if (FCancelMultiget) return;
-    const std::string& href = response.HRef();
-    if (!response.HasPropstat() || !IsMember(href)) continue;
+    if (!response.HasPropstat()) continue;
+    const std::string href = AnsweredMember(response.HRef(), Answered);
+    if (href.empty()) continue;
     const TDateTime lastModified = HTTPDateToUTC(response.PropText("getlastmodified"));
     SetUsedExtension(ExtensionOf(href));
     if (Since != 0 && lastModified != 0 && lastModified < Since) continue;
@@ -186,7 +208,7 @@ void TCDCalendar::ParseMultistatus(const std::string& Query, std::string_view An
         Unreadable->push_back({{href}, TDAVFailure::Other("The calendar data of " + href + " cannot be read: " + e.what())});
       }
     } else if (!Query.empty()) {
-      HRefs += "    <D:href>" + XMLEncode(href) + "</D:href>\r\n";
+      HRefs += "    <D:href>" + XMLEncode(HRefPath(href)) + "</D:href>\r\n";
     }
   }
 }
@@ -199,7 +221,7 @@ void TCDCalendar::ApplyCalendarData(const std::string& HRef, TDateTime LastModif
   static const std::string kNoData;
   const std::string& text = Data ? Data->Text() : kNoData;  // the answer's own text, not a copy
   const bool isEvent = Data ? HasEventComponent(text) : DefaultIsEvent;
-  std::lock_guard resource(FResourceLocks.For(HRef));
+  std::lock_guard resource(FResourceLocks.For(HRefKey(HRef)));
   TCDItem* entry;
   bool created;
   {

@@ -31,7 +31,7 @@ void TMultigetThread::Execute() {
   RequireMultistatus(FHTTP.Response().Status);
   if (Terminated() || FCalendar.FCancelMultiget) return;
   std::string collect = "none";
-  FCalendar.ParseMultistatus({}, answer, true, 0, collect, &FResourceFailures);
+  FCalendar.ParseMultistatus({}, answer, true, 0, collect, &FResourceFailures, FHTTP.Response().URL);
 }
 
 }  // namespace qb::caldav

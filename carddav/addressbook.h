@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dav/client_events.h"
@@ -155,15 +156,19 @@ class TCDAddressbook : public TObject {
 
   // --- contacts of the address book at BaseURL
   // Replaces the contacts by the address book's listing (href, entity tag, last change; no
-  // text). A listing that does not complete raises and leaves the contacts as they were.
+  // text). Hrefs are resolved against the URL that answered (after redirects,
+  // dav/href_resolution.h) and kept resolved; a contact listed twice, in any spelling, is one
+  // contact. A listing that does not complete, or that names a contact outside the address
+  // book, raises and leaves the contacts as they were.
   void LoadContactsETags();
   // Applies a multistatus answer to the contacts: the multiget workers' reader (with
-  // CollectHrefs false, Since 0 and Hrefs "none"). With Hrefs "none" every accepted response
+  // CollectHrefs false, Since 0, Hrefs "none" and the URL that answered, against which hrefs
+  // are resolved; BaseURL when empty). With Hrefs "none" every accepted response
   // ends in a contact (found by href or created) that is marked loaded; otherwise responses
   // without address data are skipped, their hrefs appended to Hrefs when CollectHrefs. A
   // response before Since (UTC, 0 for none) is skipped. Safe from several workers at once.
   void ProcessMultigetResponse(bool CollectHrefs, std::string_view Stream, TDateTime Since,
-                               std::string& Hrefs);
+                               std::string& Hrefs, std::string_view Answered = {});
   // A new contact (new UID, an href under BaseURL, the skeleton text, not stored), appended.
   TCDContact* NewContact();
   // The first contact whose href equals HRef exactly; null when none. In constant time.
@@ -220,9 +225,15 @@ class TCDAddressbook : public TObject {
   std::unique_ptr<TXMLDocument> SendQuery(std::string_view Method, const std::string& URL, const std::string& Body,
                                           std::string_view Depth, bool FixPrefixes);
   void LogEventHandler(http::TTraffic Kind, const std::string& Text);
-  // Whether a listed response is a contact of the address book at BaseURL; takes its content
-  // type for storing when it names one. A contact elsewhere is logged and left out.
-  bool AcceptContact(const TDAVResponse& Response);
+  // The resolved URL of a response that is a contact of the address book that answered at
+  // Answered (BaseURL when empty); empty when it is none. Takes its content type for storing
+  // when it names one. A contact elsewhere raises, naming its href, in a Listing; otherwise it
+  // is logged and left out.
+  std::string ContactURL(const TDAVResponse& Response, std::string_view Answered, bool Listing);
+  // The responses of a listing that are contacts, each with its URL, in answer order; a contact
+  // listed twice, in any spelling, comes once. Raises as ContactURL does in a listing.
+  std::vector<std::pair<const TDAVResponse*, std::string>> ListedContacts(const std::vector<TDAVResponse>& Responses,
+                                                                          std::string_view Answered);
 
   std::unique_ptr<http::TIdWebDAV> FHTTP;
   std::string FBaseURL;

@@ -5,6 +5,7 @@
 #include "carddav/addressbook.h"
 #include "carddav/carddav_client.h"
 #include "dav/discovery.h"
+#include "dav/href_resolution.h"
 #include "dav/multistatus.h"
 #include "dav/write_confirmation.h"
 #include "platform/rtl/exception.h"
@@ -22,8 +23,6 @@ const std::string kListingBody =
     std::string(kCalendarServerNamespace) +
     "\"> <D:prop>  <D:displayname/>  <cs:getctag/>  <D:resourcetype/> </D:prop></D:propfind>";
 
-std::string BlanksEncoded(std::string_view url) { return StringReplace(url, " ", "%20"); }
-
 }  // namespace
 
 //   <D:multistatus xmlns:D="DAV:"><D:response><D:href>/</D:href><D:propstat><D:prop>
@@ -38,7 +37,7 @@ std::string TCDAddressbook::UserPrincipalURL() {
       TXMLNode* principal = FirstResponseProp(*answer, "current-user-principal", kDAVNamespace);
       if (ChildElement(principal, "unauthenticated")) throw Exception("Unauthenticated");
       const TXMLNode* href = ChildElement(principal, "href");
-      return BlanksEncoded(AbsoluteHRef(href ? href->Text() : std::string(), FBaseURL));
+      return href ? ResolveHRef(href->Text(), FHTTP->Response().URL) : URLServerRoot(FBaseURL);
     } catch (const http::EIdSocksError&) {
       throw;
     } catch (const std::exception&) {
@@ -57,7 +56,7 @@ std::string TCDAddressbook::AddressbookHomeSetURL() {
   auto answer = SendCardDAVRequest(*FHTTP, "PROPFIND", principal, kHomeSetBody, "0", true);
   const std::string home = PropertyHRef(*answer, "addressbook-home-set", kCardDAVNamespace);
   if (home.empty()) return {};
-  return BlanksEncoded(AbsoluteHRef(home, principal));
+  return ResolveHRef(home, FHTTP->Response().URL);
 }
 
 //   <D:response><D:href>/jo/family/</D:href><D:propstat><D:prop>
@@ -71,6 +70,7 @@ TStringList& TCDAddressbook::GetAddressbooks() {
   const std::string home = AddressbookHomeSetURL();
   if (home.empty()) return FAddressbooks;
   auto answer = SendCardDAVRequest(*FHTTP, "PROPFIND", home, kListingBody, "1", true);
+  const std::string answered = FHTTP->Response().URL;
   const std::vector<TDAVResponse> responses = MultistatusResponses(*answer);
   CheckWholeListing(responses);
   FAddressbooks.Clear();
@@ -79,7 +79,7 @@ TStringList& TCDAddressbook::GetAddressbooks() {
     if (response.HRef().empty() || !ChildElement(response.Prop("resourcetype"), "addressbook", kCardDAVNamespace))
       continue;
     if (!HRefNamesItsOwnResource(response.HRef())) continue;
-    AddAddressbookEntry(response.PropText("displayname"), AbsoluteHRef(response.HRef(), home),
+    AddAddressbookEntry(response.PropText("displayname"), ResolveHRef(response.HRef(), answered),
                         response.PropText("getctag", kCalendarServerNamespace));
   }
   return FAddressbooks;

@@ -59,12 +59,15 @@ std::unique_ptr<TXMLDocument> TCDAddressbook::SendQuery(std::string_view Method,
 void TCDAddressbook::LoadAllContacts() {
   CompleteBaseURL();
   const std::unique_ptr<TXMLDocument> answer = SendQuery("REPORT", FBaseURL, kQueryBody, "1", true);
+  const std::string answered = FHTTP->Response().URL;
   const std::vector<TDAVResponse> responses = WholeListing(answer.get());
+  const auto listed = ListedContacts(responses, answered);
   FContacts.clear();
-  for (const TDAVResponse& response : responses) {
-    if (!response.HasPropstat() || !AcceptContact(response)) continue;
+  FContactIndex.Invalidate();
+  for (const auto& [listing, url] : listed) {
+    const TDAVResponse& response = *listing;
     TCDContact* contact = NewContact();
-    contact->SetHRef(response.HRef());
+    contact->SetHRef(url);
     contact->SetGetOnNextMultiget(false);
     contact->SetLastModified(HTTPDateToUTC(response.PropText("getlastmodified")));
     contact->SetETag(response.PropText("getetag"));
@@ -90,9 +93,11 @@ void TCDAddressbook::MultiGet() {
       SendQuery("REPORT", FBaseURL, kMultigetHead + hrefs + "</C:addressbook-multiget>", {}, true);
   // Unlike a listing's, its answer may well list nothing but missing contacts.
   if (!answer) throw EIncompleteListing("The server closed the connection before its answer was complete");
+  const std::string answered = FHTTP->Response().URL;
   for (const TDAVResponse& response : MultistatusResponses(*answer)) {
-    if (!response.HasPropstat() || !AcceptContact(response)) continue;
-    TCDContact* contact = ContactWithHRef(response.HRef());
+    if (!response.HasPropstat()) continue;
+    const std::string href = ContactURL(response, answered, false);
+    TCDContact* contact = href.empty() ? nullptr : ContactWithHRef(href);
     const TXMLNode* data = response.Prop("address-data", kCardDAVNamespace);
     if (!contact || !data) continue;
     contact->SetLastModified(HTTPDateToUTC(response.PropText("getlastmodified")));

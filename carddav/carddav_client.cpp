@@ -2,25 +2,82 @@
 
 #include <strings.h>
 
+#include <utility>
+
 #include "dav/dav_request.h"
 #include "dav/multistatus.h"
 
 namespace qb {
 
-std::string FixDavXmlPrefixes(std::string_view Text) {
+namespace {
+
+// Markup whose content is no names, and how it ends.
+constexpr std::pair<std::string_view, std::string_view> kVerbatim[] = {
+    {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"<!", ">"}};
+
+// The end of the tag that starts at Text[Start] ("<"): after its ">" outside quoted values, or
+// the end of the text.
+size_t TagEnd(std::string_view Text, size_t Start) {
+  char quote = 0;
+  for (size_t i = Start + 1; i < Text.size(); ++i) {
+    const char c = Text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i + 1;
+    }
+  }
+  return Text.size();
+}
+
+// The tag with its "c:dt=" outside quoted values repaired.
+void AppendRepairedTag(std::string& Out, std::string_view Tag) {
   static constexpr std::string_view kFrom = "c:dt=";
+  char quote = 0;
+  for (size_t i = 0; i < Tag.size(); ++i) {
+    const char c = Tag[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (Tag.size() - i >= kFrom.size() && strncasecmp(Tag.data() + i, kFrom.data(), kFrom.size()) == 0) {
+      Out += "cdt=";
+      i += kFrom.size() - 1;
+      continue;
+    }
+    Out += c;
+  }
+}
+
+}  // namespace
+
+std::string FixDavXmlPrefixes(std::string_view Text) {
   std::string out;
   out.reserve(Text.size());
-  size_t done = 0;
-  for (size_t at = Text.find_first_of("cC"); at != std::string_view::npos;
-       at = Text.find_first_of("cC", at + 1)) {
-    if (Text.size() - at < kFrom.size() || strncasecmp(Text.data() + at, kFrom.data(), kFrom.size()) != 0)
-      continue;
-    out.append(Text, done, at - done).append("cdt=");
-    done = at + kFrom.size();
-    at = done - 1;
+  for (size_t at = 0; at < Text.size();) {
+    const size_t open = Text.find('<', at);
+    if (open == std::string_view::npos) {
+      out.append(Text.substr(at));
+      break;
+    }
+    out.append(Text.substr(at, open - at));
+    size_t end = 0;
+    for (const auto& [start, close] : kVerbatim) {
+      if (Text.substr(open, start.size()) != start) continue;
+      const size_t found = Text.find(close, open + start.size());
+      end = found == std::string_view::npos ? Text.size() : found + close.size();
+      out.append(Text.substr(open, end - open));
+      break;
+    }
+    if (end == 0) {
+      end = TagEnd(Text, open);
+      AppendRepairedTag(out, Text.substr(open, end - open));
+    }
+    at = end;
   }
-  return out.append(Text, done);
+  return out;
 }
 
 std::unique_ptr<TXMLDocument> SendCardDAVRequest(http::TIdWebDAV& HTTP, std::string_view Method,

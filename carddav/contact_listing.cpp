@@ -1,9 +1,12 @@
 // The contacts of the address book at BaseURL: the entity-tag listing and the reader of
 // multiget answers.
 
+#include <unordered_set>
+
 #include "carddav/addressbook.h"
 #include "carddav/carddav_client.h"
 #include "carddav/contact.h"
+#include "dav/href_resolution.h"
 #include "dav/http_date.h"
 #include "dav/multistatus.h"
 #include "dav/url_helpers.h"
@@ -32,24 +35,43 @@ constexpr char kVCardMIMEType[] = "text/x-vcard";
 // A response is a contact when it says it is a vCard of the older type, or when its href names
 // a .vcf (or .eml) resource: servers also list the address book itself and whatever else it
 // holds, and most report text/vcard for contacts. The content type of the last contact that
-// names one is the type new and changed contacts are stored with. An href that names no
-// resource directly in the address book is never a contact: a PUT or DELETE of it goes to
-// BaseURL and its last segment, which would hit the address book itself or another contact.
-bool TCDAddressbook::AcceptContact(const TDAVResponse& Response) {
+// names one is the type new and changed contacts are stored with. The href is resolved against
+// the URL that answered (BaseURL when Answered is empty), and only a resource directly in that
+// address book is a contact. A listing that names a contact elsewhere cannot be taken for the
+// address book's content (its contacts may be listed under names this client does not
+// recognise as theirs, and a contact left out would look deleted), so it raises; an answer
+// with address data merely leaves such a contact out.
+std::string TCDAddressbook::ContactURL(const TDAVResponse& Response, std::string_view Answered, bool Listing) {
   const TXMLNode* type = Response.Prop("getcontenttype");
   const std::string typeText = type ? type->Text() : std::string();
   const std::string& href = Response.HRef();
   const bool accepted = (type && typeText == kVCardMIMEType) || href.find(".vcf") != std::string::npos ||
                         href.find(".eml") != std::string::npos;
-  if (!accepted) return false;
-  if (!IsCollectionMember(href, FBaseURL)) {
-    // The address book itself and its sub-collections need no word.
-    if (OnLog && !EndsWith(href, "/"))
-      OnLog(this, "Skipped " + href + ": not a contact of the address book " + FBaseURL);
-    return false;
+  if (!accepted) return {};
+  const std::string_view collection = Answered.empty() ? std::string_view(FBaseURL) : Answered;
+  const TPlacedHRef placed = PlaceInCollection(href, collection);
+  if (placed.Place == THRefPlace::hpOutside) {
+    const std::string what = href + ", which is not a contact of the address book " + std::string(collection);
+    if (Listing) throw Exception("The server listed " + what);
+    if (OnLog) OnLog(this, "Skipped " + what);
   }
+  // The address book itself and its sub-collections need no word.
+  if (placed.Place != THRefPlace::hpMember) return {};
   if (type) SetUsedMIMEType(typeText);
-  return true;
+  return placed.URL;
+}
+
+std::vector<std::pair<const TDAVResponse*, std::string>> TCDAddressbook::ListedContacts(
+    const std::vector<TDAVResponse>& Responses, std::string_view Answered) {
+  std::vector<std::pair<const TDAVResponse*, std::string>> listed;
+  std::unordered_set<std::string> keys;
+  for (const TDAVResponse& response : Responses) {
+    if (!response.HasPropstat()) continue;
+    // One contact listed under two spellings ("anna.vcf", "./anna.vcf") is one contact.
+    if (std::string url = ContactURL(response, Answered, true); !url.empty() && keys.insert(HRefKey(url)).second)
+      listed.emplace_back(&response, std::move(url));
+  }
+  return listed;
 }
 
 //   <D:multistatus xmlns:D="DAV:">
@@ -70,17 +92,18 @@ void TCDAddressbook::LoadContactsETags() {
   } catch (const http::EIdConnClosedGracefully&) {
     throw EIncompleteListing("The server closed the connection before the listing was complete");
   }
+  const std::string answered = FHTTP->Response().URL;
   const std::vector<TDAVResponse> responses = MultistatusResponses(*answer);
   CheckWholeListing(responses);
+  const auto listed = ListedContacts(responses, answered);
   FContacts.clear();
   FContactIndex.Invalidate();
-  for (const TDAVResponse& response : responses) {
-    if (!response.HasPropstat() || !AcceptContact(response)) continue;
+  for (const auto& [response, url] : listed) {
     TCDContact* contact = NewContact();
-    contact->SetHRef(response.HRef());
+    contact->SetHRef(url);
     contact->SetETagOnly(true);
-    contact->SetLastModified(HTTPDateToUTC(response.PropText("getlastmodified")));
-    contact->SetETag(response.PropText("getetag"));
+    contact->SetLastModified(HTTPDateToUTC(response->PropText("getlastmodified")));
+    contact->SetETag(response->PropText("getetag"));
     contact->SetStored(true);
   }
 }
@@ -95,7 +118,7 @@ void TCDAddressbook::LoadContactsETags() {
 // keeps the value the listing gave the contact. The contact is found or made under the address
 // book's lock; its text is read outside it, so that the workers read their answers in parallel.
 void TCDAddressbook::ProcessMultigetResponse(bool CollectHrefs, std::string_view Stream, TDateTime Since,
-                                             std::string& Hrefs) {
+                                             std::string& Hrefs, std::string_view Answered) {
   TXMLDocument answer;
   answer.LoadFromStream(Stream);
   RequireMultistatusRoot(answer);
@@ -104,25 +127,26 @@ void TCDAddressbook::ProcessMultigetResponse(bool CollectHrefs, std::string_view
     if (!response.HasPropstat()) continue;
     const TDateTime lastModified = HTTPDateToUTC(response.PropText("getlastmodified"));
     if (Since != 0 && lastModified != 0 && Since > lastModified) continue;
-    if (!AcceptContact(response)) continue;
+    const std::string href = ContactURL(response, Answered, false);
+    if (href.empty()) continue;
     const TXMLNode* data = response.Prop("address-data", kCardDAVNamespace);
     if (!data && Hrefs != "none") {
-      if (CollectHrefs) Hrefs += "    <D:href>" + XMLEncode(response.HRef()) + "</D:href>\r\n";
+      if (CollectHrefs) Hrefs += "    <D:href>" + XMLEncode(HRefPath(href)) + "</D:href>\r\n";
       continue;
     }
     // Two answers for one href (a server may answer two requests with the same contact) are
     // applied one after the other.
-    std::lock_guard resource(FResourceLocks.For(response.HRef()));
+    std::lock_guard resource(FResourceLocks.For(HRefKey(href)));
     TCDContact* contact;
     bool created;
     {
       // Other workers search the hrefs meanwhile: a new contact gets its href under the lock.
       std::lock_guard lock(FCriticalSection);
-      contact = ContactWithHRef(response.HRef());
+      contact = ContactWithHRef(href);
       created = contact == nullptr;
       if (created) {
         contact = NewContact();
-        contact->SetHRef(response.HRef());
+        contact->SetHRef(href);
       }
     }
     if (data) {

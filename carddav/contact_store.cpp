@@ -38,8 +38,9 @@ TCDAddressbook& AddressbookOf(TCDAddressbook* addressbook) {
 
 }  // namespace
 
-// The resource lives directly in the address book: its URL is BaseURL and the last segment of
-// the href. An href that names no resource of its own (it ends in "/", ".", "..") would put the
+// The resource lives directly in the address book. A listed href is kept resolved, escaped as
+// the server listed it, and goes back as it is; any other href gives BaseURL and its last
+// segment. An href that names no resource of its own (it ends in "/", ".", "..") would put the
 // request on the address book itself, so it is refused.
 std::string TCDContact::ResourceURL() const {
   const std::string& base = AddressbookOf(FAddressbook).BaseURL();
@@ -47,6 +48,7 @@ std::string TCDContact::ResourceURL() const {
     const std::string segment = ExtractLastURLSegment(FHRef);
     if (segment.empty() || segment == "." || segment == "..")
       throw Exception("The contact's href names no resource in the address book: " + FHRef);
+    if (FHRef.find("://") != std::string::npos) return FHRef;
     return base + segment;
   }
   if (!Trim(FProps.UID).empty()) return base + PathSegment(FProps.UID) + ".vcf";

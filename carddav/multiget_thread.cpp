@@ -36,7 +36,7 @@ void TMultigetThread::Execute() {
   const std::string answer = SendXML(FHTTP, kCardDAVXMLContentType, "REPORT", FAddressBook.BaseURL(), body);
   RequireMultistatus(FHTTP.Response().Status);
   std::string hrefs = "none";
-  FAddressBook.ProcessMultigetResponse(false, answer, 0, hrefs);
+  FAddressBook.ProcessMultigetResponse(false, answer, 0, hrefs, FHTTP.Response().URL);
 }
 
 }  // namespace qb::carddav

@@ -1,11 +1,12 @@
 #include "dav/dav_batches.h"
 
+#include "dav/href_resolution.h"
 #include "foundation/xml_entities.h"
 
 namespace qb {
 
 std::string MultigetHRefLine(std::string_view HRef) {
-  return "    <D:href xmlns:D=\"DAV:\">" + XMLEncode(HRef) + "</D:href>\r\n";
+  return "    <D:href xmlns:D=\"DAV:\">" + XMLEncode(HRefPath(HRef)) + "</D:href>\r\n";
 }
 
 void StopAllBatches(http::TIdWebDAV& HTTP, std::atomic<bool>& CancelMultiget, std::atomic<bool>& CancelStore,

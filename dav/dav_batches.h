@@ -47,7 +47,8 @@ bool ReportBatchProgress(const THandler& Handler, TSender* Sender, uint32_t Done
 }
 
 // One href line of a multiget request body: four blanks, the href element with its namespace,
-// the href XML-escaped (it comes from the server), CR LF.
+// the href's path (HRefPath: the collection's server, to which the multiget goes, is where its
+// resources live) XML-escaped (it comes from the server), CR LF.
 std::string MultigetHRefLine(std::string_view HRef);
 
 // The next batch of a multiget: up to ItemsInThread elements of List with GetOnNextMultiget set,

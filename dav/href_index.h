@@ -8,12 +8,17 @@
 // any other change of the list (entries removed, the list cleared) it calls Invalidate, and the
 // index reads the list again when it is next asked. Of several entries with one href it finds
 // the first or the last in list order, as it was made for. Safe from several threads at once.
+//
+// Hrefs are compared as resources of one collection (HRefKey): two spellings of one href
+// ("e%31.ics", "e1.ics"; "http://h/c/e1.ics", "/c/e1.ics") find the same entry.
 
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "dav/href_resolution.h"
 
 namespace qb {
 
@@ -25,11 +30,11 @@ class THRefIndex {
 
   explicit THRefIndex(TPick Pick) : FPick(Pick) {}
 
-  // The entry of List with exactly this href (the first or the last one); null when none.
+  // The entry of List with this href (the first or the last one); null when none.
   TElement* Find(const TList& List, const std::string& HRef) {
     std::lock_guard lock(FLock);
     if (!FValid) Build(List);
-    const auto found = FEntries.find(HRef);
+    const auto found = FEntries.find(HRefKey(HRef));
     return found == FEntries.end() ? nullptr : found->second;
   }
 
@@ -37,7 +42,7 @@ class THRefIndex {
   void Appended(TElement& Element) {
     std::lock_guard lock(FLock);
     if (!FValid) return;
-    auto [entry, added] = FEntries.try_emplace(Element.HRef(), &Element);
+    auto [entry, added] = FEntries.try_emplace(HRefKey(Element.HRef()), &Element);
     if (added) return;
     FDuplicates = true;
     if (FPick == TPick::pkLast) entry->second = &Element;
@@ -51,11 +56,11 @@ class THRefIndex {
       FValid = false;
       return;
     }
-    const auto old = FEntries.find(Old);
+    const auto old = FEntries.find(HRefKey(Old));
     if (old == FEntries.end() || old->second != &Element) return;
     FEntries.erase(old);
     // Which of two entries with one href comes first, only the list can say.
-    if (!FEntries.try_emplace(Element.HRef(), &Element).second) FValid = false;
+    if (!FEntries.try_emplace(HRefKey(Element.HRef()), &Element).second) FValid = false;
   }
 
   // The list changed otherwise: entries removed, or all of them.
@@ -70,7 +75,7 @@ class THRefIndex {
     FEntries.reserve(List.size());
     FDuplicates = false;
     for (const auto& element : List) {
-      auto [entry, added] = FEntries.try_emplace(element->HRef(), element.get());
+      auto [entry, added] = FEntries.try_emplace(HRefKey(element->HRef()), element.get());
       if (added) continue;
       FDuplicates = true;
       if (FPick == TPick::pkLast) entry->second = element.get();

@@ -24,21 +24,9 @@ bool HRefNamesAResource(std::string_view HRef);
 // Name less its extension: the text from the last "." on, unless a "\" or ":" follows that ".".
 std::string StripFileExtension(std::string_view Name);
 
-// An href of an answer as a URL: one that is absolute already ("://") stays as it is, a path
-// is taken on the server of RequestURL, the URL the answer came from.
-std::string AbsoluteHRef(std::string_view HRef, std::string_view RequestURL);
-
 // Whether an href (or a URL) names something of its own below its parent: the last segment of
 // its path, a trailing "/" aside, is neither empty nor a dot segment (IsDotSegment). A request
 // to any other href would land on the parent, or above it.
 bool HRefNamesItsOwnResource(std::string_view HRef);
-
-// Whether an href of a listing names a resource directly inside the collection at
-// CollectionURL, so that BaseURL and its last segment reach that very resource. The href is
-// resolved against the collection's URL (RFC 3986): a full URL must have the collection's
-// origin, a path stands on its server, anything else is relative to the collection; "." and
-// ".." segments are resolved and escapes are compared decoded. Its parent must then be the
-// collection itself, and its last segment neither empty nor a dot segment.
-bool IsCollectionMember(std::string_view HRef, std::string_view CollectionURL);
 
 }  // namespace qb

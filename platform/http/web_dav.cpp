@@ -456,6 +456,9 @@ bool TIdWebDAV::Perform(std::string_view Method, const std::string& URL, const s
   const CURLcode rc = curl_easy_perform(t.Handle);
   t.EndTraffic();
   response_ = std::move(t.Response);
+  char* effective = nullptr;
+  curl_easy_getinfo(t.Handle, CURLINFO_EFFECTIVE_URL, &effective);
+  response_.URL = effective ? effective : URL;
 
   // libcurl answers a challenge in the strongest scheme offered and gives up when that fails.
   // A server may offer Basic beside a scheme it cannot complete with this client (Cyrus offers

@@ -82,6 +82,9 @@ class TScopedCustomHeader {
 struct TIdHTTPResponse {
   THTTPStatus Status;
   THeaderList Headers;
+  // The URL that gave this answer: the request's, or where its redirects led. Relative hrefs in
+  // the answer are relative to it.
+  std::string URL;
 
   std::string ETag() const { return HeaderValue(Headers, "ETag"); }
 };

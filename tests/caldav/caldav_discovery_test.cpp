@@ -289,8 +289,36 @@ TEST(CalDAVDiscoveryTest, CollectionsAreTakenByTheirTwoHundredPropertiesWherever
   EXPECT_FALSE(calendars[0]->SupportVEVENT());
   EXPECT_EQ(calendars[1]->URL(), server.URL("/h/b/"));
   EXPECT_EQ(calendars[1]->CTag(), "t2");
-  EXPECT_FALSE(calendars[1]->SupportVTODO());
-  EXPECT_FALSE(calendars[1]->SupportVEVENT());
+  // Without a component set a calendar takes every kind of component.
+  EXPECT_TRUE(calendars[1]->SupportVTODO());
+  EXPECT_TRUE(calendars[1]->SupportVEVENT());
+}
+
+// The hrefs of every step are resolved against the URL that answered it, after its redirects:
+// a server may give them relative to it, and its own name for a collection ("w:x") may read
+// like a scheme unless escaped.
+TEST(CalDAVDiscoveryTest, RelativeHRefsAreResolvedAgainstTheURLThatAnswered) {
+  const std::string listing =
+      "<D:multistatus xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
+      "<D:response><D:href>./</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype>"
+      "</D:prop></D:propstat></D:response>"
+      "<D:response><D:href>w%3Ax/</D:href><D:propstat><D:prop><D:displayname>W</D:displayname>"
+      "<D:resourcetype><D:collection/><C:calendar/></D:resourcetype></D:prop></D:propstat></D:response>"
+      "<D:response><D:href>../cal/./work/</D:href><D:propstat><D:prop><D:displayname>Work</D:displayname>"
+      "<D:resourcetype><D:collection/><C:calendar/></D:resourcetype></D:prop></D:propstat></D:response>"
+      "</D:multistatus>";
+  ScriptedServer server({{"PROPFIND /dav/", FakeReply::Redirect(301, "/srv/dav/")},
+                         {"PROPFIND /srv/dav/", FakeReply::MultiStatus(PrincipalAnswer("principals/jo/"))},
+                         {"PROPFIND /srv/dav/principals/jo/", FakeReply::MultiStatus(HomeSetAnswer("cal/"))},
+                         {"PROPFIND /srv/dav/principals/jo/cal/", FakeReply::MultiStatus(listing)}});
+  TCDCalendar calendar;
+  calendar.SetBaseURL(server.URL("/dav/"));
+  EXPECT_EQ(calendar.UserPrincipalURL(), server.URL("/srv/dav/principals/jo/"));
+  EXPECT_EQ(calendar.CalendarHomeSetURL(), server.URL("/srv/dav/principals/jo/cal/"));
+  const auto& calendars = calendar.GetCalendars();
+  ASSERT_EQ(calendars.size(), 2u);
+  EXPECT_EQ(calendars[0]->URL(), server.URL("/srv/dav/principals/jo/cal/w%3Ax/"));
+  EXPECT_EQ(calendars[1]->URL(), server.URL("/srv/dav/principals/jo/cal/work/"));
 }
 
 // --- deleting a collection ----------------------------------------------------------------

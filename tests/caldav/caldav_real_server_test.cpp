@@ -10,6 +10,7 @@
 #include <string>
 
 #include "caldav/caldav_client.h"
+#include "dav/href_resolution.h"
 #include "foundation/product.h"
 #include "platform/win/registry.h"
 #include "platform/rtl/text.h"
@@ -66,10 +67,10 @@ class CalDAVRealServerTest : public ::testing::TestWithParam<ServerKind> {
   }
 
   // A second client that lists the collection and fetches every resource in it.
-  std::unique_ptr<TCDCalendar> Fetched() {
+  std::unique_ptr<TCDCalendar> Fetched(const std::string& collection = {}) {
     auto client = std::make_unique<TCDCalendar>();
     Connect(*client);
-    client->SetBaseURL(collection_);
+    client->SetBaseURL(collection.empty() ? collection_ : collection);
     client->LoadAllItemsETags();
     for (int i = 0; i < client->ItemsCount(); ++i) client->GetItem(i)->SetGetOnNextMultiget(true);
     client->MultiGetFromAllItemsETags(10, 50);
@@ -129,7 +130,7 @@ TEST_P(CalDAVRealServerTest, TheListingCarriesQuotedEntityTagsAndLastModifiedExc
   const TCDItem* item = client_.GetItem(0);
   EXPECT_TRUE(StartsWith(item->ETag(), "\"") && EndsWith(item->ETag(), "\"")) << item->ETag();
   EXPECT_EQ(item->LastModified() != 0, GetParam() != ServerKind::Xandikos);
-  EXPECT_TRUE(StartsWith(item->HRef(), "/"));  // a path, as the server sent it
+  EXPECT_TRUE(StartsWith(item->HRef(), collection_));  // resolved against the collection's URL
 }
 
 TEST_P(CalDAVRealServerTest, ChangedEventsAndTasksAreStoredOverTheServersVersion) {
@@ -299,6 +300,62 @@ TEST_P(CalDAVRealServerTest, EveryFailedItemOfABatchKeepsItsFailureWithItsKind) 
   }
   EXPECT_FALSE(fine->StoreFailure().Failed());
   EXPECT_TRUE(fine->StoreError().empty());  // written: its "OK" is cleared
+}
+
+// Names that servers escape, list relative to the collection (Xandikos lists "h:i.ics" as
+// "h%3Ai.ics", which would read as a URL of the scheme "h" unescaped, and the collection "w:x"
+// as "w%3Ax/") or list unescaped (Cyrus lists "q?x.ics", whose "?" would start a query): each
+// collection and resource is found, fetched, written and deleted under the name the server gave.
+TEST_P(CalDAVRealServerTest, CollectionsAndResourcesWithAwkwardNamesAreFetchedWrittenAndDeleted) {
+  const std::string home = server_->CalendarHomeURL();
+  MakeCalendar(client_, home + "w%3Ax/", "W");
+  TCDCalendar discovery;
+  Connect(discovery);
+  std::string collection;
+  for (const auto& found : discovery.GetCalendars())
+    if (found->Name() == "W") collection = found->URL();
+  ASSERT_EQ(HRefKey(collection), HRefKey(home + "w:x/"));
+  EXPECT_TRUE(StartsWith(collection, home)) << collection;
+
+  std::vector<std::string> names = {"h%3Ai.ics", "a%20b.ics", "c%26d.ics"};
+  // Xandikos takes an escaped "?" or "#" in a multiget's href for a query or a fragment: it
+  // cannot fetch those resources at all.
+  if (GetParam() != ServerKind::Xandikos) names.insert(names.end(), {"q%3Fx.ics", "e%23f.ics"});
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string body = test::ItemText("VEVENT", "awkward-" + std::to_string(i),
+                                            "DTSTAMP:20240301T090000Z\r\nDTSTART:20240301T090000Z\r\n"
+                                            "DTEND:20240301T100000Z\r\nSUMMARY:Awkward " + std::to_string(i) + "\r\n");
+    client_.HTTP().Request.ContentType = "text/calendar; charset=utf-8";
+    client_.HTTP().DoRequest("PUT", collection + names[i], &body, nullptr);
+  }
+  client_.SetBaseURL(collection);
+  client_.LoadAllItemsETags();
+  ASSERT_EQ(client_.ItemsCount(), static_cast<int>(names.size()));
+  for (int i = 0; i < client_.ItemsCount(); ++i) client_.GetItem(i)->SetGetOnNextMultiget(true);
+  client_.MultiGetFromAllItemsETags(10, 50);
+  ASSERT_EQ(client_.EventCount(), static_cast<int>(names.size()));
+  std::set<std::string> titles;
+  for (int i = 0; i < client_.EventCount(); ++i) {
+    TCDEvent* event = client_.GetEvent(i);
+    titles.insert(event->Title());
+    event->SetTitle("Changed " + event->Title());
+    event->Store(true);
+  }
+  std::set<std::string> expected;
+  for (size_t i = 0; i < names.size(); ++i) expected.insert("Awkward " + std::to_string(i));
+  EXPECT_EQ(titles, expected);
+  client_.BatchStoreEvents(10);
+  for (int i = 0; i < client_.EventCount(); ++i) EXPECT_EQ(client_.GetEvent(i)->StoreError(), "") << i;
+
+  std::unique_ptr<TCDCalendar> fetched = Fetched(collection);
+  ASSERT_EQ(fetched->EventCount(), static_cast<int>(names.size()));  // changed in place, no new resource
+  for (int i = 0; i < fetched->EventCount(); ++i) {
+    EXPECT_TRUE(StartsWith(fetched->GetEvent(i)->Title(), "Changed ")) << fetched->GetEvent(i)->HRef();
+    fetched->GetEvent(i)->Delete(true);
+  }
+  fetched->BatchStoreEvents(10);
+  fetched->LoadAllItemsETags();
+  EXPECT_EQ(fetched->ItemsCount(), 0);
 }
 
 TEST_P(CalDAVRealServerTest, DeleteCalendarRemovesTheCollection) {

@@ -65,7 +65,7 @@ TEST_F(CalendarListingTest, TheReferenceServersListingsBecomeEntityTagOnlyItems)
     calendar_.LoadAllItemsETags();
     ASSERT_EQ(calendar_.ItemsCount(), 2);  // the collection itself is left out
     const TCDItem* item = calendar_.GetItem(0);
-    EXPECT_EQ(item->HRef(), c.firstHRef);
+    EXPECT_EQ(item->HRef(), server_->URL(c.firstHRef));  // resolved against the collection's URL
     EXPECT_EQ(item->ETag(), c.firstETag);
     EXPECT_TRUE(item->ETagOnly());
     EXPECT_EQ(item->LastModified(), c.lastModified ? EncodeDateTime(2026, 12, 13, 15, 43, 6, 0) : 0);
@@ -90,19 +90,70 @@ TEST_F(CalendarListingTest, OnlyResourcesThatCanBeWrittenOnTheirOwnAreListed) {
       Response("/jo/work/%2E%2e", "") +
       "<D:response><D:href>/jo/work/gone.ics</D:href><D:status>HTTP/1.1 404 Not Found</D:status></D:response>" +
       Response("/jo/work/twice.ics", "") + Response("/jo/work/twice.ics", "<D:getetag>\"2\"</D:getetag>") +
+      Response("./tw%69ce.ics", "<D:getetag>\"3\"</D:getetag>") +  // the same resource again
       Response("/jo/work/Mail.EML", "<D:getlastmodified>not a date</D:getlastmodified>"))));
   calendar_.LoadAllItemsETags();
-  ASSERT_EQ(calendar_.ItemsCount(), 4);
-  EXPECT_EQ(calendar_.GetItem(0)->HRef(), "plain.ics");
+  ASSERT_EQ(calendar_.ItemsCount(), 3);
+  EXPECT_EQ(calendar_.GetItem(0)->HRef(), server_->URL("/jo/work/plain.ics"));
   EXPECT_EQ(calendar_.GetItem(0)->ID(), "plain.ics");
   EXPECT_EQ(calendar_.GetItem(1)->ETag(), "");  // no getetag
-  EXPECT_EQ(calendar_.GetItem(2)->ETag(), "\"2\"");
-  EXPECT_EQ(calendar_.GetItem(3)->LastModified(), 0);
+  EXPECT_EQ(calendar_.GetItem(2)->LastModified(), 0);
   EXPECT_EQ(calendar_.UsedExtension(), ".eml");
-  EXPECT_EQ(calendar_.FindItemByHRef("/jo/work/twice.ics"), calendar_.GetItem(2));  // the last one
-  EXPECT_EQ(calendar_.FindItemByHRef("/jo/work/TWICE.ics"), nullptr);
-  EXPECT_THROW(calendar_.GetItem(4), EListError);
+  EXPECT_EQ(calendar_.FindItemByHRef(server_->URL("/jo/work/twice.ics")), calendar_.GetItem(1));  // listed first
+  EXPECT_EQ(calendar_.FindItemByHRef(server_->URL("/jo/work/TWICE.ics")), nullptr);
+  EXPECT_THROW(calendar_.GetItem(3), EListError);
   EXPECT_THROW(calendar_.GetItem(-1), EListError);
+}
+
+// Members are judged on their resolved URLs against the collection URL that answered, after its
+// redirects, and a server may name itself by another of its names; a resource that still lies
+// outside fails the listing, naming its href: a listing that left its members out would read as
+// a collection whose resources were all deleted.
+TEST_F(CalendarListingTest, MembersAreJudgedAgainstTheURLThatAnsweredAndAnOutsiderFailsTheListing) {
+  std::string outside;  // the href the listing names elsewhere; '' for none
+  std::string member;   // how the listing names a.ics
+  FakeHttpServer server([&](const FakeRequest& r) {
+    if (r.Target == "/old/cal/") return FakeReply::Redirect(301, "/new/cal/");
+    return FakeReply::MultiStatus(MultiStatus(Response("/new/cal/", "") + Response(member, "<D:getetag>\"a\"</D:getetag>") +
+                                              Response("./b.ics", "<D:getetag>\"b\"</D:getetag>") +
+                                              (outside.empty() ? "" : Response(outside, ""))));
+  });
+  const std::string port = std::to_string(server.Port());
+  struct Case {
+    std::string member;
+    std::string outside;
+  } cases[] = {
+      {"/new/cal/a.ics", ""},
+      {"a.ics", ""},
+      {"http://localhost:" + port + "/new/cal/a.ics", ""},  // the server by another name
+      {"/new/cal/a.ics", "/old/cal/c.ics"},
+      {"/new/cal/a.ics", "/new/cal/sub/c.ics"},
+      {"/new/cal/a.ics", "https://127.0.0.1:" + port + "/new/cal/c.ics"},
+      {"/new/cal/a.ics", "http://localhost:1/new/cal/c.ics"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member + " " + c.outside);
+    member = c.member;
+    outside = c.outside;
+    TCDCalendar calendar;
+    calendar.SetBaseURL(server.URL("/old/cal/"));
+    if (!c.outside.empty()) {
+      try {
+        calendar.LoadAllItemsETags();
+        ADD_FAILURE() << "an href outside the collection was left out";
+      } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(c.outside), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(calendar.ItemsCount(), 0);
+      continue;
+    }
+    calendar.LoadAllItemsETags();
+    ASSERT_EQ(calendar.ItemsCount(), 2);
+    // Addressed through the URL that answered, by the name the client reached it under.
+    EXPECT_EQ(calendar.GetItem(0)->HRef(), server.URL("/new/cal/a.ics"));
+    EXPECT_EQ(calendar.GetItem(0)->ETag(), "\"a\"");
+    EXPECT_EQ(calendar.GetItem(1)->HRef(), server.URL("/new/cal/b.ics"));
+  }
 }
 
 TEST_F(CalendarListingTest, AListingThatDidNotArriveWholeIsNeverTakenForTheCollection) {
@@ -231,9 +282,9 @@ TEST_F(CalendarListingTest, TheKindOfAResourceComesFromItsComponent) {
                             true, 0, collect);
   ASSERT_EQ(calendar.TaskCount(), 2);
   ASSERT_EQ(calendar.EventCount(), 2);
-  EXPECT_EQ(calendar.GetEvent(0)->HRef(), "/c/e.ics");
+  EXPECT_EQ(calendar.GetEvent(0)->HRef(), "http://127.0.0.1/c/e.ics");
   // Without calendar data, an entity-tag-only entry of the default kind.
-  EXPECT_EQ(calendar.GetEvent(1)->HRef(), "/c/bare.ics");
+  EXPECT_EQ(calendar.GetEvent(1)->HRef(), "http://127.0.0.1/c/bare.ics");
   EXPECT_TRUE(calendar.GetEvent(1)->ETagOnly());
   EXPECT_EQ(calendar.GetEvent(1)->ETag(), "\"b\"");
 
@@ -297,7 +348,7 @@ TEST_F(CalendarListingTest, AResourceThatCannotBeReadLeavesNoEntryBehind) {
       "", MultiStatus(Response("/c/e.ics", CalendarData(kEvent)) + Response("/c/empty.ics", CalendarData(""))), true,
       0, collect));
   ASSERT_EQ(calendar.EventCount() + calendar.TaskCount(), 1);
-  EXPECT_EQ(calendar.GetEvent(0)->HRef(), "/c/e.ics");
+  EXPECT_EQ(calendar.GetEvent(0)->HRef(), "http://127.0.0.1/c/e.ics");
   EXPECT_THROW(calendar.ParseMultistatus("", "<D:multistatus xmlns:D=\"DAV:\"><D:response>", true, 0, collect),
                EXMLException);
 }
@@ -308,11 +359,11 @@ TEST_F(CalendarListingTest, AMultigetAnswerForAResourceElsewhereIsLeftOut) {
   std::string collect = "none";
   calendar.ParseMultistatus("",
                             MultiStatus(Response("/other/e.ics", CalendarData(kEvent)) +
-                                        Response("http://elsewhere.example.com/c/t.ics", CalendarData(kTask)) +
+                                        Response("https://elsewhere.example.com/c/t.ics", CalendarData(kTask)) +
                                         Response("/c/e.ics", CalendarData(kEvent))),
                             true, 0, collect);
   ASSERT_EQ(calendar.EventCount(), 1);
-  EXPECT_EQ(calendar.GetEvent(0)->HRef(), "/c/e.ics");
+  EXPECT_EQ(calendar.GetEvent(0)->HRef(), "http://127.0.0.1/c/e.ics");
   EXPECT_EQ(calendar.TaskCount(), 0);
   EXPECT_THROW(calendar.ParseMultistatus("", "<html><body>Please log in</body></html>", true, 0, collect), Exception);
 }

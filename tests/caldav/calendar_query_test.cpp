@@ -57,7 +57,7 @@ TEST_F(CalendarQueryTest, LoadEventsListsByQueryAndFetchesByOneMultiget) {
   calendar_.NewEvent();
   calendar_.LoadEvents(0);
   ASSERT_EQ(calendar_.EventCount(), 2);
-  EXPECT_EQ(calendar_.GetEvent(0)->HRef(), "/jo/work/a&b.ics");
+  EXPECT_EQ(calendar_.GetEvent(0)->HRef(), server_->URL("/jo/work/a&b.ics"));
   EXPECT_EQ(calendar_.GetEvent(0)->Title(), "Meeting");
   EXPECT_FALSE(calendar_.GetEvent(1)->ETagOnly());
   EXPECT_EQ(calendar_.GetEvent(1)->ETag(), "\"2\"");
@@ -99,7 +99,7 @@ TEST_F(CalendarQueryTest, TheOtherListingsTakeTheirComponentAndFetchOnlyWhenAske
     EXPECT_NE(requests[0].Body.find(std::string("<C:comp-filter name=\"") + c.component + "\"/>"), std::string::npos);
     ASSERT_EQ(c.tasks ? calendar_.TaskCount() : calendar_.EventCount(), 1);
     const TCDItem* entry = c.tasks ? static_cast<TCDItem*>(calendar_.GetTask(0)) : calendar_.GetEvent(0);
-    EXPECT_EQ(entry->HRef(), "/jo/work/t.ics");
+    EXPECT_EQ(entry->HRef(), server_->URL("/jo/work/t.ics"));
     EXPECT_EQ(entry->ETagOnly(), !c.fetched);
   }
 }

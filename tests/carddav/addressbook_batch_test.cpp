@@ -238,7 +238,7 @@ TEST_F(AddressbookBatchTest, AContactTheAnswerLeavesOutFailsTheMultigetAndOneItN
   ASSERT_EQ(book_.ContactCount(), 2);
   EXPECT_FALSE(book_.GetContact(0)->Loaded());
   EXPECT_TRUE(book_.GetContact(1)->Loaded());
-  EXPECT_EQ(book_.GetContact(1)->HRef(), "/jo/book/other.vcf");
+  EXPECT_EQ(book_.GetContact(1)->HRef(), server_.URL("/jo/book/other.vcf"));
   EXPECT_TRUE(book_.GetContact(1)->Stored());
 }
 

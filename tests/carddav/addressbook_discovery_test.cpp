@@ -151,6 +151,9 @@ TEST(AddressbookDiscoveryTest, PrincipalHrefsAreTakenOnTheServerAsked) {
   } cases[] = {
       {"<D:href>/dav/jo smith/</D:href>", "/dav/jo%20smith/"},
       {"<D:href>https://other.example.com/p/jo/</D:href>", "https://other.example.com/p/jo/"},
+      // relative to the URL that answered, as RFC 3986 resolves it
+      {"<D:href>principals/jo/</D:href>", "/dav/principals/jo/"},
+      {"<D:href>../p/./jo/</D:href>", "/p/jo/"},
       {"", ""},  // a 2xx answer without a principal: the server root
   };
   for (const auto& c : cases) {
@@ -237,17 +240,20 @@ TEST(AddressbookDiscoveryTest, ASocksFailureIsNotRetried) {
 TEST(AddressbookDiscoveryTest, AHomeSetOnTheServerOfItsPrincipal) {
   struct Case {
     const char* href;
-    bool otherServer;  // taken as it is
-  } cases[] = {{"/jo/books/my cards/", false}, {"https://cards.example.net/jo/", true}};
+    const char* expected;  // a path on the fake, or a whole URL
+  } cases[] = {{"/jo/books/my cards/", "/jo/books/my%20cards/"},
+               {"https://cards.example.net/jo/", "https://cards.example.net/jo/"},
+               {"books/", "/p/jo/books/"}};  // relative to the principal's URL
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.href);
     FakeHttpServer dav([&](const FakeRequest& r) {
       if (r.Target == "/") return FakeReply::MultiStatus(PrincipalAnswer("<D:href>/p/jo/</D:href>"));
       return FakeReply::MultiStatus(HomeSetAnswer(c.href));
     });
     TCDAddressbook book;
     book.SetBaseURL(dav.URL("/"));
-    EXPECT_EQ(book.AddressbookHomeSetURL(),
-              c.otherServer ? std::string(c.href) : dav.URL("/jo/books/my%20cards/"));
+    const std::string expected(c.expected);
+    EXPECT_EQ(book.AddressbookHomeSetURL(), expected.find("://") != std::string::npos ? expected : dav.URL(expected));
   }
 }
 

@@ -118,7 +118,7 @@ TEST_P(AddressbookOpsRealServerTest, TheQueryListsEveryContactWithItsTextAndOneM
     TCDContact* contact = book_.GetContact(i);
     EXPECT_FALSE(contact->ETagOnly());
     EXPECT_FALSE(contact->ETag().empty());
-    listed[server_->URL() + contact->HRef().substr(1)] = contact->FormattedName();
+    listed[contact->HRef()] = contact->FormattedName();
     etags[contact->HRef()] = contact->ETag();
   }
   EXPECT_EQ(listed, stored);

@@ -55,7 +55,7 @@ TEST_F(AddressbookQueryTest, TheQueryListsEveryContactWithItsTextInAnswerOrder) 
   EXPECT_EQ(book_.BaseURL(), server_->URL("/jo/book/"));
   ASSERT_EQ(book_.ContactCount(), 3);
   const TCDContact* ben = book_.GetContact(0);
-  EXPECT_EQ(ben->HRef(), "/jo/book/ben.vcf");
+  EXPECT_EQ(ben->HRef(), server_->URL("/jo/book/ben.vcf"));
   EXPECT_EQ(ben->FormattedName(), "Ben");
   EXPECT_EQ(ben->ETag(), "\"2\"");
   EXPECT_EQ(ben->LastModified(), EncodeDateTime(2024, 5, 1, 10, 0, 0, 0));

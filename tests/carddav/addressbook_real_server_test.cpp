@@ -7,11 +7,13 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "carddav/addressbook.h"
 #include "carddav/carddav_client.h"
 #include "carddav/contact.h"
+#include "dav/href_resolution.h"
 #include "tests/support/real_server.h"
 
 namespace qb {
@@ -234,6 +236,51 @@ TEST_P(AddressbookRealServerTest, AnAddressBookIsDeletedAndLeavesTheList) {
   EXPECT_ANY_THROW(book_.LoadContactsETags());
   book_.SetBaseURL(server_->URL());
   EXPECT_EQ(book_.GetAddressbooks().Count(), left);
+}
+
+// A contact whose name and text read like the attribute the prefix repair is for ("c:dt="), and
+// names the servers escape or list unescaped (Cyrus lists ":" as it is): the listing, both
+// fetches and a write keep every name and every character of the text.
+TEST_P(AddressbookRealServerTest, NamesAndTextThatLookLikeAPrefixedAttributeStayAsTheyAre) {
+  const std::string book = DiscoverTheAddressBook();
+  book_.SetBaseURL(book);
+  std::vector<std::string> names = {"abc%3Adt%3D1.vcf", "h%3Ai.vcf"};
+  // Xandikos takes an escaped "?" in a multiget's href for a query: it cannot fetch that one.
+  if (GetParam() != ServerKind::Xandikos) names.push_back("q%3Fx.vcf");
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:prefix-" + std::to_string(i) +
+                             "\r\nFN:Card " + std::to_string(i) + "\r\nN:" + std::to_string(i) +
+                             ";Card;;;\r\nNOTE:Topic:dt=5 <c:dt=x>\r\nEND:VCARD\r\n";
+    book_.HTTP().Request.ContentType = "text/vcard; charset=utf-8";
+    book_.HTTP().DoRequest("PUT", book + names[i], &card, nullptr);
+  }
+  std::set<std::string> expected;
+  for (const std::string& name : names) expected.insert(HRefKey(book + name));
+
+  book_.LoadContactsETags();
+  std::set<std::string> listed;
+  for (int i = 0; i < book_.ContactCount(); ++i) listed.insert(HRefKey(book_.GetContact(i)->HRef()));
+  EXPECT_EQ(listed, expected);
+  for (int i = 0; i < book_.ContactCount(); ++i) book_.GetContact(i)->SetGetOnNextMultiget(true);
+  book_.MultiGet(10, 50);
+  for (int i = 0; i < book_.ContactCount(); ++i) {
+    TCDContact* contact = book_.GetContact(i);
+    EXPECT_EQ(contact->Notes(), "Topic:dt=5 <c:dt=x>") << contact->HRef();
+    contact->SetNotes("Topic:dt=6");
+    contact->Store(true);
+  }
+  book_.BatchStore(10);
+  for (int i = 0; i < book_.ContactCount(); ++i) EXPECT_EQ(book_.GetContact(i)->StoreError(), "") << i;
+
+  // The query listing reads its answer through the repair.
+  book_.LoadAllContacts();
+  ASSERT_EQ(book_.ContactCount(), static_cast<int>(names.size()));  // written in place
+  listed.clear();
+  for (int i = 0; i < book_.ContactCount(); ++i) {
+    listed.insert(HRefKey(book_.GetContact(i)->HRef()));
+    EXPECT_EQ(book_.GetContact(i)->Notes(), "Topic:dt=6");
+  }
+  EXPECT_EQ(listed, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(, AddressbookRealServerTest, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);

@@ -6,6 +6,7 @@
 
 #include "carddav/addressbook.h"
 #include "carddav/contact.h"
+#include "dav/href_resolution.h"
 #include "foundation/xml_document.h"
 #include "tests/carddav/client_test_support.h"
 
@@ -37,9 +38,10 @@ std::string Card(const std::string& uid) {
 // The address book of the answers below that no server serves.
 constexpr char kBook[] = "http://127.0.0.1/jo/book/";
 
+// The contacts' hrefs, resolved against the address book's URL, by their paths.
 std::vector<std::string> HRefs(const TCDAddressbook& book) {
   std::vector<std::string> hrefs;
-  for (int i = 0; i < book.ContactCount(); ++i) hrefs.push_back(book.GetContact(i)->HRef());
+  for (int i = 0; i < book.ContactCount(); ++i) hrefs.push_back(HRefPath(book.GetContact(i)->HRef()));
   return hrefs;
 }
 
@@ -109,12 +111,10 @@ TEST(ContactListingTest, AResponseIsAContactByItsOlderTypeOrItsName) {
       Response("/jo/book/c", Type("text/vcard")) +                      // neither
       Response("/jo/book/e.ics", Type("text/calendar")) +               //
       Response("/jo/book/f.EML", Type("message/rfc822")) +              // letter case counts
-      Response("/jo/book/a.vcf", ETag("\"a2\"")) +                      // listed twice
+      Response("./a.vcf", ETag("\"a2\"")) +                             // listed twice: one contact
       Response("/jo/book/g.eml", "") +                                  // nothing but the name
       Response("/jo/book/..", Type("text/x-vcard")) +                   // would name the parent
       Response("/jo/book/./", Type("text/x-vcard")) +
-      Response("/elsewhere/x.vcf", Type("text/vcard")) +                // not in the book
-      Response("../y.vcf", Type("text/vcard")) +
       "<D:response><D:href>/jo/book/h.vcf</D:href><D:propstat><D:prop><D:getetag/></D:prop>"
       "<D:status>HTTP/1.1 404 Not Found</D:status></D:propstat></D:response>" +  // no property found
       "<D:response><D:href>/jo/book/i.vcf</D:href><D:status>HTTP/1.1 404 Not Found</D:status></D:response>");
@@ -125,14 +125,62 @@ TEST(ContactListingTest, AResponseIsAContactByItsOlderTypeOrItsName) {
     if (text.starts_with("Skipped ")) log.push_back(text.substr(0, text.find(':')));
   };
   List(book, dav);
-  EXPECT_THAT(HRefs(book), ::testing::ElementsAre("/jo/book/a.vcf", "/jo/book/b", "/jo/book/a.vcf", "/jo/book/g.eml",
-                                                  "/jo/book/h.vcf"));
-  EXPECT_THAT(log, ::testing::ElementsAre("Skipped /jo/book/..", "Skipped /elsewhere/x.vcf", "Skipped ../y.vcf"));
-  EXPECT_EQ(book.GetContact(2)->ETag(), "\"a2\"");
+  EXPECT_THAT(HRefs(book), ::testing::ElementsAre("/jo/book/a.vcf", "/jo/book/b", "/jo/book/g.eml", "/jo/book/h.vcf"));
+  EXPECT_THAT(log, ::testing::IsEmpty());  // the collections need no word
+  EXPECT_EQ(book.GetContact(0)->ETag(), "\"a\"");
+  EXPECT_EQ(book.GetContact(2)->ETag(), "");
   EXPECT_EQ(book.GetContact(3)->ETag(), "");
-  EXPECT_EQ(book.GetContact(4)->ETag(), "");
   // The type of the last contact that names one.
   EXPECT_EQ(book.UsedMIMEType(), "text/x-vcard");
+}
+
+// Contacts are judged on their resolved URLs against the address book URL that answered, after
+// its redirects, and a server may name itself by another of its names; a contact that still
+// lies outside fails the listing, naming its href, and the contacts stay as they were: a listing
+// that left its contacts out would send every paired Outlook contact to Deleted Items.
+TEST(ContactListingTest, ContactsAreJudgedAgainstTheURLThatAnsweredAndOneOutsideFailsTheListing) {
+  std::string anna;     // how the listing names anna.vcf
+  std::string outside;  // a contact it names elsewhere; '' for none
+  FakeHttpServer dav([&](const FakeRequest& r) {
+    if (r.Target == "/old/book/") return FakeReply::Redirect(301, "/new/book/");
+    return FakeReply::MultiStatus(MultiStatusOf(Response("/new/book/", "") + Response(anna, ETag("\"a\"")) +
+                                                Response("ben.vcf", ETag("\"b\"")) +
+                                                (outside.empty() ? "" : Response(outside, ETag("\"x\"")))));
+  });
+  const std::string port = std::to_string(dav.Port());
+  struct Case {
+    std::string anna;
+    std::string outside;
+  } cases[] = {
+      {"/new/book/anna.vcf", ""},
+      {"./anna.vcf", ""},
+      {"http://localhost:" + port + "/new/book/anna.vcf", ""},  // the server by another name
+      {"/new/book/anna.vcf", "/old/book/carl.vcf"},
+      {"/new/book/anna.vcf", "/new/book/sub/carl.vcf"},
+      {"/new/book/anna.vcf", "https://127.0.0.1:" + port + "/new/book/carl.vcf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.anna + " " + c.outside);
+    anna = c.anna;
+    outside = c.outside;
+    TCDAddressbook book;
+    book.NewContact();
+    if (!c.outside.empty()) {
+      try {
+        List(book, dav, "/old/book/");
+        ADD_FAILURE() << "a contact outside the address book was left out";
+      } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(c.outside), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(book.ContactCount(), 1);  // as it was
+      continue;
+    }
+    List(book, dav, "/old/book/");
+    ASSERT_EQ(book.ContactCount(), 2);
+    EXPECT_EQ(book.GetContact(0)->HRef(), dav.URL("/new/book/anna.vcf"));
+    EXPECT_EQ(book.GetContact(0)->ETag(), "\"a\"");
+    EXPECT_EQ(book.GetContact(1)->HRef(), dav.URL("/new/book/ben.vcf"));
+  }
 }
 
 TEST(ContactListingTest, AListingThatDoesNotCompleteRaisesAndKeepsTheContacts) {
@@ -237,7 +285,7 @@ TEST(ContactListingTest, WhatTheReaderDoesWithResponsesWithoutData) {
     EXPECT_TRUE(book.GetContact(0)->Loaded());
     if (c.contacts == 2) {
       const TCDContact* etagOnly = book.GetContact(1);
-      EXPECT_EQ(etagOnly->HRef(), "/jo/book/b&c.vcf");
+      EXPECT_EQ(etagOnly->HRef(), "http://127.0.0.1/jo/book/b&c.vcf");
       EXPECT_EQ(etagOnly->ETag(), "\"b\"");
       EXPECT_TRUE(etagOnly->ETagOnly());
       EXPECT_TRUE(etagOnly->Loaded());

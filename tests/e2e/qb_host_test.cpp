@@ -104,6 +104,22 @@ TEST_P(QbHost, AFreshProfileSynchronisesBothWaysAndASecondRunChangesNothing) {
   ExpectBothSidesFilled();
 }
 
+// Xandikos lists a resource named "h:i.ics" as the relative href "h%3Ai.ics", Cyrus one named
+// "q?x.ics" unescaped: both reach Outlook, and a second run finds nothing to do.
+TEST_P(QbHost, ResourcesListedRelativeOrUnescapedAreSynchronised) {
+  account_->Put(calendar_, "h%3Ai.ics", EventText("colon-uid", "Colon", "20240105T100000Z", "20240105T110000Z"));
+  // Xandikos takes an escaped "?" in a multiget's href for a query: it cannot fetch that one.
+  const bool question = GetParam() != ServerKind::Xandikos;
+  if (question)
+    account_->Put(calendar_, "q%3Fx.ics", EventText("question-uid", "Question", "20240106T100000Z", "20240106T110000Z"));
+  WriteStandardProfile();
+  Sync();
+  EXPECT_EQ(OutlookTitles("Calendar"), question ? (Titles{"Colon", "Question"}) : (Titles{"Colon"}));
+  account_->Proxy().ResetLog();
+  Sync();
+  ExpectNoWrites("a second run has nothing to write");
+}
+
 TEST_P(QbHost, ACollectionDeletedOnTheServerTakesItsFolderToDeletedItems) {
   Store({"mkfolder", "Calendar", "Trip", "--class", "IPF.Appointment"});
   const std::string trip = account_->MakeCalendar("trip", "Trip");

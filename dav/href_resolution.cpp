@@ -1,0 +1,178 @@
+#include "dav/href_resolution.h"
+
+#include <vector>
+
+#include "platform/http/url_encode.h"
+#include "platform/rtl/text.h"
+
+namespace qb {
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The length of a scheme followed by ":" at the start of Text (RFC 3986 3.1); 0 when none.
+size_t SchemeLength(std::string_view Text) {
+  if (Text.empty() || !IsAsciiLetter(Text[0])) return 0;
+  for (size_t i = 1; i < Text.size(); ++i) {
+    const char c = Text[i];
+    if (c == ':') return i;
+    if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return 0;
+  }
+  return 0;
+}
+
+// "scheme://authority" and the path after it of a URL with an authority; the path of any other
+// text.
+struct TSplitURL {
+  std::string_view Root;
+  std::string_view Path;
+};
+
+TSplitURL Split(std::string_view URL) {
+  const size_t scheme = SchemeLength(URL);
+  if (scheme == 0 || URL.substr(scheme, 3) != "://") return {{}, URL};
+  const size_t path = URL.find('/', scheme + 3);
+  if (path == std::string_view::npos) return {URL, {}};
+  return {URL.substr(0, path), URL.substr(path)};
+}
+
+// The reference with what a request URL cannot carry literally escaped; existing escapes stay.
+std::string Escaped(std::string_view Text) {
+  std::string out;
+  out.reserve(Text.size());
+  for (const char ch : Text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= ' ' || c == 0x7F || ch == '?' || ch == '#') {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+bool IsDot(std::string_view Segment, std::string_view Dots) {
+  return StringReplace(UpperCase(Segment), "%2E", ".") == Dots;
+}
+
+// RFC 3986 5.2.4 on a path that starts with "/": "." and ".." segments are removed; one at the
+// end leaves the path ending with "/".
+std::string RemoveDotSegments(std::string_view Path) {
+  std::vector<std::string_view> segments;
+  Path.remove_prefix(1);
+  for (size_t start = 0;;) {
+    const size_t slash = Path.find('/', start);
+    const bool last = slash == std::string_view::npos;
+    const std::string_view segment = Path.substr(start, last ? std::string_view::npos : slash - start);
+    if (IsDot(segment, "..")) {
+      if (!segments.empty()) segments.pop_back();
+      if (last) segments.emplace_back();
+    } else if (IsDot(segment, ".")) {
+      if (last) segments.emplace_back();
+    } else {
+      segments.push_back(segment);
+    }
+    if (last) break;
+    start = slash + 1;
+  }
+  std::string out;
+  for (const std::string_view segment : segments) out.append("/").append(segment);
+  return out.empty() ? "/" : out;
+}
+
+// The path's segments after its first "/"; a path ending with "/" ends with an empty one.
+std::vector<std::string> Segments(std::string_view Path) {
+  if (!Path.empty() && Path.front() == '/') Path.remove_prefix(1);
+  std::vector<std::string> segments;
+  for (size_t start = 0;;) {
+    const size_t slash = Path.find('/', start);
+    segments.push_back(HRefKey(Path.substr(start, slash == std::string_view::npos ? slash : slash - start)));
+    if (slash == std::string_view::npos) return segments;
+    start = slash + 1;
+  }
+}
+
+std::string_view SchemeOfOrigin(std::string_view Origin) { return Origin.substr(0, Origin.find("://")); }
+std::string_view PortOfOrigin(std::string_view Origin) { return Origin.substr(Origin.rfind(':')); }
+
+}  // namespace
+
+std::string ResolveHRef(std::string_view HRef, std::string_view BaseURL) {
+  const std::string reference = Escaped(Trim(HRef));
+  const TSplitURL base = Split(BaseURL.substr(0, BaseURL.find_first_of("?#")));
+  if (const size_t scheme = SchemeLength(reference); scheme != 0) {
+    const TSplitURL target = Split(reference);
+    if (target.Root.empty()) return reference;  // not a URL of a server
+    return std::string(target.Root) + RemoveDotSegments(target.Path.empty() ? "/" : target.Path);
+  }
+  if (StartsWith(reference, "//")) {
+    const std::string url = std::string(base.Root.substr(0, SchemeLength(base.Root) + 1)) + reference;
+    const TSplitURL target = Split(url);
+    return std::string(target.Root) + RemoveDotSegments(target.Path.empty() ? "/" : target.Path);
+  }
+  if (StartsWith(reference, "/")) return std::string(base.Root) + RemoveDotSegments(reference);
+  std::string merged(base.Path.substr(0, base.Path.rfind('/') + 1));
+  if (merged.empty()) merged = "/";
+  return std::string(base.Root) + RemoveDotSegments(merged + reference);
+}
+
+std::string HRefKey(std::string_view URL) {
+  const std::string_view path = Split(URL).Path;
+  std::string key;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const int high = path[i] == '%' && i + 2 < path.size() ? HexDigit(path[i + 1]) : -1;
+    const int low = high >= 0 ? HexDigit(path[i + 2]) : -1;
+    if (low < 0) {
+      key += path[i];
+      continue;
+    }
+    const char decoded = static_cast<char>(high * 16 + low);
+    if (decoded == '/' || decoded == '?' || decoded == '#' || decoded == '%')
+      key.append({'%', kHex[high], kHex[low]});
+    else
+      key += decoded;
+    i += 2;
+  }
+  return key;
+}
+
+std::string HRefPath(std::string_view URL) {
+  const TSplitURL split = Split(URL);
+  return std::string(split.Root.empty() || !split.Path.empty() ? split.Path : "/");
+}
+
+TPlacedHRef PlaceInCollection(std::string_view HRef, std::string_view CollectionURL) {
+  std::string folder(CollectionURL.substr(0, CollectionURL.find_first_of("?#")));
+  if (!EndsWith(folder, "/")) folder += '/';
+  const std::string url = ResolveHRef(HRef, folder);
+  const TSplitURL collection = Split(folder);
+  const TSplitURL resolved = Split(url);
+  const std::string home = http::URLOrigin(collection.Root);
+  const std::string origin = http::URLOrigin(resolved.Root);
+  const bool sameServer = origin == home || (!origin.empty() && SchemeOfOrigin(origin) == SchemeOfOrigin(home) &&
+                                             PortOfOrigin(origin) == PortOfOrigin(home));
+  if (EndsWith(resolved.Path, "/") || resolved.Path.empty()) return {THRefPlace::hpCollection, url};
+  if (!sameServer) return {THRefPlace::hpOutside, url};
+  const std::string member = std::string(collection.Root) + std::string(resolved.Path);
+
+  std::vector<std::string> parent = Segments(resolved.Path);
+  std::vector<std::string> own = Segments(collection.Path);
+  own.pop_back();  // the empty segment after the folder's "/"
+  // The collection named without its final "/".
+  if (parent == own) return {THRefPlace::hpCollection, member + "/"};
+  parent.pop_back();
+  return {parent == own ? THRefPlace::hpMember : THRefPlace::hpOutside, member};
+}
+
+}  // namespace qb
