@@ -75,7 +75,12 @@ void TWizardDialog::CreateSyncProfile() {
 
   const int index = list.AddSyncParams(params);
   try {
-    params->Save();
+    // The profile this wizard saved before is its own: replaced whole, with the run state that
+    // KeepRunState kept. A window's Save would write only the settings onto an existing file.
+    if (saved)
+      params->SaveToFile(ProfileFileOf(params->Name));
+    else
+      params->Save();
   } catch (...) {
     // A profile whose file could not be written must not run on the timer without one; the one
     // saved before stays as it was.

@@ -294,13 +294,13 @@ TEST_F(CalendarBatchTest, AResourceWithoutReadableCalendarDataFailsAlone) {
   std::vector<TLoadFailure> unreadable = calendar_.UnreadableResources();
   ASSERT_EQ(unreadable.size(), 2u);
   std::sort(unreadable.begin(), unreadable.end(), [](const auto& a, const auto& b) { return a.HRefs < b.HRefs; });
-  EXPECT_THAT(unreadable[0].HRefs, ElementsAre("/c/e1.ics"));
+  EXPECT_THAT(unreadable[0].HRefs, ElementsAre(server_.URL("/c/e1.ics")));
   EXPECT_THAT(unreadable[0].Failure.Message(), HasSubstr("/c/e1.ics cannot be read: The calendar text is empty"));
-  EXPECT_THAT(unreadable[1].HRefs, ElementsAre("/c/e4.ics"));
+  EXPECT_THAT(unreadable[1].HRefs, ElementsAre(server_.URL("/c/e4.ics")));
   std::vector<std::string> loaded;
   for (int i = 0; i < calendar_.EventCount(); ++i) loaded.push_back(calendar_.GetEvent(i)->HRef());
   std::sort(loaded.begin(), loaded.end());
-  EXPECT_THAT(loaded, ElementsAre("/c/e0.ics", "/c/e2.ics", "/c/e3.ics", "/c/e5.ics"));
+  EXPECT_THAT(loaded, ElementsAre(server_.URL("/c/e0.ics"), server_.URL("/c/e2.ics"), server_.URL("/c/e3.ics"), server_.URL("/c/e5.ics")));
   EXPECT_EQ(calendar_.TaskCount(), 0) << "nothing is made for an unreadable resource";
 }
 

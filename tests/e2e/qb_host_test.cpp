@@ -256,11 +256,11 @@ TEST_P(QbHost, TheDialogsOpenOnlyWithWindowsAndSIGTERMClosesThemAsCancel) {
 }
 
 // A server that trickles its listing (a byte every 2 s) would hold the run for as long as the
-// listing lasts; Ctrl-C ends it at once, mid-listing, and the run saves nothing.
+// listing lasts; Ctrl-C ends it at once, mid-listing, and the run records only the collections
+// it completed before.
 TEST_P(QbHost, CtrlCEndsARunWhoseListingTricklesAtOnce) {
   FillBothSides();
   WriteStandardProfile();
-  const std::string profile = ReadProfile();
   const std::string path = TrickleCalendarListing(2s);
   auto host = StartHost({"--headless", "--sync"});
   ASSERT_TRUE(host->WaitForOutput("Sync " + CalendarKey())) << host->Out() << host->Err();
@@ -277,7 +277,8 @@ TEST_P(QbHost, CtrlCEndsARunWhoseListingTricklesAtOnce) {
   EXPECT_EQ(host->Wait(20s), 1) << host->Out() << host->Err();
   EXPECT_LT(std::chrono::steady_clock::now() - stopping, 10s);
   EXPECT_TRUE(Contains(host->Err(), "Work: User Cancel")) << host->Err();
-  EXPECT_EQ(ReadProfile(), profile) << "a cancelled run saves nothing";
+  EXPECT_FALSE(Contains(ReadProfile(), "LastSync=")) << "a cancelled run does not record its time";
+  EXPECT_FALSE(Contains(ReadProfile(), "CalSyncInfoItems0=")) << "the calendar's pass did not complete";
 
   account_->Proxy().ClearFaults();
   Sync();
@@ -285,11 +286,11 @@ TEST_P(QbHost, CtrlCEndsARunWhoseListingTricklesAtOnce) {
 }
 
 // The same listing on a run nobody watches is bounded by the request time limit of the settings:
-// the run fails soon with a message that names the limit, and saves nothing.
+// the run fails soon with a message that names the limit, and records neither its time nor the
+// collection it did not complete.
 TEST_P(QbHost, ATricklingListingEndsAtTheRequestTimeLimitOfTheSettings) {
   FillBothSides();
   WriteStandardProfile();
-  const std::string profile = ReadProfile();
   win::TRegistry registry;
   ASSERT_TRUE(registry.OpenKey(AddInRegistryKey, true));
   registry.WriteString("RequestTimeLimit", "3");
@@ -299,7 +300,8 @@ TEST_P(QbHost, ATricklingListingEndsAtTheRequestTimeLimitOfTheSettings) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
   EXPECT_EQ(run.Code, 1) << run.Out << run.Err;
   EXPECT_TRUE(Contains(run.Err, "The request took longer than its time limit of 3 seconds.")) << run.Err;
-  EXPECT_EQ(ReadProfile(), profile) << "a failed run saves nothing";
+  EXPECT_FALSE(Contains(ReadProfile(), "LastSync=")) << "a failed run does not record its time";
+  EXPECT_FALSE(Contains(ReadProfile(), "CalSyncInfoItems0=")) << "the calendar's pass did not complete";
 }
 
 // The automatic runs read the profile from its file every time: one that fails on a later
