@@ -45,9 +45,13 @@ namespace qb::bench {
 // that starts with its method, and hands every block to the Sync log as a run does.
 class TRequestCount {
  public:
+  // Written out at the end of each request, as a run's Sync log is.
+  static TOnRequestLogged FlushHook() {
+    return [](TObject*) { FlushSyncLog(); };
+  }
   TOnLog Hook() {
     return [this](TObject*, const std::string& Text) {
-      SyncLog(Text);
+      SyncLogBuffered(Text);
       const size_t blank = Text.find(' ');
       if (blank == std::string::npos || Text.find(" HTTP/1.") == std::string::npos || Text.rfind("HTTP/", 0) == 0)
         return;

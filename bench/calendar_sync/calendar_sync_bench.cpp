@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
          calendar.SetPassword(Password);
          calendar.SetDefaultTimeZone(nullptr);
          calendar.OnLog = std::move(Hook);
+         calendar.OnRequestLogged = bench::TRequestCount::FlushHook();
          return SyncCalendar(calendar, Folder, State, Status);
        }});
 }

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
          addrBook.SetUserName(User);
          addrBook.SetPassword(Password);
          addrBook.OnLog = std::move(Hook);
+         addrBook.OnRequestLogged = bench::TRequestCount::FlushHook();
          return SyncAddrBook(addrBook, Folder, State, Status);
        }});
 }

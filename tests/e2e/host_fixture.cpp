@@ -89,8 +89,8 @@ std::vector<std::string> HostFixture::OutlookTitles(const std::string& Folder) {
 }
 
 std::string HostFixture::OutlookItemID(const std::string& Folder, const std::string& Title) {
-  for (const auto& row : Rows(Store({"items", Folder})))
-    if (row.size() > 4 && row[4] == Title) return row[0];
+  const std::map<std::string, std::string> ids = OutlookIDs(Folder);
+  if (const auto found = ids.find(Title); found != ids.end()) return found->second;
   ADD_FAILURE() << "no item " << Title << " in " << Folder;
   return "";
 }
