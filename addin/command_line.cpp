@@ -1,6 +1,7 @@
 #include "addin/command_line.h"
 
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "addin/folders_dialog.h"
@@ -126,7 +127,13 @@ int SyncProfiles(const std::string& Name, bool Headless, std::ostream& Out, std:
 }
 
 int RunUntilStopped(std::ostream& Out) {
-  Out << "Automatic synchronisation of " << SyncParamsList->Count() << " profiles; Ctrl-C stops." << std::endl;
+  int count = 0;
+  {
+    // The timer thread may be loading the list again already.
+    std::lock_guard users(SyncParamsList->UsersLock());
+    count = SyncParamsList->Count();
+  }
+  Out << "Automatic synchronisation of " << count << " profiles; Ctrl-C stops." << std::endl;
   // Message boxes of the automatic runs reach this thread as posted work.
   while (win::WaitForStopSignal(kEventPeriod) == 0) ui::Application().ProcessMessages();
   return 0;

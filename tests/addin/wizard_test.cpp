@@ -95,6 +95,10 @@ class WizardSearch : public Wizard {
     changed_.notify_all();
   }
 
+  // Declared before the DNS server, whose thread uses them from its start.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool released_ = false;
   test::FakeHttpServer web_{[](const test::FakeRequest&) {
     return test::FakeReply::Answer(200, "OK", {},
                                    "<clientConfig><emailProvider><syncServer><url>https://dav.example.org/</url>"
@@ -107,9 +111,6 @@ class WizardSearch : public Wizard {
   }};
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool released_ = false;
   TDiscoveryResolver saved_;
 };
 
