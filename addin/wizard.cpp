@@ -140,8 +140,8 @@ bool ExecuteWizard() {
 
 TLog& WizardLogFile() {
   // Kept for the life of the module: every wizard opened appends to the same file.
-  static TLog* log = new TLog("Wizard");
-  return *log;
+  static TLog log("Wizard");
+  return log;
 }
 
 void WizardLog(const std::string& Text) { WizardLogFile().Add(Text); }

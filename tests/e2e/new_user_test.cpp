@@ -2,7 +2,6 @@
 // start (Outlook's default profile with an empty data file), the wizard filled in through its
 // widgets as a user fills it in, its run at once, and the runs of qb-host after it.
 
-#include <dlfcn.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -82,9 +81,6 @@ TEST_F(NewUser, GoesFromTheWizardToAWorkingProfileWithNoOtherStep) {
   ui::QtTestApp();
   host::MakeFirstOutlookProfile();
   com::TComPtr<host::THostApplication> application(host::THostApplication::Create(com::THostUserInterface::huiWindows));
-  // The add-in stays mapped when the test lets it go, so that LeakSanitizer still reads what its
-  // globals hold at the end of the process; unloading itself is the host's tests' concern.
-  ::dlopen(QB_ADDIN_LIBRARY, RTLD_NOW | RTLD_NODELETE);
   com::THostedAddIn addIn(host::RegisteredAddIn(QB_ADDIN_LIBRARY));
   addIn.Connect(application.Get(), com::ext_cm_CommandLine, "");
 
