@@ -12,13 +12,18 @@ server: with the run's parallelism (a request starts once those that had ended b
 have ended) and one at a time (bench/profile_run/request_replay.py). Wall ÷ replay is how much the
 client's own work adds to what the server needs for the same requests.
 
+With --baseline, a second qb-host (an earlier build) runs the same profile into a store of its own
+in every round, its runs measured and replayed the same way, and each figure of this build is given
+as a ratio to the baseline's: the two builds side by side on one machine under one load.
+
   bench/profile_run/compare_with_vdirsyncer.py BUILD/apps/qb-host/qb-host BUILD/apps/qbstore/qbstore \
-      [--servers radicale xandikos cyrus] [--events 2000] [--tasks 500] [--contacts 1000] [--rounds 3]
+      [--baseline OLD_BUILD/apps/qb-host/qb-host] [--servers radicale xandikos cyrus] [--events 2000] \
+      [--tasks 500] [--contacts 1000] [--rounds 3]
 
 The events and contacts are those of the fetch benchmarks (bench/caldav_fetch, bench/vcard_fetch).
 Each collection is listed once, untimed, before anything is measured (Radicale builds its item
 cache then). Medians over the rounds with the smallest and largest value beside them, each round
-on a fresh store and fresh vdirsyncer folders.
+on a fresh store and fresh vdirsyncer folders; the clients take turns at going first.
 """
 
 import argparse
@@ -227,6 +232,20 @@ def report(label, runs, replayed):
     print(line, flush=True)
 
 
+def report_against_baseline(results):
+    """Each figure of this build over the baseline's, as medians of the rounds' own ratios (both
+    ran in the same round, under the same load)."""
+    for key, label in (("first", "first run"), ("again", "nothing to do")):
+        ours, theirs = results[key], results["b" + key]
+
+        def ratios(figure):
+            return [figure(a) / figure(b) for a, b in zip(ours, theirs)]
+        print("  against the baseline, %s: wall %s  cpu %s  wall÷replay %s (baseline %s)"
+              % (label, spread(ratios(lambda m: m["time"]), ""), spread(ratios(lambda m: m["cpu"]), ""),
+                 spread([m["time"] / m["replay"] for m in ours], ""),
+                 spread([m["time"] / m["replay"] for m in theirs], "")), flush=True)
+
+
 def bench_server(kind, args, host, store_tool, resources):
     expected = {name: len(texts) for name, texts in resources.items()}
     server = start_server(kind)
@@ -234,22 +253,25 @@ def bench_server(kind, args, host, store_tool, resources):
     try:
         seed(server, resources)
         check("%s after seeding" % kind, server_counts(server), expected)  # also the untimed first listing
-        results = {key: [] for key in ("first", "again", "vfirst", "vagain")}
+        results = {key: [] for key in ("first", "again", "vfirst", "vagain", "bfirst", "bagain")}
         for round_ in range(1, args.rounds + 1):
-            home = os.path.join(work, "home-%d" % round_)
             vwork = os.path.join(work, "vdirsyncer-%d" % round_)
-            os.makedirs(home)
             os.makedirs(vwork)
-            store = os.path.join(home, "outlook.qbs")
-            qb_profile(home, store_tool, server, store)
-            env = dict(os.environ, QUILLBRIDGE_HOME=home, LC_ALL="C")
             config = vdirsyncer_config(vwork, server)
 
-            def ours():
-                for key in ("first", "again"):
-                    results[key].append(qb_run(host, env, server))
-                    check("qb-host's %s run, Outlook" % key, outlook_counts(store_tool, store), expected)
-                    check("qb-host's %s run, server" % key, server_counts(server), expected)
+            def qb_host(name, program, prefix):
+                home = os.path.join(work, "%s-%d" % (name, round_))
+                os.makedirs(home)
+                store = os.path.join(home, "outlook.qbs")
+                qb_profile(home, store_tool, server, store)
+                env = dict(os.environ, QUILLBRIDGE_HOME=home, LC_ALL="C")
+
+                def runs():
+                    for key in ("first", "again"):
+                        results[prefix + key].append(qb_run(program, env, server))
+                        check("%s's %s run, Outlook" % (name, key), outlook_counts(store_tool, store), expected)
+                        check("%s's %s run, server" % (name, key), server_counts(server), expected)
+                return name, runs
 
             def theirs():
                 for key in ("vfirst", "vagain"):
@@ -257,20 +279,32 @@ def bench_server(kind, args, host, store_tool, resources):
                     check("vdirsyncer's %s sync, local" % key, vdirsyncer_counts(vwork), expected)
                     check("vdirsyncer's %s sync, server" % key, server_counts(server), expected)
 
-            for run in ((ours, theirs) if round_ % 2 else (theirs, ours)):
+            clients = [qb_host("qb-host", host, ""), ("vdirsyncer", theirs)]
+            if args.baseline:
+                clients.insert(1, qb_host("baseline", args.baseline, "b"))
+            shift = (round_ - 1) % len(clients)
+            clients = clients[shift:] + clients[:shift]
+            for _, run in clients:
                 run()
-            print("%s round %d (%s first): qb-host %.2f s, %.2f s; vdirsyncer %.2f s, %.2f s"
-                  % (kind, round_, "qb-host" if round_ % 2 else "vdirsyncer", results["first"][-1]["time"],
-                     results["again"][-1]["time"], results["vfirst"][-1]["time"], results["vagain"][-1]["time"]),
-                  flush=True)
+            line = "%s round %d (%s first): qb-host %.2f s, %.2f s; vdirsyncer %.2f s, %.2f s" % (
+                kind, round_, clients[0][0], results["first"][-1]["time"], results["again"][-1]["time"],
+                results["vfirst"][-1]["time"], results["vagain"][-1]["time"])
+            if args.baseline:
+                line += "; baseline %.2f s, %.2f s" % (results["bfirst"][-1]["time"], results["bagain"][-1]["time"])
+            print(line, flush=True)
         print("%s, medians of %d rounds (smallest–largest):" % (kind, args.rounds))
         report("qb-host first run", results["first"], True)
         report("qb-host with nothing to do", results["again"], True)
+        if args.baseline:
+            report("baseline first run", results["bfirst"], True)
+            report("baseline with nothing to do", results["bagain"], True)
         report("vdirsyncer first sync", results["vfirst"], False)
         report("vdirsyncer with nothing to do", results["vagain"], False)
-        median = {key: statistics.median(m["time"] for m in ms) for key, ms in results.items()}
+        median = {key: statistics.median(m["time"] for m in ms) for key, ms in results.items() if ms}
         print("  ratios to vdirsyncer: first run %.2f, nothing to do %.2f"
               % (median["first"] / median["vfirst"], median["again"] / median["vagain"]), flush=True)
+        if args.baseline:
+            report_against_baseline(results)
     finally:
         subprocess.run([dav_fetch_comparison.SERVERS, "stop", server["pid"], server["dir"]], capture_output=True)
         shutil.rmtree(work, ignore_errors=True)
@@ -280,6 +314,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("host", help="the qb-host program")
     parser.add_argument("store_tool", help="the qbstore program")
+    parser.add_argument("--baseline", help="an earlier build's qb-host, run beside this one in every round")
     parser.add_argument("--servers", nargs="+", default=["radicale", "xandikos", "cyrus"],
                         choices=["radicale", "xandikos", "cyrus"])
     parser.add_argument("--events", type=int, default=2000)
@@ -298,6 +333,8 @@ def main():
                  "tasks": {"task-%05d.ics" % n: task(n) for n in range(args.tasks)},
                  "contacts": {"bench-%05d.vcf" % n: vcard(n, rng, photo=n % 10 == 0) for n in range(args.contacts)}}
     print("%d events, %d tasks, %d contacts" % (args.events, args.tasks, args.contacts), flush=True)
+    if args.baseline:
+        args.baseline = os.path.abspath(args.baseline)
     for kind in args.servers:
         bench_server(kind, args, os.path.abspath(args.host), os.path.abspath(args.store_tool), resources)
 
