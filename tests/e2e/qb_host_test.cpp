@@ -522,7 +522,7 @@ TEST_P(QbHostLongRun, RunsKilledPartWayThroughTheirWritesLeaveNoNamelessContactD
   }
 
   Sync();
-  EXPECT_EQ(OutlookTitles("Contacts").size(), 2u * kEach);
+  EXPECT_EQ(OutlookItemCount("Contacts"), 2u * kEach);
   const std::vector<std::string> texts = account_->Texts(contacts_);
   std::set<std::string> keys;  // the one line that tells each contact apart
   for (const std::string& text : texts) {
