@@ -26,6 +26,7 @@ void TPassJournal::Committed(const std::function<void()>& MakeDurable) {
   if (!FScope.File) return;
   MakeDurable();
   for (size_t i = first; i < FKept.size(); ++i) FScope.File->Append(FKept[i]);
+  FScope.File->Sync();
 }
 
 void TPassJournal::ApplyTo(TStringList& StateLines) const {

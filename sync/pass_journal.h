@@ -5,6 +5,12 @@
 //   an Outlook save only once the store committed it (Saved, then Committed): a record naming
 //   an Outlook item that a kill rolled back would make the next run take it for one the user
 //   deleted, and delete its server copy.
+// A kill loses no record once it was appended. Against a power cut, the records of a commit are
+// appended only once the store flushed it to disk (a record naming an item the power cut took
+// away would delete its server copy) and are then flushed themselves, once a commit, about once
+// a second; a server write's record is not waited for (a flush for every write would slow the
+// batch down), so a power cut may lose the last ones, and the next run pairs those items again
+// or, without key fields, doubles them, as it did before.
 // Each record is stamped with the time it is recorded, after its write, so that the next run
 // sees neither side of the pair changed. A pass that ends before it commits its state puts the
 // kept records onto its state lines (ApplyTo), so a failure or a Cancel keeps them too.

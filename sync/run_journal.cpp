@@ -151,6 +151,10 @@ void TRunJournal::Append(const TJournalRecord& Record) {
   if (static_cast<size_t>(written) != line.size()) Fail("write", FPath, ENOSPC);
 }
 
+void TRunJournal::Sync() {
+  if (FFile >= 0 && ::fdatasync(FFile) != 0) Fail("write", FPath, errno);
+}
+
 void TRunJournal::Remove() {
   if (FFile >= 0) {
     ::close(FFile);

@@ -63,6 +63,9 @@ class TRunJournal {
   // killed after it returned leaves the line whole. Raises qb::Exception naming the file when
   // the line could not be written whole.
   void Append(const TJournalRecord& Record);
+  // Waits until the lines appended so far are on disk (nothing when none were). Raises
+  // qb::Exception naming the file when the disk fails.
+  void Sync();
   // Removes the file (there may be none). Raises qb::Exception naming the file when it stays.
   void Remove();
 
