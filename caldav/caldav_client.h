@@ -252,6 +252,9 @@ class TCDCalendar : public TObject {
   void BatchDeleteItemsInAllItemsETags(int32_t MaxThreads);
   TStoreProgressEvent OnBatchStoreProgress;
   TStoreErrorEvent OnBatchStoreError;
+  // Each item the batch store wrote or deleted, as soon as the server confirmed it (with the
+  // entity tag it has now), on the batch's thread; what it raises ends the batch.
+  std::function<void(TCDItem& Item)> OnItemStored;
 
   // Cancels the running multiget and batch store, from any thread: their workers' requests fail
   // at once and nothing more is started. Does not wait; the batch call returns once its

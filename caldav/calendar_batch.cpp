@@ -74,6 +74,9 @@ void TCDCalendar::RunBatchStore(std::vector<std::unique_ptr<TElement>>& List, TH
        .Progress = [this](uint32_t done, uint32_t total) {
          return ReportBatchProgress(OnBatchStoreProgress, this, done, total, FCancelStore);
        },
+       .Written = [this](TCDItem& element) {
+         if (OnItemStored) OnItemStored(element);
+       },
        .Failed = [this](TElement& element, const std::string& message) {
          if (!OnBatchStoreError) throw Exception(message);
          OnBatchStoreError(&element, message);

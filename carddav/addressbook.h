@@ -207,6 +207,9 @@ class TCDAddressbook : public TObject {
   void StopAllThreads();
   TCardDAVStoreProgressEvent OnBatchStoreProgress;
   TCardDAVStoreErrorEvent OnBatchStoreError;
+  // Each contact the batch store wrote or deleted, as soon as the server confirmed it (with the
+  // entity tag it has now), on the batch's thread; what it raises ends the batch.
+  std::function<void(TCDContact& Contact)> OnItemStored;
 
  private:
   template <typename T>

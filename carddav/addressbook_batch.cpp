@@ -38,6 +38,10 @@ void TCDAddressbook::BatchStore(int32_t MaxThreads) {
            [&](uint32_t Done, uint32_t Total) {
              return ReportBatchProgress(OnBatchStoreProgress, this, Done, Total, FCancelStore);
            },
+       .Written =
+           [this](TCDContact& Contact) {
+             if (OnItemStored) OnItemStored(Contact);
+           },
        .Failed =
            [&](TCDContact& Contact, const std::string& Message) {
              if (!OnBatchStoreError) throw Exception(Message);

@@ -163,6 +163,9 @@ struct TStoreBatchHooks {
   // Before the first start and after every wake-up: the finished and the pending elements;
   // False cancels.
   std::function<bool(uint32_t Done, uint32_t Total)> Progress;
+  // An element the server confirmed written or deleted, as soon as its worker has ended (on the
+  // batch's own thread, before the batch goes on); may be empty. What it raises ends the batch.
+  std::function<void(TElement&)> Written;
   // The last failed element of the list, once the batch is over.
   std::function<void(TElement&, const std::string& Message)> Failed;
   // Deleted elements have left the list (before Failed is called).
@@ -225,7 +228,10 @@ void RunStoreBatch(TWorkerPool& Pool, std::vector<std::unique_ptr<TElement>>& Li
                      element->SetStoreThread(nullptr);
                      element->SetStoreError(worker.Failed() ? worker.ErrorMessage() : "OK");
                      element->SetStoreFailure(worker.Failure());
-                     if (worker.Failed()) stopped = true;
+                     if (worker.Failed())
+                       stopped = true;
+                     else if (Hooks.Written)
+                       Hooks.Written(*element);
                    },
                    .Pass = [&] {
                      uint32_t done = 0, total = 0;

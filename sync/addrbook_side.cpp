@@ -68,8 +68,8 @@ bool TAddrBookSide::Same(const TCompareInfo& Info, const TCDContact& Contact) co
   return SameContact(Info, Contact);
 }
 
-std::vector<TStoreFailure> TAddrBookSide::Store() {
-  return KeepingStoreFailures(FAddrBook, [this] {
+std::vector<TStoreFailure> TAddrBookSide::Store(const std::function<void(TCDContact&)>& Stored) {
+  return KeepingStoreFailures(FAddrBook, Stored, [this] {
     SyncLog("BatchStore");
     std::vector<TStoreFailure> failures =
         StoreInBatches<TCDContact>({[this] { return Items(); }, [this] { FAddrBook.BatchStore(kPassMaxThreads); },
@@ -86,9 +86,9 @@ bool TAddrBookSide::Unsent() const {
 }
 
 std::vector<TRefusedItem> SyncAddrBook(TCDAddressbook& AddrBook, TFolder& Folder, TStringList& StateStrings,
-                                       TSyncStatus& Status) {
+                                       TSyncStatus& Status, TJournalScope Journal) {
   TAddrBookSide side(AddrBook, Folder);
-  return TItemPass<TAddrBookSide>(side, Folder, StateStrings, Status).Run();
+  return TItemPass<TAddrBookSide>(side, Folder, StateStrings, Status, std::move(Journal)).Run();
 }
 
 }  // namespace qb

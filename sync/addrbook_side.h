@@ -4,6 +4,7 @@
 // contacts; paired ones stay known only by their listing until a change asks for their text.
 // Contacts without first name, last name and company are never matched with each other.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,8 @@ class TAddrBookSide {
   std::string ReadMatchKey(const TOutlItemInfo& Outlook, TCompareInfo& Info);
   bool Same(const TCompareInfo& Info, const TCDContact& Contact) const;
 
-  std::vector<TStoreFailure> Store();
+  // As the calendar side's Store.
+  std::vector<TStoreFailure> Store(const std::function<void(TCDContact&)>& Stored);
   bool Unsent() const;
 
  private:

@@ -28,16 +28,21 @@ struct TBatchTarget {
 };
 
 // Runs Body with the client's OnBatchStoreError replaced by one that does nothing, so that the
-// batch raises nothing and its failures stay on the items for the pass to sort; the handler is
-// put back however Body ends.
-template <class TClient, class TBody>
-auto KeepingStoreFailures(TClient& Client, TBody Body) {
+// batch raises nothing and its failures stay on the items for the pass to sort, and with Stored
+// as the client's OnItemStored; both handlers are put back however Body ends.
+template <class TClient, class TStored, class TBody>
+auto KeepingStoreFailures(TClient& Client, TStored Stored, TBody Body) {
   auto handler = std::exchange(Client.OnBatchStoreError, [](auto*, const std::string&) {});
+  auto stored = std::exchange(Client.OnItemStored, std::move(Stored));
   struct TRestore {
     TClient& Client;
     decltype(handler)& Handler;
-    ~TRestore() { Client.OnBatchStoreError = std::move(Handler); }
-  } restore{Client, handler};
+    decltype(stored)& Stored;
+    ~TRestore() {
+      Client.OnBatchStoreError = std::move(Handler);
+      Client.OnItemStored = std::move(Stored);
+    }
+  } restore{Client, handler, stored};
   return Body();
 }
 

@@ -119,8 +119,8 @@ std::string TCalendarSide::ReadMatchKey(const TOutlItemInfo& Outlook, TCompareIn
 
 bool TCalendarSide::Same(const TCompareInfo& Info, const TCDItem& Item) const { return SameCalendarItem(Info, Item); }
 
-std::vector<TStoreFailure> TCalendarSide::Store() {
-  return KeepingStoreFailures(FCalendar, [this] {
+std::vector<TStoreFailure> TCalendarSide::Store(const std::function<void(TCDItem&)>& Stored) {
+  return KeepingStoreFailures(FCalendar, Stored, [this] {
     const auto remove = [this](TCDItem& Item) { FCalendar.RemoveItem(&Item); };
     SyncLog("BatchStoreEvents");
     std::vector<TStoreFailure> failures = StoreInBatches<TCDItem>(
@@ -145,9 +145,9 @@ bool TCalendarSide::Unsent() const {
 }
 
 std::vector<TRefusedItem> SyncCalendar(TCDCalendar& Calendar, TFolder& Folder, TStringList& StateStrings,
-                                       TSyncStatus& Status) {
+                                       TSyncStatus& Status, TJournalScope Journal) {
   TCalendarSide side(Calendar, Folder);
-  return TItemPass<TCalendarSide>(side, Folder, StateStrings, Status).Run();
+  return TItemPass<TCalendarSide>(side, Folder, StateStrings, Status, std::move(Journal)).Run();
 }
 
 }  // namespace qb

@@ -8,6 +8,7 @@
 // appointment routines, and an unpaired appointment is matched only with a new event, an
 // unpaired task only with a new task.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,9 @@ class TCalendarSide {
   std::string ReadMatchKey(const TOutlItemInfo& Outlook, TCompareInfo& Info);
   bool Same(const TCompareInfo& Info, const TCDItem& Item) const;
 
-  // Writes and deletes every flagged event and task; the failures.
-  std::vector<TStoreFailure> Store();
+  // Writes and deletes every flagged event and task, handing each one the server confirmed to
+  // Stored at once; the failures.
+  std::vector<TStoreFailure> Store(const std::function<void(TCDItem&)>& Stored);
   // Whether an item is still flagged for storing or deletion without having been tried.
   bool Unsent() const;
 

@@ -50,8 +50,9 @@ class TCalendarCollections {
   void Select(int Index) { FClient.SetBaseURL(FClient.Calendars()[static_cast<size_t>(Index)]->URL()); }
   const std::string& BaseURL() const { return FClient.BaseURL(); }
   void DeleteCollection() { FClient.DeleteCalendar(); }
-  std::vector<TRefusedItem> Sync(TFolder& Folder, TStringList& State, TSyncStatus& Status) {
-    return SyncCalendar(FClient, Folder, State, Status);
+  static constexpr TJournalList kJournalList = TJournalList::Calendars;
+  std::vector<TRefusedItem> Sync(TFolder& Folder, TStringList& State, TSyncStatus& Status, TJournalScope Journal) {
+    return SyncCalendar(FClient, Folder, State, Status, std::move(Journal));
   }
 
  private:
@@ -90,8 +91,9 @@ class TAddrBookCollections {
   }
   const std::string& BaseURL() const { return FClient.BaseURL(); }
   void DeleteCollection() { FClient.DeleteAddressbook(); }
-  std::vector<TRefusedItem> Sync(TFolder& Folder, TStringList& State, TSyncStatus& Status) {
-    return SyncAddrBook(FClient, Folder, State, Status);
+  static constexpr TJournalList kJournalList = TJournalList::AddrBooks;
+  std::vector<TRefusedItem> Sync(TFolder& Folder, TStringList& State, TSyncStatus& Status, TJournalScope Journal) {
+    return SyncAddrBook(FClient, Folder, State, Status, std::move(Journal));
   }
 
  private:
@@ -178,7 +180,9 @@ void WorkMappings(TKind& Kind, TFolderList& Folders, TSyncInfoTextList& Mappings
       Mappings.Delete(i);
     } else if (folder >= 0) {
       Kind.Select(listed);
-      std::vector<TRefusedItem> refused = Kind.Sync(*Folders[folder], States.Of(mapping), Context.Status);
+      std::vector<TRefusedItem> refused =
+          Kind.Sync(*Folders[folder], States.Of(mapping), Context.Status,
+                    {Context.Journal, TKind::kJournalList, mapping.idCDRecord, mapping.idOutlRecord});
       Context.Refused.insert(Context.Refused.end(), refused.begin(), refused.end());
     } else if (DeleteCollection(Kind, listed, Context)) {
       Mappings.Delete(i);

@@ -24,6 +24,7 @@
 
 #include "foundation/sync_params.h"
 #include "outlook_store/folders.h"
+#include "sync/run_journal.h"
 #include "sync/sync_info_text.h"
 #include "sync/sync_passes.h"
 #include "sync/sync_status.h"
@@ -50,6 +51,9 @@ struct TMappingContext {
   // Records the profile's mappings and item states as they stand; called after every mapping
   // the step worked (a pass, a deletion), before anything else can end the run. May be empty.
   std::function<void()> Record = nullptr;
+  // Where the passes record each write as it lands (sync/run_journal.h); none for a caller that
+  // keeps no journal.
+  TRunJournal* Journal = nullptr;
 };
 
 // The position in the client's list of the last collection with that key; -1 when none.

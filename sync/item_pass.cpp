@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "outlook_store/store_write_group.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
 #include "sync/addrbook_side.h"
@@ -14,8 +13,9 @@
 namespace qb {
 
 template <class TSide>
-TItemPass<TSide>::TItemPass(TSide& Side, TFolder& Folder, TStringList& StateStrings, TSyncStatus& Status)
-    : FSide(Side), FFolder(Folder), FStateStrings(StateStrings), FStatus(Status) {}
+TItemPass<TSide>::TItemPass(TSide& Side, TFolder& Folder, TStringList& StateStrings, TSyncStatus& Status,
+                            TJournalScope Journal)
+    : FSide(Side), FFolder(Folder), FStateStrings(StateStrings), FStatus(Status), FJournal(std::move(Journal)) {}
 
 template <class TSide>
 void TItemPass<TSide>::CancelCheck() const {
@@ -37,35 +37,57 @@ const typename TItemPass<TSide>::TListed& TItemPass<TSide>::Listing(const TItem&
 template <class TSide>
 std::vector<TRefusedItem> TItemPass<TSide>::Run() {
   try {
-    Log(std::string(TSide::kPassName) + " " + FSide.BaseURL());
-    FStatus.SetStatusText("Sync " + CollectionNameFromURL(FSide.BaseURL()));
-    FStatus.SetStatusStepCount(5);
-    ListCollection();
-    LoadState();
-    FetchUnknown();
-    MakeRecords();
-    FStatus.NextStatusStep();
-    CancelCheck();
-    TMsgStore& store = *FFolder.Folders()->MsgStore();
-    FOutlook.LoadFromFolder(&store, &FFolder, TSide::kOutlookTypes);
-    Log("OutlCount " + IntToStr(FOutlook.Count()));
-    DeletePass();
-    FStatus.NextStatusStep();
-    ChangePass();
-    FetchChanged();
-    // The copies into Outlook share a few commits, all made before the state records them; the
-    // group holds no request to the server, so other writers of the store never wait on one.
-    TStoreWriteGroup writes(store);
+    Steps();
+  } catch (const TCancelled&) {
+    FJournal.ApplyTo(FStateStrings);
+    return {};
+  } catch (...) {
+    FJournal.ApplyTo(FStateStrings);
+    throw;
+  }
+  return std::move(FRefused);
+}
+
+template <class TSide>
+void TItemPass<TSide>::Steps() {
+  Log(std::string(TSide::kPassName) + " " + FSide.BaseURL());
+  FStatus.SetStatusText("Sync " + CollectionNameFromURL(FSide.BaseURL()));
+  FStatus.SetStatusStepCount(5);
+  ListCollection();
+  LoadState();
+  FetchUnknown();
+  MakeRecords();
+  FStatus.NextStatusStep();
+  CancelCheck();
+  TMsgStore& store = *FFolder.Folders()->MsgStore();
+  FOutlook.LoadFromFolder(&store, &FFolder, TSide::kOutlookTypes);
+  Log("OutlCount " + IntToStr(FOutlook.Count()));
+  DeletePass();
+  FStatus.NextStatusStep();
+  ChangePass();
+  FetchChanged();
+  {
+    // The copies into Outlook share a few commits; each commit's saves are journalled once the
+    // store has them on disk. The group holds no request to the server, so other writers of
+    // the store never wait on one.
+    TStoreWriteGroup writes(store, [this, &store] { FJournal.Committed([&store] { store.Flush(); }); });
+    FWriteGroup = &writes;
     CopyOutlookWins();
     MatchOutlookItems();
     AddServerItems();
+    FWriteGroup = nullptr;
     writes.End();
-    StoreServerItems();
-    Commit();
-  } catch (const TCancelled&) {
-    return {};
   }
-  return std::move(FRefused);
+  StoreServerItems();
+  Commit();
+}
+
+template <class TSide>
+void TItemPass<TSide>::OutlookSaved(TSyncInfo& Entry, TItem& Item) {
+  Link(&Entry, &Item);
+  TSyncInfo saved = Entry;
+  saved.ETag = Item.ETag();
+  FJournal.Saved(saved);
 }
 
 // The listing is taken whole or not at all: a listing that did not complete raises here, and a
@@ -238,6 +260,7 @@ void TItemPass<TSide>::CopyOutlookWins() {
     Log("Copy" + FSide.Noun(*record->Item) + IntToStr(record->OutlookWins) + " " + outlook.ItemIDStr() + "  " +
         record->Item->ID());
     CopyToServer(outlook, *record->Item, record->Entry, record->Before);
+    FWriteGroup->CommitDue();
   }
 }
 
@@ -263,11 +286,12 @@ void TItemPass<TSide>::MatchOutlookItems() {
         FSide.CopyToOutlook(*record.Item, &outlook.ItemID());
         entry->Changed = true;
         record.Settled = true;
-        Link(entry, record.Item);
+        OutlookSaved(*entry, *record.Item);
       }
     } else {
       MatchOrAdd(outlook);
     }
+    FWriteGroup->CommitDue();
     FStatus.SetStatusProgress(index + 1, count);
     CancelCheck();
   }
@@ -306,7 +330,7 @@ void TItemPass<TSide>::MatchOrAdd(TOutlItemInfo& Outlook) {
   } else {
     Log("Copy" + FSide.Noun(item) + "4 " + item.ID() + "  " + Outlook.ItemIDStr());
     FSide.CopyToOutlook(item, &Outlook.ItemID());
-    Link(FState[k], &item);
+    OutlookSaved(*FState[k], item);
   }
 }
 
@@ -322,7 +346,8 @@ void TItemPass<TSide>::AddServerItems() {
     const std::string entryID = FSide.CopyToOutlook(item, nullptr);
     const int k = FState.Add(entryID, item.ID(), FSide.StateType(item, true));
     record.Settled = true;
-    Link(FState[k], &item);
+    OutlookSaved(*FState[k], item);
+    FWriteGroup->CommitDue();
     FStatus.SetStatusProgress(index + 1, count);
     CancelCheck();
   }
@@ -335,7 +360,16 @@ template <class TSide>
 void TItemPass<TSide>::StoreServerItems() {
   CancelCheck();
   std::unordered_map<std::string, std::string> refused;  // by resource name
-  for (const TStoreFailure& failure : FSide.Store()) {
+  std::unordered_map<const TItem*, const TServerWrite*> writeOf;
+  for (const TServerWrite& write : FWrites) writeOf[write.Item] = &write;
+  const auto landed = [&](TItem& Item) {
+    const auto found = writeOf.find(&Item);
+    if (found == writeOf.end()) return;
+    TSyncInfo entry = *found->second->Entry;
+    if (!found->second->Deletion) entry.ETag = Item.ETag();
+    FJournal.Landed(entry, found->second->Deletion);
+  };
+  for (const TStoreFailure& failure : FSide.Store(landed)) {
     if (!failure.Refused) throw Exception(failure.Message);
     refused[failure.ResourceName] = failure.Message;
   }

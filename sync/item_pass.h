@@ -18,10 +18,13 @@
 //     reported and its pair left as it was, so that the next run tries it again, while any
 //     other failure ends the pass;
 //  8. only then the state is written back, stamped with the time.
-// Outlook is written at once, item by item. A cancel ends the pass at the next check without
-// touching the state, until the batch store begins: from then on the pass completes, so that
-// its state records what the batch wrote, and the cancel ends the run after it. A failure ends
-// the pass with the exception and the state as it was loaded.
+// Outlook is written item by item in a write group that commits about once a second. Every
+// write that landed, a server write as the server confirms it and an Outlook save once its
+// commit is on disk, is recorded in the run's journal at once (sync/pass_journal.h), so that a
+// killed run loses no pair it made. A cancel ends the pass at the next check, until the batch
+// store begins: from then on the pass completes, so that its state records what the batch
+// wrote, and the cancel ends the run after it. A cancel or a failure ends the pass with the
+// state as it was loaded and the journalled pairs put onto it.
 
 #include <cstdint>
 #include <memory>
@@ -33,9 +36,11 @@
 
 #include "foundation/date_time.h"
 #include "outlook_store/folders.h"
+#include "outlook_store/store_write_group.h"
 #include "platform/rtl/string_list.h"
 #include "sync/item_info.h"
 #include "sync/outl_item_info.h"
+#include "sync/pass_journal.h"
 #include "sync/sync_info.h"
 #include "sync/sync_passes.h"
 #include "sync/sync_status.h"
@@ -58,10 +63,11 @@ class TItemPass {
  public:
   using TItem = typename TSide::TItem;
 
-  TItemPass(TSide& Side, TFolder& Folder, TStringList& StateStrings, TSyncStatus& Status);
+  TItemPass(TSide& Side, TFolder& Folder, TStringList& StateStrings, TSyncStatus& Status, TJournalScope Journal);
 
-  // The whole pass; the resources the server refused. Returns normally, leaving the state
-  // alone, when the user cancels.
+  // The whole pass; the resources the server refused. Returns normally when the user cancels.
+  // Ended by a cancel or a failure, it leaves the state as loaded with the pairs of the writes
+  // that landed put onto it.
   std::vector<TRefusedItem> Run();
 
  private:
@@ -94,6 +100,7 @@ class TItemPass {
     std::string ETag;
   };
 
+  void Steps();
   void CancelCheck() const;
   void Log(const std::string& Text) const;
   const TListed& Listing(const TItem& Item) const;
@@ -114,11 +121,16 @@ class TItemPass {
 
   void CopyToServer(const TOutlItemInfo& Outlook, TItem& Item, TSyncInfo* Entry, std::optional<TSyncInfo> Before);
   void Link(TSyncInfo* Entry, TItem* Item) { FLinks.emplace_back(Entry, Item); }
+  // The pair of Entry and Item stands after a copy into Outlook, which the journal records once
+  // the write group committed it.
+  void OutlookSaved(TSyncInfo& Entry, TItem& Item);
 
   TSide& FSide;
   TFolder& FFolder;
   TStringList& FStateStrings;
   TSyncStatus& FStatus;
+  TPassJournal FJournal;
+  TStoreWriteGroup* FWriteGroup = nullptr;  // while the copies into Outlook run
 
   TSyncInfoList FState;
   TOutlItemInfoList FOutlook;

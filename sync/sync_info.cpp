@@ -159,16 +159,20 @@ void TSyncInfoList::StoreToStrings(TStringList& Strings) {
   const TDateTime stamp = SyncStampTime();
   for (const auto& entry : FItems) {
     if (entry->Changed) entry->LastChanged = stamp;
-    std::vector<std::string> fields = {StoredOutlookKey(entry->idOutlRecord),
-                                       StringReplace(entry->idCDRecord, ",", kEncodedComma),
-                                       WrittenLastChanged(entry->LastChanged),
-                                       IntToStr(entry->ItemType), EncodeETag(entry->ETag)};
-    const bool present[] = {true, true, entry->LastChanged != 0, entry->ItemType != 0, !entry->ETag.empty()};
-    size_t count = 5;
-    while (count > 2 && !present[count - 1]) --count;
-    fields.resize(count);
-    Strings.Add(JoinStrings(fields, ","));
+    Strings.Add(StateLineOf(*entry));
   }
+}
+
+std::string StateLineOf(const TSyncInfo& Entry) {
+  std::vector<std::string> fields = {StoredOutlookKey(Entry.idOutlRecord),
+                                     StringReplace(Entry.idCDRecord, ",", kEncodedComma),
+                                     WrittenLastChanged(Entry.LastChanged), IntToStr(Entry.ItemType),
+                                     EncodeETag(Entry.ETag)};
+  const bool present[] = {true, true, Entry.LastChanged != 0, Entry.ItemType != 0, !Entry.ETag.empty()};
+  size_t count = 5;
+  while (count > 2 && !present[count - 1]) --count;
+  fields.resize(count);
+  return JoinStrings(fields, ",");
 }
 
 TDateTime SyncStampTime() {

@@ -82,6 +82,9 @@ class TSyncInfoList : public TObject {
   mutable bool FIndexed = true;
 };
 
+// The entry's item state line (quoted in sync_info.cpp), its LastChanged as it stands.
+std::string StateLineOf(const TSyncInfo& Entry);
+
 // The key under which the state compares resource names: a resource name with "," written as
 // "%2C" (hex digits in either case), the one form the state line can hold.
 std::string ServerKeyOf(std::string_view ResourceName);

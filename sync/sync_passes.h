@@ -6,15 +6,17 @@
 // for it). How a pass works: sync/item_pass.h.
 //
 // Both raise what the client, the store or the field mapping raise, leaving the state lines as
-// they were. They return normally when Status says the user cancelled before the server writes
-// began, leaving the state lines as they were too; a cancel once they began lets the pass
-// complete. The state lines are rewritten only when the pass completes.
+// they were with the pairs of the writes that landed put onto them. They return normally when
+// Status says the user cancelled before the server writes began, leaving the state lines so
+// too; a cancel once they began lets the pass complete. The state lines are rewritten whole
+// only when the pass completes.
 
 #include <string>
 #include <vector>
 
 #include "outlook_store/folders.h"
 #include "platform/rtl/string_list.h"
+#include "sync/pass_journal.h"
 #include "sync/sync_status.h"
 
 namespace qb {
@@ -36,9 +38,10 @@ struct TRefusedItem {
   const std::string& ShownName() const { return Name.empty() ? ResourceName : Name; }
 };
 
+// Journal: where the pass's writes are recorded as they land (sync/pass_journal.h).
 std::vector<TRefusedItem> SyncCalendar(TCDCalendar& Calendar, TFolder& Folder, TStringList& StateStrings,
-                                       TSyncStatus& Status);
+                                       TSyncStatus& Status, TJournalScope Journal = {});
 std::vector<TRefusedItem> SyncAddrBook(TCDAddressbook& AddrBook, TFolder& Folder, TStringList& StateStrings,
-                                       TSyncStatus& Status);
+                                       TSyncStatus& Status, TJournalScope Journal = {});
 
 }  // namespace qb

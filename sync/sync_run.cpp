@@ -14,6 +14,7 @@
 #include "platform/rtl/format.h"
 #include "platform/win/shell.h"
 #include "sync/run_files.h"
+#include "sync/run_journal.h"
 #include "sync/sync_log.h"
 #include "sync/sync_state.h"
 
@@ -98,23 +99,31 @@ void CheckStoreHoldsMappedFolders(const TSyncParams& Params, const TFolderList& 
     throw Exception(FormatLangStr(208, {Params.FileName.empty() ? Params.ProfileName : Params.FileName}));
 }
 
-// Records what the run did so far in the profile file: its mappings and item states, and the
-// time of the run once it completed. What the profile is about to record must be on disk first:
-// a state that names items a power cut took away would make the next run delete their server
-// copies. A profile deleted, renamed or given other folders by a window meanwhile is not written
-// again: the run ends there, and its state is dropped.
-void RecordRun(TRunStore& Store, TSyncParams& Params, bool Completed) {
-  Store.Store().Flush();
+// Records the mappings and item states in the profile file, and the time of the run once it
+// completed; the journal of the run's writes, which the states now hold, goes. A profile
+// deleted, renamed or given other folders by a window meanwhile is not written again: the run
+// ends there, and its state is dropped (the journal stays for the mappings a window kept).
+void RecordState(TSyncParams& Params, TRunJournal& Journal, bool Completed) {
   switch (Params.SaveRunParts(Completed)) {
     case TRunSave::rsSaved:
+      Journal.Remove();
       return;
     case TRunSave::rsGone:
+      Journal.Remove();
       throw Exception(Format("The profile %s was deleted or renamed while it ran; what the run did is not recorded",
                              {Params.Name}));
     case TRunSave::rsReplaced:
       throw Exception(Format("The folders of profile %s were changed while it ran; what the run did is not recorded",
                              {Params.Name}));
   }
+}
+
+// Records what the run did so far (RecordState). What the profile is about to record must be on
+// disk first: a state that names items a power cut took away would make the next run delete
+// their server copies.
+void RecordRun(TRunStore& Store, TSyncParams& Params, TRunJournal& Journal, bool Completed) {
+  Store.Store().Flush();
+  RecordState(Params, Journal, Completed);
 }
 
 // Steps 3 to 10 of a run: whether it completed. The store, the folders and the status window
@@ -138,6 +147,9 @@ bool RunProfile(TSyncParams& Params, const TSyncRunUI& UI, std::vector<TRefusedI
   // this profile was read.
   if (!Params.TakeRunPartsFromFile())
     throw Exception(Format("The profile %s has no file %s", {Params.Name, DataDir() + Params.Name + ".ini"}));
+  // The writes of a run killed before it recorded them go onto the states before anything else.
+  TRunJournal journal(RunJournalPath(Params.Name));
+  if (ApplyRunJournal(Params)) RecordState(Params, journal, false);
   TRunStore store(Params);
   {
     TFolderList folders;
@@ -146,25 +158,26 @@ bool RunProfile(TSyncParams& Params, const TSyncRunUI& UI, std::vector<TRefusedI
     if (deletedItems >= 0) folders.SetDeletedItems(folders[deletedItems]->Folder());
     CheckStoreHoldsMappedFolders(Params, folders);
 
-    TMappingContext context{UI.Status, UI.FoldersDialog, Refused, [&] { RecordRun(store, Params, false); }};
+    TMappingContext context{UI.Status, UI.FoldersDialog, Refused, [&] { RecordRun(store, Params, journal, false); },
+                            &journal};
     try {
       SyncCalendars(folders, Params, context);
       if (!UI.Status.Cancelled()) SyncAddrBooks(folders, Params, context);
     } catch (...) {
       try {
-        RecordRun(store, Params, false);
+        RecordRun(store, Params, journal, false);
       } catch (const std::exception& e) {
         SyncLog(e.what());
       }
       throw;
     }
     if (UI.Status.Cancelled()) {
-      RecordRun(store, Params, false);
+      RecordRun(store, Params, journal, false);
       return false;
     }
   }
   Params.LastSync = Now();
-  RecordRun(store, Params, true);
+  RecordRun(store, Params, journal, true);
   store.Close();
   return true;
 }

@@ -4,9 +4,11 @@
 // synchronise the calendars and task lists and then the address books
 // (sync/collection_mapping.h). The mappings and item states of the profile are taken from its
 // file as it is when the run starts, and written back onto it after every collection worked,
-// once the store's changes are durable; a failure or Cancel later on keeps them. Only a run
-// that completed records its time (LastSync). Every line of the run goes to a "Sync" log of its
-// own.
+// once the store's changes are durable; a failure or Cancel later on keeps them. Within a
+// collection, every write is journalled as it lands (sync/run_journal.h), and the journal goes
+// once the profile recorded it; a journal that a killed run left is put onto the item states
+// and recorded before anything else. Only a run that completed records its time (LastSync).
+// Every line of the run goes to a "Sync" log of its own.
 //
 // One run at a time in a process, and one run of a profile at a time on the machine (a lock
 // beside its file, foundation/profile_lock.h): a second one raises ESyncRunning at once, before

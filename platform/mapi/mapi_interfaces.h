@@ -132,8 +132,8 @@ class IMsgStore : public IMAPIProp {
   virtual HRESULT Flush() = 0;
   // This platform's own: the saves between BeginWriteGroup and EndWriteGroup share commits, so that
   // copying many items does not pay for a commit each. Such a save survives a killed process once
-  // EndWriteGroup has returned (or once the group committed along the way); a save that fails
-  // undoes only itself. Groups nest; the outermost EndWriteGroup commits.
+  // the outermost EndWriteGroup has returned, and not before; a save that fails undoes only
+  // itself. Groups nest; the outermost EndWriteGroup commits.
   virtual HRESULT BeginWriteGroup() = 0;
   virtual HRESULT EndWriteGroup() = 0;
 };

@@ -3,20 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
-
 namespace qb::mapi {
 
 namespace {
 constexpr int kBusyTimeoutMs = 30000;
-// How long a write group keeps other writers of the store waiting at most (between two of its
-// transactions): far below the busy wait.
-constexpr int64_t kGroupMs = 1000;
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 }  // namespace
 
 Statement::~Statement() {
@@ -134,16 +124,13 @@ Statement SqliteDb::Prepare(const std::string& sql) {
 }
 
 void SqliteDb::BeginGroup() {
-  if (groupDepth_ == 0) {
-    Exec("BEGIN IMMEDIATE");
-    groupBegun_ = NowMs();
-  }
+  if (groupDepth_ == 0) Exec("BEGIN IMMEDIATE");
   ++groupDepth_;
 }
 
 void SqliteDb::EndGroup() {
   if (groupDepth_ == 0 || --groupDepth_ > 0) return;
-  if (sqlite3_get_autocommit(db_)) return;  // a failed commit along the way ended it
+  if (sqlite3_get_autocommit(db_)) return;  // an error that rolled the whole group back ended it
   try {
     Exec("COMMIT");
   } catch (...) {
@@ -152,23 +139,14 @@ void SqliteDb::EndGroup() {
   }
 }
 
-void SqliteDb::GroupWritten() {
-  if (openTransactions_ > 0 || NowMs() - groupBegun_ < kGroupMs) return;
-  Exec("COMMIT");
-  Exec("BEGIN IMMEDIATE");
-  groupBegun_ = NowMs();
-}
-
 Transaction::Transaction(SqliteDb& db) : db_(db), grouped_(db.InGroup()) {
   db_.Exec(grouped_ ? "SAVEPOINT grouped" : "BEGIN IMMEDIATE");
-  if (grouped_) ++db_.openTransactions_;
 }
 
 Transaction::~Transaction() {
   if (done_) return;
   try {
     if (grouped_) {
-      --db_.openTransactions_;
       db_.Exec("ROLLBACK TO grouped");
       db_.Exec("RELEASE grouped");
     } else {
@@ -186,8 +164,6 @@ void Transaction::Commit() {
   }
   db_.Exec("RELEASE grouped");
   done_ = true;
-  --db_.openTransactions_;
-  db_.GroupWritten();
 }
 
 }  // namespace qb::mapi

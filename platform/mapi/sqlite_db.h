@@ -78,10 +78,10 @@ class SqliteDb {
   void Exec(const char* sql);
 
   // A write group: the transactions between BeginGroup and EndGroup share one, so that many small
-  // saves cost one commit. Groups nest; the outermost EndGroup commits. Along the way the group is
-  // committed and begun again once it has been open for a while, between two transactions, so
-  // that other processes never wait long for the store. A transaction that fails inside a group
-  // undoes its own changes only.
+  // saves cost one commit. Groups nest; the outermost EndGroup commits, and nothing before it:
+  // the owner of a long group ends and begins it again now and then, so that other processes
+  // never wait long for the store, and so knows which of its saves are committed. A transaction
+  // that fails inside a group undoes its own changes only.
   void BeginGroup();
   void EndGroup();
   bool InGroup() const { return groupDepth_ > 0; }
@@ -90,15 +90,9 @@ class SqliteDb {
   [[noreturn]] void Fail(int code) const;
 
  private:
-  friend class Transaction;
-  // After a transaction of the group: commits the group when it has been open long enough.
-  void GroupWritten();
-
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
   int groupDepth_ = 0;
-  int openTransactions_ = 0;  // inside the group
-  int64_t groupBegun_ = 0;    // steady clock, ms
 };
 
 // BEGIN IMMEDIATE ... COMMIT, rolled back when left by an exception; inside a write group, a

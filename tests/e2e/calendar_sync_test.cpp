@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "caldav/caldav_client.h"
 #include "platform/rtl/text.h"
 #include "tests/e2e/end_to_end_fixture.h"
@@ -131,10 +133,11 @@ TEST_P(CalendarEndToEnd, FaultsEndThePassAndTheNextRunHeals) {
     const char* name;
     std::function<void()> inject;
     const char* error;
+    bool afterWrites;  // the pass failed once writes had landed, which its state records
   } faults[] = {
-      {"listing cut off", [&] { remote_->CutNth("PROPFIND", 1); }, ""},
-      {"fetch answered 500", [&] { remote_->FailNth("REPORT", 1, 500); }, "Error loading items"},
-      {"write answered 507", [&] { remote_->FailNth("PUT", 3, 507); }, "HTTP/1.1 507"},
+      {"listing cut off", [&] { remote_->CutNth("PROPFIND", 1); }, "", false},
+      {"fetch answered 500", [&] { remote_->FailNth("REPORT", 1, 500); }, "Error loading items", false},
+      {"write answered 507", [&] { remote_->FailNth("PUT", 3, 507); }, "HTTP/1.1 507", true},
   };
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.name);
@@ -144,7 +147,14 @@ TEST_P(CalendarEndToEnd, FaultsEndThePassAndTheNextRunHeals) {
     remote_->ClearFaults();
     EXPECT_NE(failed.Error, "");
     EXPECT_TRUE(Contains(failed.Error, fault.error)) << failed.Error;
-    EXPECT_EQ(State().Text(), before);
+    if (fault.afterWrites) {
+      const std::vector<std::string> titles = ServerTitles();
+      const auto sent = std::count_if(titles.begin(), titles.end(), [](const std::string& t) { return t.starts_with("Outlook"); });
+      EXPECT_GT(sent, 0);
+      EXPECT_EQ(State().Count(), 3 + sent) << "the three pairs and those of the appointments sent";
+    } else {
+      EXPECT_EQ(State().Text(), before);
+    }
     EXPECT_FALSE(Contains(failed.Log, "Delete")) << failed.Log;
     Wait(1min);
   }

@@ -88,6 +88,13 @@ std::vector<std::string> HostFixture::OutlookTitles(const std::string& Folder) {
   return titles;
 }
 
+size_t HostFixture::OutlookItemCount(const std::string& Folder) {
+  size_t count = 0;
+  for (const auto& row : Rows(Store({"items", Folder})))
+    if (!row.empty() && row[0] != "ENTRYID") ++count;
+  return count;
+}
+
 std::string HostFixture::OutlookItemID(const std::string& Folder, const std::string& Title) {
   const std::map<std::string, std::string> ids = OutlookIDs(Folder);
   if (const auto found = ids.find(Title); found != ids.end()) return found->second;

@@ -36,6 +36,8 @@ class HostFixture : public ::testing::TestWithParam<ServerKind> {
   std::vector<std::string> FolderPaths();
   // The subjects of a folder's items, sorted.
   std::vector<std::string> OutlookTitles(const std::string& Folder);
+  // How many items a folder holds, those without a subject too.
+  size_t OutlookItemCount(const std::string& Folder);
   // The entry ID of the folder's item with that subject; fails the test when there is none.
   std::string OutlookItemID(const std::string& Folder, const std::string& Title);
   // The entry IDs of a folder's items by subject.

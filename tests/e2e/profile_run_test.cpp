@@ -542,6 +542,36 @@ TEST_P(ProfileRun, NamelessContactsDoNotDoubleOnRunsThatFailLater) {
   EXPECT_EQ(ItemCount("Contacts"), 1u);
 }
 
+// A batch store that fails part-way ends the pass, which still records the pairs of the writes
+// that landed before: the nameless contacts sent then are not sent again by the next run, and
+// their server copies are not added to Outlook as new contacts.
+TEST_P(ProfileRun, NamelessContactsSentBeforeAWriteFailedAreNotSentAgain) {
+  constexpr size_t kContacts = 12;
+  const std::string people = account_->MakeAddressBook("people", "People");
+  params_.AddrBooksSyncInfo.Add(Key("Contacts") + ",people,People");
+  for (size_t i = 0; i < kContacts; ++i) {
+    std::shared_ptr<mapi::IMessage> message;
+    CheckMAPIResult(Folder("Contacts")->Folder()->CreateMessage(nullptr, 0, message));
+    TMAPIProps props(message);
+    props.SetProp(mapi::PR_MESSAGE_CLASS_W, std::string("IPM.Contact"));
+    props.SetProp(mapi::PR_HOME_TELEPHONE_NUMBER_W, "+1 503 555 01" + std::to_string(i));
+    props.Save();
+  }
+  account_->Proxy().FailNth("PUT", 6, 500);
+  EXPECT_FALSE(Run().Completed);
+  ReloadProfile();
+  const size_t sent = account_->Texts(people).size();
+  EXPECT_GT(sent, 0u);
+  EXPECT_LT(sent, kContacts);
+
+  account_->Proxy().ClearFaults();
+  account_->Proxy().ResetLog();
+  MustComplete();
+  EXPECT_EQ(account_->Proxy().Count("PUT"), static_cast<int>(kContacts - sent)) << "only those not sent before";
+  EXPECT_EQ(account_->Texts(people).size(), kContacts);
+  EXPECT_EQ(ItemCount("Contacts"), kContacts);
+}
+
 TEST_P(ProfileRun, AStoreThatHoldsNoneOfTheMappedFoldersIsRefused) {
   const std::string url = CalendarWith("calendar", "Dentist");
   MapCalendars({{"calendar", "Calendar"}});

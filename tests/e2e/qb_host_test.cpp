@@ -488,6 +488,57 @@ TEST_P(QbHostLongRun, RunsKilledAtRandomPointsAreFollowedByACleanRunThatLosesAnd
   ExpectNoWrites("both sides were equal");
 }
 
+// Contacts with neither a name nor a company are never paired by their fields: only the record
+// of what a run wrote keeps them single. Runs killed while the server holds their writes
+// part-way through the batch (after none, a few and most of them were confirmed; the Outlook
+// copies of the server's contacts committed before), then a clean run: every contact is once on
+// each side, and a further run writes nothing.
+TEST_P(QbHostLongRun, RunsKilledPartWayThroughTheirWritesLeaveNoNamelessContactDoubled) {
+  constexpr int kEach = 20;
+  for (int i = 0; i < kEach; ++i) {
+    const std::string n = std::to_string(i);
+    account_->Put(contacts_, "nameless-" + n + ".vcf",
+                  ContactText("nameless-" + n, "", "", "", "EMAIL:server-" + n + "@example.com\r\n"));
+    AddOutlookItem("Contacts", "IPM.Contact", {"PR_HOME_TELEPHONE_NUMBER_W=+1 503 555 01" + n});
+  }
+  WriteStandardProfile();
+
+  for (const int confirmed : {0, 4, 12}) {
+    SCOPED_TRACE("killed after " + std::to_string(confirmed) + " PUTs");
+    test::FaultProxy& proxy = account_->Proxy();
+    proxy.ResetLog();
+    proxy.HoldAfter("PUT", confirmed);
+    auto host = StartHost({"--headless", "--sync"});
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while ((proxy.Held("PUT") == 0 || proxy.Count("PUT") < confirmed) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_GT(proxy.Held("PUT"), 0) << "the run never waited on a held write\n" << host->Out() << host->Err();
+    // The answers the proxy gave have reached the run, which waits for the held ones.
+    std::this_thread::sleep_for(300ms);
+    host->Signal(SIGKILL);
+    host->Wait();
+    proxy.ClearFaults();
+    proxy.WaitUntilIdle();
+  }
+
+  Sync();
+  EXPECT_EQ(OutlookItemCount("Contacts"), 2u * kEach);
+  const std::vector<std::string> texts = account_->Texts(contacts_);
+  std::set<std::string> keys;  // the one line that tells each contact apart
+  for (const std::string& text : texts) {
+    for (const std::string field : {"EMAIL", "TEL"}) {
+      const size_t at = text.find("\n" + field);
+      if (at != std::string::npos) keys.insert(text.substr(text.find(':', at), text.find('\r', at) - text.find(':', at)));
+    }
+  }
+  EXPECT_EQ(texts.size(), 2u * kEach);
+  EXPECT_EQ(keys.size(), 2u * kEach) << "every contact once";
+
+  account_->Proxy().ResetLog();
+  Sync();
+  ExpectNoWrites("both sides were equal");
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, QbHost, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
 INSTANTIATE_TEST_SUITE_P(Servers, QbHostLongRun, ::testing::ValuesIn(test::kAllServers), test::ServerTestName);
 

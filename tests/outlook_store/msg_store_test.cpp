@@ -1,9 +1,6 @@
 #include "outlook_store/msg_store.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -215,35 +212,12 @@ TEST_F(MsgStoreTest, DefaultFoldersAndTheCalendarFoundByClassWhenItsEntryIsGone)
 // in the database file itself (a copy of the file without its log has it); the other one is only
 // in the log, and survives the kill there.
 TEST_F(MsgStoreTest, AFlushedSaveIsInTheFileItselfAndNoSaveIsLostToAKill) {
-  store_.reset();  // a connection must not be carried into the child
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    try {
-      std::shared_ptr<IMsgStore> opened;
-      if (OpenStoreFile(path_, opened) != S_OK) ::_exit(2);
-      TMsgStore store(opened);
-      TFolderList folders;
-      folders.Load(&store, false);
-      auto calendar = folders.FindDefaultFolder(olFolderCalendar)->Folder();
-      ::qb::testing::SaveMessage(calendar, "flushed");
-      store.Flush();
-      ::qb::testing::SaveMessage(calendar, "saved");
-      // Killed with the store open.
-      if (::write(fds[1], "x", 1) != 1) ::_exit(4);
-      ::pause();
-    } catch (...) {
-      ::_exit(3);
-    }
-  }
-  char done = 0;
-  ASSERT_EQ(::read(fds[0], &done, 1), 1);
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  RunAndKill([](TMsgStore& Store, const std::shared_ptr<IMAPIFolder>& Calendar, int Pipe) {
+    ::qb::testing::SaveMessage(Calendar, "flushed");
+    Store.Flush();
+    ::qb::testing::SaveMessage(Calendar, "saved");
+    AwaitKill(Pipe);  // with the store open
+  });
 
   std::string copy = home_.File("copy.pst");
   std::filesystem::copy_file(path_, copy);

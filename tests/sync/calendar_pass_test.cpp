@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "foundation/date_time.h"
@@ -389,7 +390,12 @@ TEST_F(CalendarPassTest, AFailedWriteEndsThePassAndTheNextRunEndsWithoutDuplicat
   });
   const test::PassRun failed = RunPass();
   EXPECT_EQ(failed.Error, "HTTP/1.1 507 Insufficient Storage");
-  EXPECT_EQ(state_.Count(), 0);
+  // The state holds what landed: the server's events copied into Outlook, and the Outlook
+  // appointments the server took before the failure.
+  const std::vector<std::string> sent = ServerTitles();
+  const auto fromOutlook = std::count_if(sent.begin(), sent.end(), [](const std::string& t) { return t.starts_with("Outlook"); });
+  EXPECT_GT(fromOutlook, 0);
+  EXPECT_EQ(state_.Count(), 5 + fromOutlook);
 
   server_.SetFault(nullptr);
   Wait(1min);
@@ -484,12 +490,15 @@ TEST_F(CalendarPassTest, ACancelAtAnyCheckPointLeavesAStateTheNextRunCompletes) 
     AddTask("New task", kEleven);
     Wait(1min);
 
-    const std::string before = state_.Text();
+    const TStringList before = state_;
     CancelAt cancel(at);
     const test::PassRun cancelled = Sync(&cancel);
     const bool completed = Contains(cancelled.Log, "SyncCalendar OK");
     if (!completed) {
-      EXPECT_EQ(state_.Text(), before);
+      // The state as loaded, with the pairs of the copies the cancel came after put onto it.
+      EXPECT_GE(state_.Count(), before.Count());
+      for (const std::string& line : before.ToVector())
+        if (Contains(line, "Untouched")) EXPECT_TRUE(Contains(state_.Text(), line)) << state_.Text();
     }
     Wait(1min);
     Sync();

@@ -181,8 +181,20 @@ void FaultProxy::Delay(const std::string& method, std::chrono::milliseconds dela
   delays_[method] = delay;
 }
 
+void FaultProxy::HoldAfter(const std::string& method, int n) {
+  std::lock_guard lock(lock_);
+  passes_[method] = n;
+}
+
+int FaultProxy::Held(const std::string& method) const {
+  std::lock_guard lock(lock_);
+  const auto found = held_.find(method);
+  return found == held_.end() ? 0 : found->second;
+}
+
 void FaultProxy::ClearFaults() {
   std::lock_guard lock(lock_);
+  passes_.clear();
   faults_.clear();
   droppedHeaders_.clear();
   trickles_.clear();
@@ -233,6 +245,7 @@ FakeReply FaultProxy::Forward(const FakeRequest& request) {
   bool cut = false;
   int failWith = 0;
   bool loginPage = false;
+  bool hold = false;
   std::set<std::string> blanked;
   std::chrono::milliseconds delay{0};
   if (!upstreamChallenges_ || request.HasHeader("Authorization")) {
@@ -249,6 +262,24 @@ FakeReply FaultProxy::Forward(const FakeRequest& request) {
     for (const auto& [part, status] : targetFaults_[request.Method])
       if (request.Target.find(part) != std::string::npos) failWith = status;
     if (const auto found = delays_.find(request.Method); found != delays_.end()) delay = found->second;
+    if (const auto found = passes_.find(request.Method); found != passes_.end() && found->second-- <= 0) {
+      hold = true;
+      ++held_[request.Method];
+    }
+  }
+  if (hold) {
+    for (;;) {
+      {
+        std::lock_guard lock(lock_);
+        if (!passes_.contains(request.Method)) {
+          --held_[request.Method];
+          break;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Record(request, 503);
+    return FakeReply::Answer(503, ReasonOf(503), {"Content-Type: text/plain"}, "held and never forwarded");
   }
   if (loginPage) {
     Record(request, 200);

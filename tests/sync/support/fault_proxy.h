@@ -60,6 +60,13 @@ class FaultProxy {
   // Every request of Method waits this long before it is forwarded, until ClearFaults: a run
   // lasts as long as a test needs.
   void Delay(const std::string& method, std::chrono::milliseconds delay);
+  // From now on the requests of Method after the first N are held before they are forwarded,
+  // until ClearFaults, and then answered with 503 without being forwarded: a server that stops
+  // answering writes part-way through a batch, so that a test can kill the client while it
+  // waits, knowing that the server never saw what it held.
+  void HoldAfter(const std::string& method, int n);
+  // The requests of Method being held by HoldAfter now.
+  int Held(const std::string& method) const;
   void ClearFaults();
 
   struct Exchange {
@@ -103,6 +110,8 @@ class FaultProxy {
   std::mutex serial_;                   // held while a serialised request is answered
   std::map<std::string, std::vector<std::pair<std::string, int>>> targetFaults_;  // by method: (part, status)
   std::map<std::string, std::chrono::milliseconds> delays_;
+  std::map<std::string, int> passes_;  // by method: how many more HoldAfter lets through
+  std::map<std::string, int> held_;    // by method
   std::vector<Exchange> log_;
   int forwarding_ = 0;  // requests being forwarded
   std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();
