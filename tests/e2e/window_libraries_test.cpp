@@ -2,11 +2,13 @@
 // Radicale on loopback: a run on the terminal loads no window toolkit (Qt, nor the ICU that comes
 // with it); a run with windows loads the window libraries from beside qb-host, and Qt with them.
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/host_fixture.h"
+#include "tests/platform/mapi/temp_home.h"
 
 namespace qb {
 namespace {
@@ -67,6 +69,25 @@ TEST_P(WindowLibraries, OnlyARunWithWindowsLoadsTheWindowToolkit) {
     EXPECT_EQ(loaded.contains("libqb-host_windows.so"), c.Windows);
     EXPECT_EQ(loaded.contains("libquillbridge_ui.so"), c.Windows);
   }
+}
+
+// The add-in finds its window library in its own folder: qb-host and the add-in copied without
+// it still run on the terminal, and with windows fail saying which library is missing.
+TEST(WindowLibrary, MissingBesideTheAddInOnlyTheTerminalWorks) {
+  namespace fs = std::filesystem;
+  testing::TempHome home;
+  const fs::path programs = fs::path(home.dir()) / "programs";
+  fs::copy(fs::path(QB_HOST_PATH).parent_path(), programs, fs::copy_options::recursive);
+  fs::remove(programs / "libquillbridge_ui.so");
+  const std::map<std::string, std::string> env{{"QUILLBRIDGE_HOME", home.dir()}, {"LC_ALL", "C"}, {"LANG", "C"}};
+  const std::string host = (programs / "qb-host").string();
+
+  const test::ProgramResult terminal = test::RunProgram(host, {"--headless", "--list"}, env);
+  EXPECT_EQ(terminal.Code, 0) << terminal.Err;
+  const test::ProgramResult windows = test::RunProgram(host, {"--list"}, env);
+  EXPECT_EQ(windows.Code, 1);
+  EXPECT_TRUE(Contains(windows.Err, "The window library cannot be loaded: " + (programs / "libquillbridge_ui.so").string()))
+      << windows.Err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WindowLibraries, ::testing::Values(test::ServerKind::Radicale), test::ServerTestName);
