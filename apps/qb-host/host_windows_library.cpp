@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <memory>
+#include <type_traits>
 
 #include "apps/qb-host/host_window.h"
 #include "apps/qb-host/host_windows.h"
@@ -38,3 +39,5 @@ class TQtHostWindows : public THostWindows {
 extern "C" __attribute__((visibility("default"))) qb::host::THostWindows* QbCreateHostWindows(int& argc, char** argv) {
   return new qb::host::TQtHostWindows(argc, argv);
 }
+// The type qb-host calls it as.
+static_assert(std::is_same_v<decltype(&QbCreateHostWindows), qb::host::THostWindowsFactory>);
