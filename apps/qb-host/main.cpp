@@ -11,19 +11,21 @@
 //
 // Exit codes: 0 done, 1 a run failed or the add-in did not load, 2 wrong use of the command line.
 
-#include <QApplication>
-#include <QTimer>
+#include <dlfcn.h>
+
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "apps/qb-host/addin_loader.h"
 #include "apps/qb-host/host_application.h"
-#include "apps/qb-host/host_window.h"
+#include "apps/qb-host/host_windows.h"
 #include "apps/qb-host/outlook_profile.h"
 #include "platform/addin_host/com_ptr.h"
 #include "platform/addin_host/hosted_addin.h"
+#include "platform/win/module.h"
 #include "platform/win/stop_signals.h"
 
 // LeakSanitizer, in its builds, cannot read the thread-local storage of a library that was
@@ -60,7 +62,6 @@ constexpr const char* kUsage =
     "Profiles and logs live in $QUILLBRIDGE_HOME when set.\n";
 
 constexpr const char* kOutlookRibbon = "Microsoft.Outlook.Explorer";
-constexpr int kStopPollMilliseconds = 100;
 
 bool Parse(const std::vector<std::string>& args, TOptions& options) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -106,17 +107,15 @@ int RunCommandLine(qb::com::THostedAddIn& addIn, const TOptions& options) {
   return code;
 }
 
-// The window until it closes, or until Ctrl-C or SIGTERM closes it.
-int RunWindow(qb::com::THostedAddIn& addIn, std::vector<qb::com::TRibbonControl> tabs) {
-  qb::host::THostWindow window(addIn, std::move(tabs));
-  window.show();
-  QTimer stopSignals;
-  QObject::connect(&stopSignals, &QTimer::timeout, [&window] {
-    if (qb::win::WaitForStopSignal(std::chrono::milliseconds(0))) window.close();
-  });
-  stopSignals.start(kStopPollMilliseconds);
-  QApplication::exec();
-  return 0;
+// The windows' library, beside qb-host, with the toolkit's application made. It stays loaded
+// until the process ends, as the toolkit does.
+std::unique_ptr<qb::host::THostWindows> LoadHostWindows(int& argc, char** argv) {
+  const std::string path = qb::win::ModuleDir() + qb::host::kHostWindowsLibrary;
+  void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) throw std::runtime_error(std::string("the window library cannot be loaded: ") + ::dlerror());
+  auto factory = reinterpret_cast<qb::host::THostWindowsFactory>(::dlsym(library, qb::host::kHostWindowsFactory));
+  if (!factory) throw std::runtime_error(path + " does not make windows");
+  return std::unique_ptr<qb::host::THostWindows>(factory(argc, argv));
 }
 
 // Outlook's own first start: a new user has a default profile with an empty data file. Without
@@ -129,7 +128,7 @@ void MakeOutlookProfile() {
   }
 }
 
-int Run(const TOptions& options) {
+int Run(const TOptions& options, qb::host::THostWindows* windows) {
   MakeOutlookProfile();
   const bool window = !options.Headless && options.Command == TCommand::Automatic;
   // Only the long-running host plans automatic runs; a single command must not meet one.
@@ -140,7 +139,12 @@ int Run(const TOptions& options) {
   qb::com::THostedAddIn addIn(qb::host::RegisteredAddIn());
   std::vector<qb::com::TRibbonControl> tabs =
       addIn.Connect(application.Get(), mode, window && !options.LegacyCommandBar ? kOutlookRibbon : "");
-  const int code = window ? RunWindow(addIn, std::move(tabs)) : RunCommandLine(addIn, options);
+  int code = 0;
+  if (window)
+    // The window until it closes, or until Ctrl-C or SIGTERM closes it.
+    windows->Run(addIn, std::move(tabs), [] { return qb::win::WaitForStopSignal(std::chrono::milliseconds(0)); });
+  else
+    code = RunCommandLine(addIn, options);
   addIn.Disconnect();
   return code;
 }
@@ -160,10 +164,12 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  std::unique_ptr<QApplication> app;
-  if (!options.Headless) app = std::make_unique<QApplication>(argc, argv);
   try {
-    return Run(options);
+    // Windows, and the add-in's windows, only without --headless: a run on the terminal loads
+    // no window toolkit.
+    std::unique_ptr<qb::host::THostWindows> windows;
+    if (!options.Headless) windows = LoadHostWindows(argc, argv);
+    return Run(options, windows.get());
   } catch (const std::exception& e) {
     std::cerr << "qb-host: " << e.what() << std::endl;
     return 1;

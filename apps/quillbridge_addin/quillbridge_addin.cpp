@@ -1,7 +1,8 @@
 // The add-in library: its start-up, on the host's first request for its class factory; its one
 // class, whose module is the add-in module (addin/addin_module.h); and the windows it shows,
-// which follow the host's: Qt windows beside a host that shows windows, text on the terminal
-// beside one that does not.
+// which follow the host's: Qt windows beside a host that shows windows, drawn by the window
+// library beside the add-in (loaded only then, so that a run on the terminal loads no window
+// toolkit), and text on the terminal beside a host that shows none.
 
 #include <iostream>
 #include <memory>
@@ -16,7 +17,10 @@
 #include "platform/addin_host/com_ptr.h"
 #include "platform/addin_host/com_server_exports.h"
 #include "platform/rtl/exception.h"
-#include "platform/ui/qt/qt_backend.h"
+#include "platform/ui/application.h"
+#include "platform/ui/backend_library.h"
+#include "platform/win/module.h"
+#include "platform/win/shell.h"
 
 namespace qb {
 namespace {
@@ -25,8 +29,11 @@ namespace {
 constexpr com::CLSID kCoAddInClassID{0x5E8B3C71, 0x2A4D, 0x4F96, {0xB1, 0x0C, 0x7D, 0x3E, 0x9A, 0x52, 0x64, 0xF8}};
 constexpr const char* kCoAddInProgID = "AddIn.CoAddIn";
 
-// The add-in's windows while the host is connected.
-std::unique_ptr<ui::TBackend> gBackend;
+constexpr const char* kWindowLibrary = "libquillbridge_ui.so";
+
+// The add-in's windows while the host is connected: the terminal's, or the window library's.
+std::unique_ptr<TTerminalBackend> gTerminal;
+std::unique_ptr<ui::TBackendLibrary> gWindows;
 
 com::THostUserInterface HostUserInterface(com::IUnknown* Application) {
   com::THostUserInterface kind = com::THostUserInterface::huiWindows;
@@ -42,17 +49,22 @@ std::unique_ptr<adx::TadxCOMAddInModule> CreateModule() {
   auto module = std::make_unique<TAddInModule>();
   module->OnCreate = [onCreate = module->OnCreate](adx::TadxCOMAddInModule* Sender) {
     if (HostUserInterface(Sender->HostApplication()) == com::THostUserInterface::huiTerminal)
-      gBackend = std::make_unique<TTerminalBackend>(std::cerr);
+      gTerminal = std::make_unique<TTerminalBackend>(std::cerr);
     else
-      gBackend = std::make_unique<ui::TQtBackend>();
+      gWindows = std::make_unique<ui::TBackendLibrary>(win::ModuleDir() + kWindowLibrary);
+    // The form model is a library of its own, with its own message-box sink, which the backend
+    // set: the add-in's message boxes go there too.
+    win::SetMessageBoxSink([](const win::TMessageBoxRequest& Request) { return ui::Application().RouteMessageBox(Request); });
     onCreate(Sender);
   };
   module->OnDestroy = [onDestroy = module->OnDestroy](adx::TadxCOMAddInModule* Sender) {
     onDestroy(Sender);
-    gBackend.reset();
+    win::SetMessageBoxSink({});
+    gTerminal.reset();
+    gWindows.reset();
   };
   module->OnCommandLine = [](adx::TadxCOMAddInModule*, const std::vector<std::string>& Arguments) {
-    return RunCommandLine(Arguments, dynamic_cast<TTerminalBackend*>(gBackend.get()) != nullptr, std::cout, std::cerr);
+    return RunCommandLine(Arguments, gTerminal != nullptr, std::cout, std::cerr);
   };
   return module;
 }

@@ -57,6 +57,11 @@ class TApplication {
   // Enables again what DisableTaskWindows disabled (forms freed meanwhile are passed over).
   void EnableTaskWindows(TTaskWindowList& list);
 
+  // Any thread: a message box as the backend shows it, where SetBackend sends the message boxes
+  // of the platform (a box asked for on another thread is posted and answered at once with its
+  // safe answer); without a backend, the safe answer.
+  int RouteMessageBox(const win::TMessageBoxRequest& request);
+
   // Shows the failure's message in an error box: what the platform does with a failure that
   // leaves an event handler.
   void HandleException(std::exception_ptr failure);
@@ -65,7 +70,6 @@ class TApplication {
   friend class TForm;
   void AddForm(TForm* form);
   void RemoveForm(TForm* form);
-  int RouteMessageBox(const win::TMessageBoxRequest& request);
 
   std::atomic<TBackend*> backend_{nullptr};
   std::atomic<std::thread::id> uiThread_{};

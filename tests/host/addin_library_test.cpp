@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QMessageBox>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -16,6 +19,7 @@
 #include "apps/qb-host/host_application.h"
 #include "apps/qb-host/host_window.h"
 #include "platform/addin_host/hosted_addin.h"
+#include "platform/win/stop_signals.h"
 #include "tests/ui/qt_test_app.h"
 
 namespace qb::host {
@@ -142,6 +146,35 @@ TEST_F(AddInLibrary, TheHostsWindowShowsTheTabOrTheCommandBar) {
     window.close();
     connected.AddIn.Disconnect();
   }
+}
+
+// The add-in's windows are drawn by its window library, and its message boxes with them: a run
+// that fails in windows says why in a message box.
+TEST_F(AddInLibrary, AFailedRunInWindowsSaysWhyInAMessageBox) {
+  // As qb-host does first: a run leaves the stop signals to the host.
+  win::BlockStopSignals();
+  ui::QtTestApp();
+  const fs::path store = home_ / "missing.qbs";
+  std::ofstream(home_ / "Work.ini", std::ios::binary)
+      << "FileName=" << store.string() << "\r\nURL=http://127.0.0.1:9/\r\nCalSyncInfo=00,calendar,calendar\r\n";
+  TConnected connected(com::THostUserInterface::huiWindows, com::ext_cm_CommandLine, "");
+  // The user reads each message box and presses OK.
+  std::vector<std::string> shown;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&shown] {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+        shown.push_back(box->text().toStdString());
+        box->done(QMessageBox::Ok);
+      }
+  });
+  user.start(50);
+  auto commandLine = connected.AddIn.As<com::ICommandLineAddIn>(com::IID_ICommandLineAddIn);
+  int code = -1;
+  ASSERT_EQ(commandLine->RunCommandLine({"--sync", "Work"}, &code), com::S_OK);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(shown, std::vector<std::string>{"The personal folders file " + store.string() + " does not exist."});
+  connected.AddIn.Disconnect();
 }
 
 }  // namespace
