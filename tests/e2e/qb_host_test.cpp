@@ -471,10 +471,11 @@ TEST_P(QbHostLongRun, RunsKilledAtRandomPointsAreFollowedByACleanRunThatLosesAnd
     std::this_thread::sleep_for(delay);
     host->Signal(SIGKILL);
     host->Wait();
+    // What a killed run had sent reaches the server before the next run lists it: a new
+    // resource that lands after the next run's listing, its answer never read by anyone, is not
+    // known to that run, which sends the item again under a name of its own.
+    account_->Proxy().WaitUntilIdle();
   }
-  // What the killed runs had sent reaches the server before the clean run reads it: a write
-  // landing after the clean run's read is a conflict, which ends that run's pass.
-  account_->Proxy().WaitUntilIdle();
   Sync();
   EXPECT_EQ(OutlookTitles("Calendar"), expected);
   EXPECT_EQ(account_->Titles(calendar_), expected);
