@@ -222,9 +222,11 @@ std::string TStringList::DelimitedText() const {
       continue;
     }
     out += QuoteChar;
-    for (char c : s) {
-      if (c == QuoteChar) out += QuoteChar;
-      out += c;
+    for (size_t from = 0; from < s.size();) {
+      const size_t quoteAt = std::min(s.find(QuoteChar, from), s.size() - 1);
+      out.append(s, from, quoteAt + 1 - from);
+      if (s[quoteAt] == QuoteChar) out += QuoteChar;
+      from = quoteAt + 1;
     }
     out += QuoteChar;
   }

@@ -19,6 +19,7 @@ TEST(StringList, DelimitedTextWriting) {
       {{"say \"hi\""}, "\"say \"\"hi\"\"\""},
       {{"a|b"}, "\"a|b\""},
       {{"tab\there"}, "\"tab\there\""},
+      {{"\"", "a\"\"b\" ", "\"x,\"y\""}, "\"\"\"\"|\"a\"\"\"\"b\"\" \"|\"\"\"x,\"\"y\"\"\""},
   };
   for (const auto& c : cases) {
     TStringList list;
