@@ -1,5 +1,6 @@
 #include "dav/href_resolution.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/http/url_encode.h"
@@ -108,7 +109,10 @@ std::string PathKey(std::string_view Path) {
   std::string key;
   key.reserve(Path.size());
   for (size_t i = 0; i < Path.size(); ++i) {
-    const int high = Path[i] == '%' && i + 2 < Path.size() ? HexDigit(Path[i + 1]) : -1;
+    const size_t percent = std::min(Path.find('%', i), Path.size());
+    key.append(Path.substr(i, percent - i));
+    if ((i = percent) == Path.size()) break;
+    const int high = i + 2 < Path.size() ? HexDigit(Path[i + 1]) : -1;
     const int low = high >= 0 ? HexDigit(Path[i + 2]) : -1;
     if (low < 0) {
       key += Path[i];
