@@ -44,11 +44,14 @@ std::string FileDelimitedText(const TStringList& list) {
 }
 
 // CalSyncInfo=<mappings>, then CalSyncInfoItems<i>=<item states> for each mapping that has a list.
+// Their items are made single lines already.
 void WriteMappings(TStringList& lines, const TStringList& mappings, const std::string& key) {
-  PutValue(lines, key, FileDelimitedText(mappings));
+  const auto put = [&lines](const std::string& itemsKey, const std::string& text) {
+    if (!text.empty()) lines.Add(itemsKey + "=" + text);
+  };
+  put(key, FileDelimitedText(mappings));
   for (int i = 0; i < mappings.Count(); ++i)
-    if (const auto* items = mappings.ObjectAs<TStringList>(i))
-      PutValue(lines, key + "Items" + IntToStr(i), FileDelimitedText(*items));
+    if (const auto* items = mappings.ObjectAs<TStringList>(i)) put(key + "Items" + IntToStr(i), FileDelimitedText(*items));
 }
 
 // After reading, every mapping has an item list, empty when its key is missing.
