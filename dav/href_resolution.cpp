@@ -18,6 +18,9 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The URL up to its query or fragment ("?" or "#").
+std::string_view WithoutQuery(std::string_view URL) { return URL.substr(0, std::min(URL.find('?'), URL.find('#'))); }
+
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The length of a scheme followed by ":" at the start of Text (RFC 3986 3.1); 0 when none.
@@ -146,7 +149,7 @@ std::string_view PortOfOrigin(std::string_view Origin) { return Origin.substr(Or
 
 std::string ResolveHRef(std::string_view HRef, std::string_view BaseURL) {
   const std::string reference = Escaped(Trim(HRef));
-  const TSplitURL base = Split(BaseURL.substr(0, BaseURL.find_first_of("?#")));
+  const TSplitURL base = Split(WithoutQuery(BaseURL));
   if (const size_t scheme = SchemeLength(reference); scheme != 0) {
     const TSplitURL target = Split(reference);
     if (target.Root.empty()) return reference;  // not a URL of a server
@@ -171,7 +174,7 @@ std::string HRefPath(std::string_view URL) {
 }
 
 TPlacedHRef PlaceInCollection(std::string_view HRef, std::string_view CollectionURL) {
-  std::string folder(CollectionURL.substr(0, CollectionURL.find_first_of("?#")));
+  std::string folder(WithoutQuery(CollectionURL));
   if (!EndsWith(folder, "/")) folder += '/';
   const std::string url = ResolveHRef(HRef, folder);
   const TSplitURL collection = Split(folder);
