@@ -55,9 +55,23 @@ std::string EscapedValue(std::string_view Line) {
 
 std::string FormatICalDateTime(TDateTime Value) {
   const TDateTimeParts p = DecodeDateTime(RoundToSecond(Value));
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d", p.Year, p.Month, p.Day, p.Hour,
-                p.Minute, p.Second);
+  if (p.Year < 0 || p.Year > 9999) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d", p.Year, p.Month, p.Day, p.Hour,
+                  p.Minute, p.Second);
+    return text;
+  }
+  // Every new resource's name holds one, so it is written digit by digit.
+  std::string text = "00000000T000000";
+  const auto put = [&text](size_t end, int value, int digits) {
+    for (; digits > 0; --digits, value /= 10) text[--end] = static_cast<char>('0' + value % 10);
+  };
+  put(4, p.Year, 4);
+  put(6, p.Month, 2);
+  put(8, p.Day, 2);
+  put(11, p.Hour, 2);
+  put(13, p.Minute, 2);
+  put(15, p.Second, 2);
   return text;
 }
 

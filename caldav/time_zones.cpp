@@ -1,5 +1,6 @@
 #include "caldav/time_zones.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -40,11 +41,11 @@ std::unordered_map<std::string, std::string> LoadVTimeZoneTable() {
         tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
     std::string block;
     block.reserve(joined.size() + joined.size() / 8 + 2);
-    for (const char c : joined) {
-      if (c == '|') block += "\r\n";
-      else block += c;
+    for (size_t from = 0; from <= joined.size();) {
+      const size_t bar = std::min(joined.find('|', from), joined.size());
+      block.append(joined.substr(from, bar - from)).append("\r\n");
+      from = bar + 1;
     }
-    block += "\r\n";
     blocks.emplace(line.substr(0, tab), std::move(block));
   }
   return blocks;
@@ -99,8 +100,10 @@ const std::vector<TMapZone>& WindowsZones() {
 // "Asia/Calcutta") while the table holds the current name ("Asia/Kolkata").
 std::string TableIdOf(const std::string& id) {
   if (id.empty() || TimeZoneAvailable(id)) return id;
+  const std::optional<tz::TZoneFileId> file = tz::ZoneFileIdOf(id);
+  if (!file) return "";
   for (const auto& [tableId, block] : VTimeZoneTable())
-    if (tz::SameZoneFile(tableId, id)) return tableId;
+    if (tz::ZoneFileIdOf(tableId) == file) return tableId;
   return "";
 }
 

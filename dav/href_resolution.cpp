@@ -1,5 +1,6 @@
 #include "dav/href_resolution.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/http/url_encode.h"
@@ -16,6 +17,9 @@ int HexDigit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+// The URL up to its query or fragment ("?" or "#").
+std::string_view WithoutQuery(std::string_view URL) { return URL.substr(0, std::min(URL.find('?'), URL.find('#'))); }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -62,8 +66,20 @@ std::string Escaped(std::string_view Text) {
   return out;
 }
 
+// Whether Segment is Dots ("." or ".."), each dot written as it is or as "%2E" in either case.
 bool IsDot(std::string_view Segment, std::string_view Dots) {
-  return StringReplace(UpperCase(Segment), "%2E", ".") == Dots;
+  size_t dots = 0;
+  for (size_t i = 0; i < Segment.size(); ++dots) {
+    if (Segment[i] == '.') {
+      ++i;
+    } else if (Segment.size() - i >= 3 && Segment[i] == '%' && Segment[i + 1] == '2' &&
+               (Segment[i + 2] == 'E' || Segment[i + 2] == 'e')) {
+      i += 3;
+    } else {
+      return false;
+    }
+  }
+  return dots == Dots.size();
 }
 
 // RFC 3986 5.2.4 on a path that starts with "/": "." and ".." segments are removed; one at the
@@ -91,17 +107,40 @@ std::string RemoveDotSegments(std::string_view Path) {
   return out.empty() ? "/" : out;
 }
 
-// The path's segments after its first "/"; a path ending with "/" ends with an empty one.
-std::vector<std::string> Segments(std::string_view Path) {
-  if (!Path.empty() && Path.front() == '/') Path.remove_prefix(1);
-  std::vector<std::string> segments;
-  for (size_t start = 0;;) {
-    const size_t slash = Path.find('/', start);
-    segments.push_back(HRefKey(Path.substr(start, slash == std::string_view::npos ? slash : slash - start)));
-    if (slash == std::string_view::npos) return segments;
-    start = slash + 1;
+// A path with its escapes undone except those of "/", "?", "#" and "%" (HRefKey).
+std::string PathKey(std::string_view Path) {
+  std::string key;
+  key.reserve(Path.size());
+  for (size_t i = 0; i < Path.size(); ++i) {
+    const size_t percent = std::min(Path.find('%', i), Path.size());
+    key.append(Path.substr(i, percent - i));
+    if ((i = percent) == Path.size()) break;
+    const int high = i + 2 < Path.size() ? HexDigit(Path[i + 1]) : -1;
+    const int low = high >= 0 ? HexDigit(Path[i + 2]) : -1;
+    if (low < 0) {
+      key += Path[i];
+      continue;
+    }
+    const char decoded = static_cast<char>(high * 16 + low);
+    if (decoded == '/' || decoded == '?' || decoded == '#' || decoded == '%')
+      key.append({'%', kHex[high], kHex[low]});
+    else
+      key += decoded;
+    i += 2;
   }
+  return key;
 }
+
+// The path's segments after its first "/" as keys, each after a "/" of its own: "/a/b%31" gives
+// "/a/b1", "" and "/" give "/" (one empty segment). No key holds a "/", so two paths have equal
+// segments when these are equal.
+std::string SegmentKeys(std::string_view Path) {
+  if (!Path.empty() && Path.front() == '/') Path.remove_prefix(1);
+  return "/" + PathKey(Path);
+}
+
+// Segment keys without their last segment ("" for none left).
+std::string WithoutLastSegment(const std::string& Keys) { return Keys.substr(0, Keys.rfind('/')); }
 
 std::string_view SchemeOfOrigin(std::string_view Origin) { return Origin.substr(0, Origin.find("://")); }
 std::string_view PortOfOrigin(std::string_view Origin) { return Origin.substr(Origin.rfind(':')); }
@@ -110,7 +149,7 @@ std::string_view PortOfOrigin(std::string_view Origin) { return Origin.substr(Or
 
 std::string ResolveHRef(std::string_view HRef, std::string_view BaseURL) {
   const std::string reference = Escaped(Trim(HRef));
-  const TSplitURL base = Split(BaseURL.substr(0, BaseURL.find_first_of("?#")));
+  const TSplitURL base = Split(WithoutQuery(BaseURL));
   if (const size_t scheme = SchemeLength(reference); scheme != 0) {
     const TSplitURL target = Split(reference);
     if (target.Root.empty()) return reference;  // not a URL of a server
@@ -127,25 +166,7 @@ std::string ResolveHRef(std::string_view HRef, std::string_view BaseURL) {
   return std::string(base.Root) + RemoveDotSegments(merged + reference);
 }
 
-std::string HRefKey(std::string_view URL) {
-  const std::string_view path = Split(URL).Path;
-  std::string key;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const int high = path[i] == '%' && i + 2 < path.size() ? HexDigit(path[i + 1]) : -1;
-    const int low = high >= 0 ? HexDigit(path[i + 2]) : -1;
-    if (low < 0) {
-      key += path[i];
-      continue;
-    }
-    const char decoded = static_cast<char>(high * 16 + low);
-    if (decoded == '/' || decoded == '?' || decoded == '#' || decoded == '%')
-      key.append({'%', kHex[high], kHex[low]});
-    else
-      key += decoded;
-    i += 2;
-  }
-  return key;
-}
+std::string HRefKey(std::string_view URL) { return PathKey(Split(URL).Path); }
 
 std::string HRefPath(std::string_view URL) {
   const TSplitURL split = Split(URL);
@@ -153,7 +174,7 @@ std::string HRefPath(std::string_view URL) {
 }
 
 TPlacedHRef PlaceInCollection(std::string_view HRef, std::string_view CollectionURL) {
-  std::string folder(CollectionURL.substr(0, CollectionURL.find_first_of("?#")));
+  std::string folder(WithoutQuery(CollectionURL));
   if (!EndsWith(folder, "/")) folder += '/';
   const std::string url = ResolveHRef(HRef, folder);
   const TSplitURL collection = Split(folder);
@@ -166,13 +187,11 @@ TPlacedHRef PlaceInCollection(std::string_view HRef, std::string_view Collection
   if (!sameServer) return {THRefPlace::hpOutside, url};
   const std::string member = std::string(collection.Root) + std::string(resolved.Path);
 
-  std::vector<std::string> parent = Segments(resolved.Path);
-  std::vector<std::string> own = Segments(collection.Path);
-  own.pop_back();  // the empty segment after the folder's "/"
+  const std::string path = SegmentKeys(resolved.Path);
+  const std::string own = WithoutLastSegment(SegmentKeys(collection.Path));  // less the empty one after "/"
   // The collection named without its final "/".
-  if (parent == own) return {THRefPlace::hpCollection, member + "/"};
-  parent.pop_back();
-  return {parent == own ? THRefPlace::hpMember : THRefPlace::hpOutside, member};
+  if (path == own) return {THRefPlace::hpCollection, member + "/"};
+  return {WithoutLastSegment(path) == own ? THRefPlace::hpMember : THRefPlace::hpOutside, member};
 }
 
 }  // namespace qb

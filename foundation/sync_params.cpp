@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <optional>
 
 #include "foundation/atomic_file.h"
 #include "foundation/data_dir.h"
@@ -43,11 +44,14 @@ std::string FileDelimitedText(const TStringList& list) {
 }
 
 // CalSyncInfo=<mappings>, then CalSyncInfoItems<i>=<item states> for each mapping that has a list.
+// Their items are made single lines already.
 void WriteMappings(TStringList& lines, const TStringList& mappings, const std::string& key) {
-  PutValue(lines, key, FileDelimitedText(mappings));
+  const auto put = [&lines](const std::string& itemsKey, const std::string& text) {
+    if (!text.empty()) lines.Add(itemsKey + "=" + text);
+  };
+  put(key, FileDelimitedText(mappings));
   for (int i = 0; i < mappings.Count(); ++i)
-    if (const auto* items = mappings.ObjectAs<TStringList>(i))
-      PutValue(lines, key + "Items" + IntToStr(i), FileDelimitedText(*items));
+    if (const auto* items = mappings.ObjectAs<TStringList>(i)) put(key + "Items" + IntToStr(i), FileDelimitedText(*items));
 }
 
 // After reading, every mapping has an item list, empty when its key is missing.
@@ -175,7 +179,12 @@ void TSyncParams::LoadParts(const TStringList& values, unsigned parts, const std
     ReadMappings(values, CalendarsSyncInfo, "CalSyncInfo");
     ReadMappings(values, AddrBooksSyncInfo, "ABSyncInfo");
   }
-  FRunPartsOnFile = RunPartsOf(values);
+  RememberRunParts(values);
+}
+
+void TSyncParams::RememberRunParts(const TStringList& lines) {
+  FRunPartsOnFile = RunPartsOf(lines);
+  FStateOnFile = TextOf(lines, ppState);
 }
 
 // The lines of the given parts only: the password is encrypted anew on every writing.
@@ -197,23 +206,22 @@ TStringList TSyncParams::Lines(unsigned parts) const {
   return lines;
 }
 
-std::string TSyncParams::ComposeParts(const std::optional<std::string>& base, unsigned parts) const {
-  if (!base) parts = ppAll;
+std::string TSyncParams::ComposeParts(const TStringList* onFile, unsigned parts) const {
+  if (!onFile) parts = ppAll;
   const TStringList mine = Lines(parts);
-  const TStringList onFile = base ? FileLines(*base) : TStringList();
   std::string text;
-  for (const TProfileParts part : {ppSettings, ppLastSync, ppState}) text += TextOf(parts & part ? mine : onFile, part);
+  for (const TProfileParts part : {ppSettings, ppLastSync, ppState}) text += TextOf(parts & part ? mine : *onFile, part);
   return parts & ppSettings ? text : SealPlainPassword(text);
 }
 
 void TSyncParams::Write(const std::string& fileName, const std::string& text) {
   WriteFileAtomic(fileName, text, kProfileFileMode);
-  FRunPartsOnFile = RunPartsOf(FileLines(text));
+  RememberRunParts(FileLines(text));
 }
 
 void TSyncParams::SaveToFile(const std::string& fileName) {
   const TProfileLock lock = TProfileLock::Edit(fileName);
-  Write(fileName, ComposeParts(std::nullopt, ppAll));
+  Write(fileName, ComposeParts(nullptr, ppAll));
 }
 
 void TSyncParams::Save() {
@@ -227,14 +235,15 @@ void TSyncParams::Save() {
   {
     const TProfileLock lock = TProfileLock::Edit(basePath);
     const std::optional<std::string> base = ReadFileBytes(basePath);
-    if (MappingsEdited && base) {
+    const std::optional<TStringList> baseLines = base ? std::optional(FileLines(*base)) : std::nullopt;
+    if (MappingsEdited && baseLines) {
       // The window's copy of the item states may be older than what a run recorded meanwhile.
       TSyncParams onFile(nullptr);
-      onFile.LoadParts(FileLines(*base), ppState, basePath);
+      onFile.LoadParts(*baseLines, ppState, basePath);
       TakeStates(CalendarsSyncInfo, onFile.CalendarsSyncInfo);
       TakeStates(AddrBooksSyncInfo, onFile.AddrBooksSyncInfo);
     }
-    Write(path, ComposeParts(base, ppSettings | (MappingsEdited ? ppState : 0u)));
+    Write(path, ComposeParts(baseLines ? &*baseLines : nullptr, ppSettings | (MappingsEdited ? ppState : 0u)));
     // Only now that the new file is complete does the former one go.
     if (!former.empty()) ::unlink(basePath.c_str());
   }
@@ -256,8 +265,9 @@ TRunSave TSyncParams::SaveRunParts(bool WithLastSync) {
   const TProfileLock lock = TProfileLock::Edit(path);
   const std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) return TRunSave::rsGone;
-  if (TextOf(FileLines(*bytes), ppState) != TextOf(FileLines(FRunPartsOnFile), ppState)) return TRunSave::rsReplaced;
-  const std::string text = ComposeParts(bytes, ppState | (WithLastSync ? ppLastSync : 0u));
+  const TStringList onFile = FileLines(*bytes);
+  if (TextOf(onFile, ppState) != FStateOnFile) return TRunSave::rsReplaced;
+  const std::string text = ComposeParts(&onFile, ppState | (WithLastSync ? ppLastSync : 0u));
   if (text != *bytes) Write(path, text);
   return TRunSave::rsSaved;
 }

@@ -28,7 +28,6 @@
 //   CalSyncInfoItems<i>, ABSyncInfo...)    only when the user changed the folders
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "foundation/date_time.h"
@@ -112,13 +111,16 @@ class TSyncParams : public TObject {
   // LastSync, the mappings and the item states as this profile last read or wrote them on its
   // file: a file that holds others was written by another writer meanwhile.
   std::string FRunPartsOnFile;
+  std::string FStateOnFile;  // its mappings and item states alone
 
   void CheckName(int listIndex) const;
   void LoadParts(const TStringList& values, unsigned parts, const std::string& fileName);
   TStringList Lines(unsigned parts) const;
-  // The text of the file with these parts of this profile put onto base, the file's text as it
+  // The text of the file with these parts of this profile put onto the lines of the file as it
   // stands, whose other lines stay (every part when there is no file).
-  std::string ComposeParts(const std::optional<std::string>& base, unsigned parts) const;
+  std::string ComposeParts(const TStringList* onFile, unsigned parts) const;
+  // Takes lines as what this profile last read or wrote on its file.
+  void RememberRunParts(const TStringList& lines);
   // Replaces the file with text, which is from now on what this profile last wrote.
   void Write(const std::string& fileName, const std::string& text);
 };

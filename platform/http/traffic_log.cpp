@@ -10,9 +10,12 @@ namespace qb::http {
 std::string TrafficLogLine(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + 16);
+  // The next CR and LF from i on, each searched for once.
+  size_t cr = bytes.find('\r'), lf = bytes.find('\n');
   for (size_t i = 0; i < bytes.size();) {
-    size_t end = i;
-    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    if (cr < i) cr = bytes.find('\r', i);
+    if (lf < i) lf = bytes.find('\n', i);
+    size_t end = std::min({cr, lf, bytes.size()});
     out.append(bytes.data() + i, end - i);
     if (end == bytes.size()) break;
     if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') {

@@ -120,8 +120,10 @@ HRESULT MessageObject::SaveChanges(ULONG) {
     if (!state_->changed.count(kModificationTimeId)) columns[kModificationTimeId] = {PR_LAST_MODIFICATION_TIME, now};
     if (!columns.count(kCreationTimeId)) columns[kCreationTimeId] = {PR_CREATION_TIME, now};
     file_->WriteMessageColumns(id, columns);
+    // A message saved for the first time has no stored properties to delete (object ids are
+    // never used again).
     for (ULONG del : state_->deleted) {
-      if (!IsColumnBacked(del)) file_->DeleteProp(id, del);
+      if (!created && !IsColumnBacked(del)) file_->DeleteProp(id, del);
     }
     for (ULONG changed : state_->changed) {
       if (!IsColumnBacked(changed)) file_->WriteProp(id, bag.at(changed));

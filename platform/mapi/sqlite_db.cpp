@@ -139,8 +139,9 @@ void SqliteDb::EndGroup() {
   }
 }
 
+// Transactions run by the thousand in a run, so their statements are prepared once, as others.
 Transaction::Transaction(SqliteDb& db) : db_(db), grouped_(db.InGroup()) {
-  db_.Exec(grouped_ ? "SAVEPOINT grouped" : "BEGIN IMMEDIATE");
+  db_.Prepare(grouped_ ? "SAVEPOINT grouped" : "BEGIN IMMEDIATE").Run();
 }
 
 Transaction::~Transaction() {
@@ -158,11 +159,11 @@ Transaction::~Transaction() {
 
 void Transaction::Commit() {
   if (!grouped_) {
-    db_.Exec("COMMIT");
+    db_.Prepare("COMMIT").Run();
     done_ = true;
     return;
   }
-  db_.Exec("RELEASE grouped");
+  db_.Prepare("RELEASE grouped").Run();
   done_ = true;
 }
 

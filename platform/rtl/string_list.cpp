@@ -1,6 +1,7 @@
 #include "platform/rtl/string_list.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
@@ -187,10 +188,13 @@ std::string TStringList::Text() const {
 void TStringList::SetText(std::string_view text) {
   BeginUpdate();
   Clear();
-  size_t pos = 0;
+  // The next CR and LF from pos on, each searched for once (profile files hold lines of
+  // hundreds of kilobytes).
+  size_t pos = 0, cr = text.find('\r'), lf = text.find('\n');
   while (pos < text.size()) {
-    size_t end = pos;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    if (cr < pos) cr = text.find('\r', pos);
+    if (lf < pos) lf = text.find('\n', pos);
+    const size_t end = std::min({cr, lf, text.size()});
     Add(std::string(text.substr(pos, end - pos)));
     pos = end;
     if (pos < text.size() && text[pos] == '\r') ++pos;
@@ -201,21 +205,28 @@ void TStringList::SetText(std::string_view text) {
 
 std::string TStringList::DelimitedText() const {
   if (Count() == 1 && items_[0].Str.empty()) return std::string(2, QuoteChar);
+  // The bytes that make an item quoted.
+  std::array<bool, 256> quoted{};
+  quoted[static_cast<unsigned char>(Delimiter)] = quoted[static_cast<unsigned char>(QuoteChar)] = true;
+  for (int c = 1; c <= ' ' && !StrictDelimiter; ++c) quoted[c] = true;
+  size_t size = items_.size();
+  for (const Item& item : items_) size += item.Str.size() + 2;
   std::string out;
+  out.reserve(size);
   for (size_t i = 0; i < items_.size(); ++i) {
     if (i) out += Delimiter;
     const std::string& s = items_[i].Str;
-    bool quote = std::any_of(s.begin(), s.end(), [&](char c) {
-      return c == Delimiter || c == QuoteChar || (!StrictDelimiter && IsBlank(c));
-    });
+    bool quote = std::any_of(s.begin(), s.end(), [&](char c) { return quoted[static_cast<unsigned char>(c)]; });
     if (!quote) {
       out += s;
       continue;
     }
     out += QuoteChar;
-    for (char c : s) {
-      if (c == QuoteChar) out += QuoteChar;
-      out += c;
+    for (size_t from = 0; from < s.size();) {
+      const size_t quoteAt = std::min(s.find(QuoteChar, from), s.size() - 1);
+      out.append(s, from, quoteAt + 1 - from);
+      if (s[quoteAt] == QuoteChar) out += QuoteChar;
+      from = quoteAt + 1;
     }
     out += QuoteChar;
   }

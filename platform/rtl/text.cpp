@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace qb {
 namespace {
@@ -46,6 +48,17 @@ size_t ValidSequenceLength(std::string_view s, size_t pos, char32_t* cp) {
   return len;
 }
 
+// Protocol and file text is nearly all ASCII: the position after the 8-byte words from pos on
+// that hold no byte with its high bit set.
+size_t SkipAsciiWords(std::string_view s, size_t pos) {
+  uint64_t word;
+  for (; pos + sizeof word <= s.size(); pos += sizeof word) {
+    std::memcpy(&word, s.data() + pos, sizeof word);
+    if ((word & 0x8080808080808080ULL) != 0) break;
+  }
+  return pos;
+}
+
 unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 unsigned char UpperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
@@ -53,6 +66,8 @@ unsigned char UpperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 
 
 bool IsValidUtf8(std::string_view s) {
   for (size_t pos = 0; pos < s.size();) {
+    pos = SkipAsciiWords(s, pos);
+    if (pos == s.size()) break;
     size_t len = ValidSequenceLength(s, pos, nullptr);
     if (len == 0) return false;
     pos += len;

@@ -73,9 +73,11 @@ std::string WindowsKeyOfZone(const std::string& zoneId) {
       if (zone == zoneId) return row.Key;
     }
   }
+  const std::optional<TZoneFileId> file = ZoneFileIdOf(zoneId);
+  if (!file) return "";
   for (const TWindowsZoneRow& row : MachineRows()) {
     for (const std::string& zone : row.Zones) {
-      if (SameZoneFile(zone, zoneId)) return row.Key;
+      if (ZoneFileIdOf(zone) == file) return row.Key;
     }
   }
   return "";

@@ -1,5 +1,7 @@
 #include "platform/tz/zone_info.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace qb::tz {
@@ -17,12 +19,11 @@ std::string ZoneInfoPath(const std::string& zoneId) {
   return kZoneInfoDir + zoneId;
 }
 
-bool SameZoneFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  const std::string pathA = ZoneInfoPath(a), pathB = ZoneInfoPath(b);
-  if (pathA.empty() || pathB.empty()) return false;
-  std::error_code error;
-  return std::filesystem::equivalent(pathA, pathB, error);
+std::optional<TZoneFileId> ZoneFileIdOf(const std::string& zoneId) {
+  const std::string path = ZoneInfoPath(zoneId);
+  struct stat status {};
+  if (path.empty() || ::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return TZoneFileId{status.st_dev, status.st_ino};
 }
 
 std::string ZoneIdOfPath(const std::string& path) {

@@ -19,6 +19,7 @@ TEST(ICalTextTest, DateTimesAlwaysCarryTheirTime) {
       {EncodeDateTime(2024, 2, 29, 23, 59, 59, 600), "20240301T000000", "20240229"},  // rounded
       {EncodeDateTime(2024, 3, 1, 10, 15, 0, 0) - 1e-9, "20240301T101500", "20240301"},
       {EncodeDate(1601, 1, 1), "16010101T000000", "16010101"},
+      {EncodeDateTime(999, 12, 31, 23, 5, 9, 0), "09991231T230509", "09991231"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatICalDateTime(c.value), c.dateTime);

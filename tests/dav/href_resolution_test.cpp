@@ -24,6 +24,10 @@ TEST(HRefResolutionTest, AnHrefIsResolvedAgainstTheURLThatAnswered) {
       {"/jo/cal/a.ics", base, "http://127.0.0.1:5232/jo/cal/a.ics"},
       {"/jo/./other/../cal/a.ics", base, "http://127.0.0.1:5232/jo/cal/a.ics"},
       {"/jo/cal/%2E%2e/a.ics", base, "http://127.0.0.1:5232/jo/a.ics"},
+      {"/jo/cal/.%2E/a.ics", base, "http://127.0.0.1:5232/jo/a.ics"},
+      {"/jo/cal/%2e/a.ics", base, "http://127.0.0.1:5232/jo/cal/a.ics"},
+      {"/jo/cal/%2e%2E%2e/a.ics", base, "http://127.0.0.1:5232/jo/cal/%2e%2E%2e/a.ics"},  // three: a name
+      {"/jo/cal/%2/.%2/a.ics", base, "http://127.0.0.1:5232/jo/cal/%2/.%2/a.ics"},
       {"//localhost:5232/jo/cal/a.ics", base, "http://localhost:5232/jo/cal/a.ics"},
       {"https://dav.example.com/jo/./a.ics", base, "https://dav.example.com/jo/a.ics"},
       {"https://dav.example.com", base, "https://dav.example.com/"},
@@ -106,6 +110,24 @@ TEST(HRefResolutionTest, OnlyAResourceWhoseParentIsTheCollectionIsAMember) {
     const TPlacedHRef placed = PlaceInCollection(c.href, collection);
     EXPECT_EQ(placed.Place, c.place);
     if (c.url) EXPECT_EQ(placed.URL, c.url);
+  }
+  // Empty segments count: a collection at the server's root, and one holding "//".
+  const struct {
+    const char* href;
+    const char* collection;
+    THRefPlace place;
+  } segments[] = {
+      {"/a.ics", "http://h/", hpMember},
+      {"http://h//a.ics", "http://h/", hpOutside},
+      {"/c%2Fa.ics", "http://h/", hpMember},
+      {"/c//a.ics", "http://h/c/", hpOutside},
+      {"/c//a.ics", "http://h/c//", hpMember},
+      {"/c/", "http://h/c//", hpCollection},
+      {"/c/a.ics", "http://h/c//", hpOutside},
+  };
+  for (const auto& c : segments) {
+    SCOPED_TRACE(std::string(c.href) + " in " + c.collection);
+    EXPECT_EQ(PlaceInCollection(c.href, c.collection).Place, c.place);
   }
   // A collection URL without its final "/" (where a redirect led) names the same collection.
   EXPECT_EQ(PlaceInCollection("/jo/book/a.vcf", "http://h/jo/book").Place, hpMember);

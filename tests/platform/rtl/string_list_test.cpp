@@ -19,6 +19,7 @@ TEST(StringList, DelimitedTextWriting) {
       {{"say \"hi\""}, "\"say \"\"hi\"\"\""},
       {{"a|b"}, "\"a|b\""},
       {{"tab\there"}, "\"tab\there\""},
+      {{"\"", "a\"\"b\" ", "\"x,\"y\""}, "\"\"\"\"|\"a\"\"\"\"b\"\" \"|\"\"\"x,\"\"y\"\"\""},
   };
   for (const auto& c : cases) {
     TStringList list;
@@ -58,6 +59,28 @@ TEST(StringList, NameValueLinesAndText) {
   EXPECT_EQ(list.IndexOfName("Login"), -1);
   EXPECT_EQ(list.Text(), "URL=http://x/a=b\r\nEmpty\r\n");
   EXPECT_THROW(list.Strings(5), EListError);
+}
+
+TEST(StringList, TextSplitsAtEveryKindOfLineEnd) {
+  struct TCase {
+    const char* Text;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"a\rb\rc", {"a", "b", "c"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"a\r\n\r\nb\n", {"a", "", "b"}},
+      {"\r\nlong line without end", {"", "long line without end"}},
+      {"x\ry\nz\r\nw", {"x", "y", "z", "w"}},
+      {"", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.Text)));
+    TStringList list;
+    list.SetText(c.Text);
+    std::vector<std::string> lines;
+    for (int i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
+    EXPECT_EQ(c.Lines, lines);
+  }
 }
 
 TEST(StringList, OwnsObjectsAndNotifiesOncePerUpdate) {

@@ -14,6 +14,26 @@ TEST(Text, EightBitBytesFallBackToWindows1252OnlyWhereNotUtf8) {
   EXPECT_EQ(Utf8ToCp1252("\xE2\x82\xAC\xC3\xA9\xE4\xB8\xAD"), "\x80\xE9?");
 }
 
+TEST(Text, Utf8IsCheckedAtEveryPositionOfLongText) {
+  // Long ASCII runs are passed in words: a bad or cut sequence must count wherever it lies.
+  const std::string ascii(21, 'a');
+  struct TCase {
+    std::string Inner;
+    bool Valid;
+  };
+  const TCase cases[] = {{"\xC3\xA9", true},       {"\xE2\x82\xAC", true}, {"\xF0\x9F\x98\x80", true},
+                         {"\xE9", false},           {"\xC3", false},          {"\xE2\x82", false},
+                         {"\xED\xA0\x80", false}, {"\xC0\xAF", false},     {"\x80", false}};
+  for (const TCase& c : cases) {
+    for (size_t at = 0; at <= ascii.size(); ++at) {
+      const std::string text = ascii.substr(0, at) + c.Inner + ascii.substr(at);
+      SCOPED_TRACE(testing::Message() << "at " << at << ": " << testing::PrintToString(text));
+      EXPECT_EQ(IsValidUtf8(text), c.Valid);
+      EXPECT_EQ(IsValidUtf8(ascii.substr(0, at) + c.Inner), c.Valid);  // at the very end
+    }
+  }
+}
+
 TEST(Text, DecodesByByteOrderMark) {
   EXPECT_EQ(DecodeTextBytes("\xEF\xBB\xBFx\xC3\xA9"), "x\xC3\xA9");
   EXPECT_EQ(DecodeTextBytes(std::string("\xFF\xFEx\0\xE9\0", 6)), "x\xC3\xA9");
