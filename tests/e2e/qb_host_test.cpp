@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -514,7 +515,16 @@ TEST_P(QbHostLongRun, RunsKilledPartWayThroughTheirWritesLeaveNoNamelessContactD
     while ((proxy.Held("PUT") == 0 || proxy.Count("PUT") < confirmed) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(20ms);
     ASSERT_GT(proxy.Held("PUT"), 0) << "the run never waited on a held write\n" << host->Out() << host->Err();
-    // The answers the proxy gave have reached the run, which waits for the held ones.
+    // The answers the proxy gave have reached the run, which journalled them and waits for the
+    // held ones. (The run's journal starts empty: the run applied and removed the last one.)
+    const auto journalled = [&] {
+      std::ifstream in(std::filesystem::path(Home()) / ".Work.ini.journal", std::ios::binary);
+      return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+    };
+    while (journalled() < confirmed && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    ASSERT_GE(journalled(), confirmed) << host->Out() << host->Err();
+    // Answers the proxy passed on may still be on their way to the run: a write whose answer
+    // the run never read is not known to it (see the README on killed runs).
     std::this_thread::sleep_for(300ms);
     host->Signal(SIGKILL);
     host->Wait();
