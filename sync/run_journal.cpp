@@ -114,10 +114,14 @@ bool ApplyRunJournal(TSyncParams& Params) {
   const std::string path = RunJournalPath(Params.Name);
   const std::optional<std::string> text = ReadFileBytes(path);
   if (!text) return false;
+  // The mappings of each list, read once: applying records changes only their item states.
+  TSyncInfoTextList calendars, addrBooks;
+  calendars.LoadFromStrings(Params.CalendarsSyncInfo);
+  addrBooks.LoadFromStrings(Params.AddrBooksSyncInfo);
   for (const TJournalRecord& record : ReadJournal(*text)) {
-    TStringList& lines = record.List == TJournalList::Calendars ? Params.CalendarsSyncInfo : Params.AddrBooksSyncInfo;
-    TSyncInfoTextList mappings;
-    mappings.LoadFromStrings(lines);
+    const bool calendar = record.List == TJournalList::Calendars;
+    TStringList& lines = calendar ? Params.CalendarsSyncInfo : Params.AddrBooksSyncInfo;
+    const TSyncInfoTextList& mappings = calendar ? calendars : addrBooks;
     for (int i = mappings.Count() - 1; i >= 0; --i) {
       if (mappings[i]->idCDRecord != record.Collection || mappings[i]->idOutlRecord != record.Folder) continue;
       if (!lines.ObjectAs<TStringList>(i)) {
