@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -22,12 +24,14 @@ constexpr const char* kExtension = ".ini";
 
 // Texts from servers (display names) and users end up in single lines of the file: a CR or LF
 // would start a line of its own, so every control character but TAB becomes a blank.
+constexpr auto IsBlankedInLines = [](char c) {
+  auto u = static_cast<unsigned char>(c);
+  return (u < 0x20 && c != '\t') || u == 0x7F;
+};
+
 std::string OneLine(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && c != '\t') || u == 0x7F) c = ' ';
-  }
+  std::replace_if(out.begin(), out.end(), IsBlankedInLines, ' ');
   return out;
 }
 
@@ -36,7 +40,22 @@ void PutValue(TStringList& lines, const std::string& key, const std::string& val
   if (!value.empty()) lines.Add(key + "=" + OneLine(value));
 }
 
+bool AllOneLine(const TStringList& list) {
+  static constexpr std::array<bool, 256> kBlanked = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = IsBlankedInLines(static_cast<char>(c));
+    return table;
+  }();
+  for (int i = 0; i < list.Count(); ++i)
+    for (char c : list.Strings(i))
+      if (kBlanked[static_cast<unsigned char>(c)]) return false;
+  return true;
+}
+
 std::string FileDelimitedText(const TStringList& list) {
+  // A list of the file's own form whose items are single lines already is written as it is.
+  if (list.Delimiter == '|' && list.QuoteChar == '"' && !list.StrictDelimiter && AllOneLine(list))
+    return list.DelimitedText();
   TStringList items;
   items.Delimiter = '|';
   for (int i = 0; i < list.Count(); ++i) items.Add(OneLine(list.Strings(i)));
@@ -90,7 +109,10 @@ TProfileParts PartOf(const std::string& line) {
 std::string TextOf(const TStringList& lines, unsigned parts) {
   std::string text;
   for (int i = 0; i < lines.Count(); ++i)
-    if (!lines.Strings(i).empty() && (PartOf(lines.Strings(i)) & parts) != 0) text += lines.Strings(i) + "\r\n";
+    if (!lines.Strings(i).empty() && (PartOf(lines.Strings(i)) & parts) != 0) {
+      text += lines.Strings(i);
+      text += "\r\n";
+    }
   return text;
 }
 
@@ -208,10 +230,14 @@ TStringList TSyncParams::Lines(unsigned parts) const {
 
 std::string TSyncParams::ComposeParts(const TStringList* onFile, unsigned parts) const {
   if (!onFile) parts = ppAll;
-  const TStringList mine = Lines(parts);
-  std::string text;
-  for (const TProfileParts part : {ppSettings, ppLastSync, ppState}) text += TextOf(parts & part ? mine : *onFile, part);
-  return parts & ppSettings ? text : SealPlainPassword(text);
+  return ComposeParts(onFile, Lines(parts), parts);
+}
+
+std::string TSyncParams::ComposeParts(const TStringList* onFile, const TStringList& mine, unsigned parts) {
+  // Passwords are settings: the file's own settings lines are the only ones that can hold one in plain text.
+  std::string text = parts & ppSettings ? TextOf(mine, ppSettings) : SealPlainPassword(TextOf(*onFile, ppSettings));
+  for (const TProfileParts part : {ppLastSync, ppState}) text += TextOf(parts & part ? mine : *onFile, part);
+  return text;
 }
 
 void TSyncParams::Write(const std::string& fileName, const std::string& text) {
@@ -261,13 +287,17 @@ bool TSyncParams::TakeRunPartsFromFile() {
 }
 
 TRunSave TSyncParams::SaveRunParts(bool WithLastSync) {
+  const unsigned parts = ppState | (WithLastSync ? ppLastSync : 0u);
+  const TStringList mine = Lines(parts);
+  // States that are what this profile last read or wrote hold nothing new to record.
+  if (!WithLastSync && TextOf(mine, ppState) == FStateOnFile) return TRunSave::rsSaved;
   const std::string path = DataDir() + Name + kExtension;
   const TProfileLock lock = TProfileLock::Edit(path);
   const std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) return TRunSave::rsGone;
   const TStringList onFile = FileLines(*bytes);
   if (TextOf(onFile, ppState) != FStateOnFile) return TRunSave::rsReplaced;
-  const std::string text = ComposeParts(&onFile, ppState | (WithLastSync ? ppLastSync : 0u));
+  const std::string text = ComposeParts(&onFile, mine, parts);
   if (text != *bytes) Write(path, text);
   return TRunSave::rsSaved;
 }

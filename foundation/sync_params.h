@@ -79,7 +79,8 @@ class TSyncParams : public TObject {
   // Writes the mappings and item states, and LastSync when WithLastSync, onto the file as it
   // stands. Writes nothing when the file is gone, or when its mappings are no longer those this
   // profile last read or wrote (a window changed the folders meanwhile); nothing either when the
-  // file holds these very lines already. Raises qb::Exception when the file can't be read or
+  // file holds these very lines already, and nothing at all, not even reading the file, when
+  // the states are those this profile last read or wrote and LastSync is not to be written. Raises qb::Exception when the file can't be read or
   // written.
   TRunSave SaveRunParts(bool WithLastSync);
 
@@ -119,6 +120,8 @@ class TSyncParams : public TObject {
   // The text of the file with these parts of this profile put onto the lines of the file as it
   // stands, whose other lines stay (every part when there is no file).
   std::string ComposeParts(const TStringList* onFile, unsigned parts) const;
+  // The same with the lines of this profile's parts already made.
+  static std::string ComposeParts(const TStringList* onFile, const TStringList& mine, unsigned parts);
   // Takes lines as what this profile last read or wrote on its file.
   void RememberRunParts(const TStringList& lines);
   // Replaces the file with text, which is from now on what this profile last wrote.

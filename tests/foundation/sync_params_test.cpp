@@ -386,7 +386,11 @@ TEST_F(Profile, ARunDoesNotWriteAProfileDeletedRenamedOrGivenOtherFoldersMeanwhi
     const std::set<std::string> before = Entries(Home);
     const std::string work = ReadFile(Home + "Work.ini"), job = ReadFile(Home + "Job.ini");
 
+    // A collection that changed nothing has nothing to record, and records nothing.
+    EXPECT_EQ(run.SaveRunParts(false), TRunSave::rsSaved);
+    EXPECT_EQ(Entries(Home), before);
     run.CalendarsSyncInfo.SetObject(0, Items({"0001,a.ics", "0002,b.ics"}));
+    EXPECT_EQ(run.SaveRunParts(false), expected);
     EXPECT_EQ(run.SaveRunParts(true), expected);
     EXPECT_EQ(Entries(Home), before);
     EXPECT_EQ(ReadFile(Home + "Work.ini"), work);
