@@ -222,7 +222,10 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
   std::lock_guard lock(FileMutex());
   auto ini = Load();
   if (!ini) throw ERegistryException("Failed to set data for '" + name + "'");
-  ini->WriteString(Section(path_), Escape(name, true), Escape(value, false));
+  const std::string section = Section(path_), key = Escape(name, true), stored = Escape(value, false);
+  // The value the file holds already is not written again.
+  if (ini->ValueExists(section, key) && ini->ReadString(section, key, "") == stored) return;
+  ini->WriteString(section, key, stored);
   if (!Save(*ini)) throw ERegistryException("Failed to set data for '" + name + "'");
 }
 

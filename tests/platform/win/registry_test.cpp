@@ -111,6 +111,32 @@ TEST_F(Registry, AnyTextSurvivesAsNameAndValue) {
   EXPECT_FALSE(reg.DeleteValue("n0"));
 }
 
+// Every start writes the language file again: a value the file holds already rewrites nothing.
+TEST_F(Registry, WritingTheValueTheFileHoldsRewritesNothing) {
+  const auto fileId = [] {
+    struct stat st {};
+    EXPECT_EQ(::stat(RegistryFileName().c_str(), &st), 0);
+    return st.st_ino;
+  };
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kAddInKey, true));
+  reg.WriteString("LanguageFile", "English.lng");
+  const struct {
+    const char* name;
+    const char* value;
+    bool rewritten;
+  } writes[] = {{"LanguageFile", "English.lng", false}, {"Empty", "", true},          {"Empty", "", false},
+                {"LanguageFile", "German.lng", true},   {"LanguageFile", "German.lng", false}};
+  for (const auto& write : writes) {
+    SCOPED_TRACE(std::string(write.name) + "=" + write.value);
+    const ino_t before = fileId();
+    reg.WriteString(write.name, write.value);
+    EXPECT_EQ(fileId() != before, write.rewritten);
+    EXPECT_TRUE(reg.ValueExists(write.name));
+    EXPECT_EQ(reg.ReadString(write.name), write.value);
+  }
+}
+
 TEST_F(Registry, FailuresToWriteLeaveTheFileAsItWas) {
   // The config folder cannot be made: a file stands in its place.
   std::string folder = UserConfigDir();
