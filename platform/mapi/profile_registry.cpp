@@ -1,6 +1,11 @@
 #include "platform/mapi/profile_registry.h"
 
+#include <unistd.h>
+
+#include <memory>
+#include <mutex>
 #include <random>
+#include <vector>
 
 #include "platform/mapi/mapi_entry.h"
 #include "platform/mapi/mapi_error.h"
@@ -22,6 +27,37 @@ std::string_view Bytes(const Binary& b) { return {reinterpret_cast<const char*>(
 
 std::string ProfileRegistryPath() { return win::UserConfigDir() + "mapi-profiles.db"; }
 
+namespace {
+
+// The last connection to a log-mode database that closes copies the log into the file, deletes it
+// and syncs the file, the log and the folder: each use of the registry, which opens and closes its
+// own connection, paid for that. One connection kept open by the process for the file it last
+// used spares them; every commit is still synced to the log, and the log is copied into the file
+// when it grows or by the last connection of a later process. A forked child leaves the connection
+// it inherited alone and keeps its own.
+void KeepOpen(const std::string& path) {
+  struct TKept {
+    std::mutex lock;
+    std::string path;
+    pid_t owner = 0;
+    std::unique_ptr<SqliteDb> db;
+    std::vector<std::unique_ptr<SqliteDb>> inherited;
+  };
+  static TKept& kept = *new TKept;  // never destroyed: a child's exit must not close the parent's connection
+  std::lock_guard guard(kept.lock);
+  const pid_t self = ::getpid();
+  if (kept.db && kept.path == path && kept.owner == self) return;
+  if (kept.db && kept.owner != self) kept.inherited.push_back(std::move(kept.db));
+  kept.db.reset();
+  auto db = std::make_unique<SqliteDb>(path, SqliteDb::OpenMode::kReadWrite);
+  db->Exec("SELECT count(*) FROM sqlite_master");  // takes its share of the log's index
+  kept.path = path;
+  kept.owner = self;
+  kept.db = std::move(db);
+}
+
+}  // namespace
+
 ProfileRegistry::ProfileRegistry() : db_(OpenablePath(), SqliteDb::OpenMode::kCreate) {
   db_.UseWal(SqliteDb::Sync::kEveryCommit);
   db_.Exec(
@@ -29,6 +65,7 @@ ProfileRegistry::ProfileRegistry() : db_(OpenablePath(), SqliteDb::OpenMode::kCr
       "CREATE TABLE IF NOT EXISTS services(seq INTEGER PRIMARY KEY AUTOINCREMENT, uid BLOB NOT NULL UNIQUE,"
       " profile TEXT NOT NULL COLLATE NOCASE, service TEXT NOT NULL, display_name TEXT NOT NULL DEFAULT '',"
       " path TEXT NOT NULL DEFAULT '', is_default INTEGER NOT NULL DEFAULT 0);");
+  KeepOpen(ProfileRegistryPath());
 }
 
 std::vector<ProfileRegistry::Profile> ProfileRegistry::Profiles() {
