@@ -125,9 +125,12 @@ HRESULT MessageObject::SaveChanges(ULONG) {
     for (ULONG del : state_->deleted) {
       if (!created && !IsColumnBacked(del)) file_->DeleteProp(id, del);
     }
+    std::vector<const SPropValue*> written;
+    written.reserve(state_->changed.size());
     for (ULONG changed : state_->changed) {
-      if (!IsColumnBacked(changed)) file_->WriteProp(id, bag.at(changed));
+      if (!IsColumnBacked(changed)) written.push_back(&bag.at(changed));
     }
+    file_->WriteProps(id, written);
     if (attachmentsLoaded_) {
       for (int64_t objectId : deletedAttachments_) file_->DeleteTree(objectId);
       for (auto& [num, a] : attachments_) {
@@ -137,7 +140,9 @@ HRESULT MessageObject::SaveChanges(ULONG) {
         } else {
           a.objectId = file_->InsertObject(MAPI_ATTACH, id, 0, num);
         }
-        for (const auto& [propId, value] : a.bag) file_->WriteProp(a.objectId, value);
+        written.clear();
+        for (const auto& [propId, value] : a.bag) written.push_back(&value);
+        file_->WriteProps(a.objectId, written);
       }
     }
     t.Commit();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -47,6 +48,10 @@ CREATE TABLE named_props(
   name TEXT NOT NULL,
   UNIQUE(guid, kind, lid, name));
 )sql";
+
+// A save writes its properties up to this many rows to a statement: one statement per message
+// mostly, and few prepared statements (one per row count).
+constexpr size_t kPropRowsPerInsert = 32;
 
 constexpr ULONG kFirstNamedId = 0x8000;
 constexpr ULONG kLastNamedId = 0xFFFE;
@@ -406,11 +411,41 @@ void StoreFile::WriteMessageColumns(int64_t id, const PropBag& bag) {
 }
 
 void StoreFile::WriteProp(int64_t id, const SPropValue& value) {
-  auto stmt = db_->Prepare("INSERT OR REPLACE INTO props(object, tag_id, type, value) VALUES(?1, ?2, ?3, ?4)");
-  stmt.Bind(1, id).Bind(2, static_cast<int64_t>(PROP_ID(value.ulPropTag)))
-      .Bind(3, static_cast<int64_t>(PROP_TYPE(value.ulPropTag)));
-  BindValue(stmt, 4, value);
-  stmt.Run();
+  const SPropValue* one[] = {&value};
+  WriteProps(id, one);
+}
+
+// "INSERT OR REPLACE INTO props(object, tag_id, type, value) VALUES(?1,?2,?3,?4),(?1,?5,?6,?7),…":
+// the object once, then tag ID, type and value of each row.
+const std::string& StoreFile::PropsInsertSql(size_t rows) {
+  if (propsInsertSql_.size() <= rows) propsInsertSql_.resize(rows + 1);
+  std::string& sql = propsInsertSql_[rows];
+  if (sql.empty()) {
+    sql = "INSERT OR REPLACE INTO props(object, tag_id, type, value) VALUES";
+    for (size_t r = 0; r < rows; ++r) {
+      size_t first = 2 + 3 * r;
+      sql += (r ? ",(?1,?" : "(?1,?") + std::to_string(first) + ",?" + std::to_string(first + 1) + ",?" +
+             std::to_string(first + 2) + ")";
+    }
+  }
+  return sql;
+}
+
+void StoreFile::WriteProps(int64_t id, std::span<const SPropValue* const> values) {
+  while (!values.empty()) {
+    size_t rows = std::min(values.size(), kPropRowsPerInsert);
+    auto stmt = db_->Prepare(PropsInsertSql(rows));
+    stmt.Bind(1, id);
+    for (size_t r = 0; r < rows; ++r) {
+      const SPropValue& value = *values[r];
+      int first = static_cast<int>(2 + 3 * r);
+      stmt.Bind(first, static_cast<int64_t>(PROP_ID(value.ulPropTag)))
+          .Bind(first + 1, static_cast<int64_t>(PROP_TYPE(value.ulPropTag)));
+      BindValue(stmt, first + 2, value);
+    }
+    stmt.Run();
+    values = values.subspan(rows);
+  }
 }
 
 void StoreFile::DeleteProp(int64_t id, ULONG propId) {

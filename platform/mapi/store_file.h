@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,8 @@ class StoreFile {
   int64_t InsertObject(ULONG kind, int64_t parent, int64_t flags, int64_t num);
   void WriteMessageColumns(int64_t id, const PropBag& bag);
   void WriteProp(int64_t id, const SPropValue& value);
+  // The same for several values of one object, many rows to a statement.
+  void WriteProps(int64_t id, std::span<const SPropValue* const> values);
   void DeleteProp(int64_t id, ULONG propId);
   void DeleteAllProps(int64_t id);
   void DeleteTree(int64_t id);
@@ -102,6 +105,7 @@ class StoreFile {
   void ReadLayout(SqliteDb& db);
   std::optional<int64_t> OwnObjectIdOf(std::string_view entryId) const;
   void LoadNames();
+  const std::string& PropsInsertSql(size_t rows);
 
   std::unique_ptr<SqliteDb> db_;
   std::string path_;
@@ -109,6 +113,7 @@ class StoreFile {
   int64_t storeId_ = 0, rootId_ = 0, subtreeId_ = 0, receiveId_ = 0;
   std::map<std::string, ULONG> namedIds_;
   std::map<ULONG, std::shared_ptr<IMAPIAdviseSink>> sinks_;
+  std::vector<std::string> propsInsertSql_;  // by row count
   ULONG nextConnection_ = 1;
 };
 

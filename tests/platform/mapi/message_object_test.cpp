@@ -85,6 +85,58 @@ TEST_F(MessageObjectTest, ValuesOfEveryKindRoundTripThroughTheFile) {
   }
 }
 
+// A save writes many properties to a statement: every count, on either side of a statement's
+// rows, must land whole, on a new message, on a message saved again, and on an attachment.
+TEST_F(MessageObjectTest, EveryPropertyOfASaveLandsWhateverTheirCount) {
+  auto valueOf = [](size_t i, int round) -> SPropValue {
+    ULONG id = static_cast<ULONG>(0x6700 + i);
+    int32_t n = static_cast<int32_t>(i) * 10 + round;
+    switch (i % 5) {
+      case 0: return {PROP_TAG(PT_UNICODE, id), (i % 2 ? "é " : "") + std::to_string(n)};
+      case 1: return {PROP_TAG(PT_LONG, id), n};
+      case 2: return {PROP_TAG(PT_BINARY, id), Binary(i % 7, static_cast<uint8_t>(n))};
+      case 3: return {PROP_TAG(PT_BOOLEAN, id), n % 2 == 0};
+      default: return {PROP_TAG(PT_MV_UNICODE, id), std::vector<std::string>{std::to_string(n), ""}};
+    }
+  };
+  // The values wanted and nothing after them.
+  auto expectExactly = [](const std::shared_ptr<IMAPIProp>& object, const std::vector<SPropValue>& wanted) {
+    for (size_t i = 0; i < wanted.size(); ++i) {
+      SPropValue read = Prop(object, wanted[i].ulPropTag);
+      EXPECT_EQ(read.ulPropTag, wanted[i].ulPropTag) << i;
+      EXPECT_TRUE(read.Value == wanted[i].Value) << i;
+    }
+    ULONG after = PROP_TAG(PT_LONG, 0x6700 + wanted.size());
+    EXPECT_EQ(Prop(object, after).ulPropTag, CHANGE_PROP_TYPE(after, PT_ERROR));
+  };
+  for (size_t count : {1u, 2u, 31u, 32u, 33u, 64u, 65u, 100u}) {
+    SCOPED_TRACE(count);
+    std::vector<SPropValue> first, second, stored;
+    for (size_t i = 0; i < count; ++i) {
+      first.push_back(valueOf(i, 1));
+      if (i % 2 == 0) second.push_back(valueOf(i, 2));
+      stored.push_back(valueOf(i, i % 2 == 0 ? 2 : 1));
+    }
+    auto message = NewMessage();
+    ASSERT_EQ(message->SetProps(first, nullptr), S_OK);
+    ULONG num = 0;
+    std::shared_ptr<IAttachment> attach;
+    ASSERT_EQ(message->CreateAttach(nullptr, 0, num, attach), S_OK);
+    ASSERT_EQ(attach->SetProps(first, nullptr), S_OK);
+    ASSERT_EQ(attach->SaveChanges(0), S_OK);
+    ASSERT_EQ(message->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    // Saved again: every other value replaces the stored one, the rest stay.
+    ASSERT_EQ(message->SetProps(second, nullptr), S_OK);
+    ASSERT_EQ(message->SaveChanges(0), S_OK);
+
+    auto reopened = Open<IMessage>(OpenStore(path_), EntryIdOf(message));
+    expectExactly(reopened, stored);
+    std::shared_ptr<IAttachment> attachment;
+    ASSERT_EQ(reopened->OpenAttach(num, nullptr, 0, attachment), S_OK);
+    expectExactly(attachment, first);
+  }
+}
+
 TEST_F(MessageObjectTest, SetPropsReportsProblemsPerValueAndKeepsTheRest) {
   auto message = NewMessage();
   SPropProblemArray problems;
