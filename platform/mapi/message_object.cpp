@@ -102,15 +102,6 @@ HRESULT MessageObject::SaveChanges(ULONG) {
     PropBag& bag = state_->bag;
     FILETIME now = StoreFile::Now();
     bool created = id_ == 0;
-    Transaction t(file_->db());
-    int64_t id = id_;
-    if (created) {
-      auto folder = file_->FindObject(folder_);
-      if (!folder || folder->kind != MAPI_FOLDER) Fail(MAPI_E_OBJECT_DELETED, "The message's folder no longer exists");
-      id = file_->InsertObject(MAPI_MESSAGE, folder_, flags_, 0);
-    } else if (!file_->FindObject(id)) {
-      Fail(MAPI_E_OBJECT_DELETED, "The message no longer exists");
-    }
     // A modification time set by the caller in this save is kept (loading a fixture keeps its
     // times); otherwise the save stamps it.
     PropBag columns;
@@ -119,7 +110,13 @@ HRESULT MessageObject::SaveChanges(ULONG) {
     }
     if (!state_->changed.count(kModificationTimeId)) columns[kModificationTimeId] = {PR_LAST_MODIFICATION_TIME, now};
     if (!columns.count(kCreationTimeId)) columns[kCreationTimeId] = {PR_CREATION_TIME, now};
-    file_->WriteMessageColumns(id, columns);
+    Transaction t(file_->db());
+    int64_t id = id_;
+    if (created) {
+      id = file_->InsertMessage(folder_, flags_, columns);
+    } else {
+      file_->WriteMessageColumns(id, columns);
+    }
     // A message saved for the first time has no stored properties to delete (object ids are
     // never used again).
     for (ULONG del : state_->deleted) {

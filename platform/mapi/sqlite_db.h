@@ -87,6 +87,8 @@ class SqliteDb {
   bool InGroup() const { return groupDepth_ > 0; }
   Statement Prepare(const std::string& sql);
   int64_t LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+  // The rows the last INSERT, UPDATE or DELETE changed.
+  int64_t Changes() const { return sqlite3_changes64(db_); }
   [[noreturn]] void Fail(int code) const;
 
  private:

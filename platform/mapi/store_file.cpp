@@ -373,31 +373,23 @@ PropBag StoreFile::LoadBag(int64_t id) {
   return bag;
 }
 
-int64_t StoreFile::InsertObject(ULONG kind, int64_t parent, int64_t flags, int64_t num) {
-  auto stmt = db_->Prepare("INSERT INTO objects(kind, parent, flags, num) VALUES(?1, ?2, ?3, ?4)");
-  stmt.Bind(1, static_cast<int64_t>(kind)).Bind(3, flags).Bind(4, num);
-  if (parent) {
-    stmt.Bind(2, parent);
-  } else {
-    stmt.BindNull(2);
-  }
-  stmt.Run();
-  int64_t id = db_->LastInsertId();
-  // The last four bytes of an entry ID carry the id.
+namespace {
+
+// The last four bytes of an entry ID carry the id.
+int64_t CheckedObjectId(int64_t id) {
   if (id > 0xFFFFFFFFLL) Fail(MAPI_E_NOT_ENOUGH_RESOURCES, "The store has run out of object ids");
   return id;
 }
 
-void StoreFile::WriteMessageColumns(int64_t id, const PropBag& bag) {
-  auto stmt = db_->Prepare("UPDATE objects SET message_class=?2, created=?3, modified=?4 WHERE id=?1");
-  stmt.Bind(1, id);
+// A message's class and times from bag, as parameters first, first + 1 and first + 2.
+void BindMessageColumns(Statement& stmt, int first, const PropBag& bag) {
   auto text = bag.find(kMessageClassId);
   if (text != bag.end() && std::holds_alternative<std::string>(text->second.Value)) {
-    stmt.Bind(2, std::string_view(std::get<std::string>(text->second.Value)));
+    stmt.Bind(first, std::string_view(std::get<std::string>(text->second.Value)));
   } else {
-    stmt.BindNull(2);
+    stmt.BindNull(first);
   }
-  int index = 3;
+  int index = first + 1;
   for (ULONG pid : {kCreationTimeId, kModificationTimeId}) {
     auto it = bag.find(pid);
     if (it != bag.end() && std::holds_alternative<FILETIME>(it->second.Value)) {
@@ -407,7 +399,40 @@ void StoreFile::WriteMessageColumns(int64_t id, const PropBag& bag) {
     }
     ++index;
   }
+}
+
+}  // namespace
+
+int64_t StoreFile::InsertObject(ULONG kind, int64_t parent, int64_t flags, int64_t num) {
+  auto stmt = db_->Prepare("INSERT INTO objects(kind, parent, flags, num) VALUES(?1, ?2, ?3, ?4)");
+  stmt.Bind(1, static_cast<int64_t>(kind)).Bind(3, flags).Bind(4, num);
+  if (parent) {
+    stmt.Bind(2, parent);
+  } else {
+    stmt.BindNull(2);
+  }
   stmt.Run();
+  return CheckedObjectId(db_->LastInsertId());
+}
+
+int64_t StoreFile::InsertMessage(int64_t folder, int64_t flags, const PropBag& bag) {
+  auto parent = FindObject(folder);
+  if (!parent || parent->kind != MAPI_FOLDER) Fail(MAPI_E_OBJECT_DELETED, "The message's folder no longer exists");
+  auto stmt = db_->Prepare(
+      "INSERT INTO objects(kind, parent, flags, num, message_class, created, modified) "
+      "VALUES(?1, ?2, ?3, 0, ?4, ?5, ?6)");
+  stmt.Bind(1, static_cast<int64_t>(MAPI_MESSAGE)).Bind(2, folder).Bind(3, flags);
+  BindMessageColumns(stmt, 4, bag);
+  stmt.Run();
+  return CheckedObjectId(db_->LastInsertId());
+}
+
+void StoreFile::WriteMessageColumns(int64_t id, const PropBag& bag) {
+  auto stmt = db_->Prepare("UPDATE objects SET message_class=?2, created=?3, modified=?4 WHERE id=?1");
+  stmt.Bind(1, id);
+  BindMessageColumns(stmt, 2, bag);
+  stmt.Run();
+  if (db_->Changes() == 0) Fail(MAPI_E_OBJECT_DELETED, "The message no longer exists");
 }
 
 void StoreFile::WriteProp(int64_t id, const SPropValue& value) {

@@ -77,6 +77,10 @@ class StoreFile {
 
   // Writing; the caller holds `mutex` and a Transaction.
   int64_t InsertObject(ULONG kind, int64_t parent, int64_t flags, int64_t num);
+  // A new message with its class and times (taken from bag) in its row at once; MapiError
+  // MAPI_E_OBJECT_DELETED when the folder no longer exists.
+  int64_t InsertMessage(int64_t folder, int64_t flags, const PropBag& bag);
+  // A message's class and times; MapiError MAPI_E_OBJECT_DELETED when it no longer exists.
   void WriteMessageColumns(int64_t id, const PropBag& bag);
   void WriteProp(int64_t id, const SPropValue& value);
   // The same for several values of one object, many rows to a statement.

@@ -1,6 +1,7 @@
 #include "platform/mapi/message_object.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 
@@ -35,6 +36,18 @@ class MessageObjectTest : public ::testing::Test {
     std::shared_ptr<IMessage> message;
     EXPECT_EQ(calendar_->CreateMessage(nullptr, 0, message), S_OK);
     return message;
+  }
+
+  // The rows of a table of the file, as another connection sees them.
+  int64_t RowCount(const std::string& table) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + table).c_str(), -1, &stmt, nullptr);
+    int64_t count = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return count;
   }
 
   testing::TempHome home_;
@@ -221,16 +234,40 @@ TEST_F(MessageObjectTest, AttachmentsAreKeptWithTheMessageUntilItIsSaved) {
   EXPECT_FALSE(std::get<bool>(Prop(Open<IMessage>(store_, id), PR_HASATTACH).Value));
 }
 
+// Another connection deletes the message, or the folder of a new one, before the save: the save
+// fails, says which, and writes nothing.
 TEST_F(MessageObjectTest, SavingAMessageDeletedMeanwhileFails) {
-  Binary id = testing::SaveMessage(calendar_, "x");
-  auto message = Open<IMessage>(store_, id);
-  calendar_->DeleteMessages({id}, 0, nullptr, 0);
-  message->SetProps({{PR_SUBJECT_W, std::string("y")}}, nullptr);
-  EXPECT_EQ(message->SaveChanges(0), MAPI_E_OBJECT_DELETED);
-  std::optional<MAPIERROR> error;
-  message->GetLastError(MAPI_E_OBJECT_DELETED, 0, error);
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->lpszError, "The message no longer exists");
+  struct Case {
+    const char* name;
+    bool newMessage;
+    const char* error;
+  };
+  for (const Case& c : {Case{"a stored message", false, "The message no longer exists"},
+                        Case{"a new message in a deleted folder", true, "The message's folder no longer exists"}}) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<IMAPIFolder> folder;
+    ASSERT_EQ(calendar_->CreateFolder(FOLDER_GENERIC, c.name, "", nullptr, 0, folder), S_OK);
+    Binary folderId = EntryIdOf(folder);
+    std::shared_ptr<IMessage> message;
+    if (c.newMessage) {
+      ASSERT_EQ(folder->CreateMessage(nullptr, 0, message), S_OK);
+    } else {
+      message = Open<IMessage>(store_, testing::SaveMessage(folder, "x"));
+    }
+    auto other = OpenStore(path_);
+    ASSERT_EQ(StandardFolder(other, "Calendar")->DeleteFolder(folderId, 0, nullptr, DEL_MESSAGES), S_OK);
+
+    message->SetProps({{PR_SUBJECT_W, std::string("y")}, {PR_MESSAGE_CLASS_W, std::string("IPM.Note")}}, nullptr);
+    int64_t objects = RowCount("objects"), props = RowCount("props");
+    EXPECT_EQ(message->SaveChanges(0), MAPI_E_OBJECT_DELETED);
+    std::optional<MAPIERROR> error;
+    message->GetLastError(MAPI_E_OBJECT_DELETED, 0, error);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->lpszError, c.error);
+    EXPECT_EQ(RowCount("objects"), objects);
+    EXPECT_EQ(RowCount("props"), props);
+    if (c.newMessage) EXPECT_EQ(Prop(message, PR_ENTRYID).ulPropTag, CHANGE_PROP_TYPE(PR_ENTRYID, PT_ERROR));
+  }
 }
 
 }  // namespace
