@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include "platform/mapi/mapi_error.h"
 #include "platform/mapi/named_props.h"
@@ -135,12 +136,12 @@ class BagObject : public Interface {
   }
 
   // The object's computed properties: their IDs, and a value of one (nullopt: none now).
-  virtual std::vector<ULONG> ComputedIds() const = 0;
+  virtual std::span<const ULONG> ComputedIds() const = 0;
   virtual std::optional<SPropValue> Computed(ULONG propId) = 0;
 
   bool IsComputed(ULONG id) const {
     auto ids = ComputedIds();
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
+    return std::ranges::find(ids, id) != ids.end();
   }
 
   SPropTagArray PropList() {

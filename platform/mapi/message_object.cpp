@@ -24,8 +24,9 @@ class AttachmentObject : public BagObject<IAttachment> {
   }
 
  protected:
-  std::vector<ULONG> ComputedIds() const override {
-    return {PROP_ID(PR_ATTACH_NUM), PROP_ID(PR_OBJECT_TYPE)};
+  std::span<const ULONG> ComputedIds() const override {
+    static constexpr ULONG kIds[] = {PROP_ID(PR_ATTACH_NUM), PROP_ID(PR_OBJECT_TYPE)};
+    return kIds;
   }
   std::optional<SPropValue> Computed(ULONG id) override {
     if (id == PROP_ID(PR_ATTACH_NUM)) return SPropValue{PR_ATTACH_NUM, static_cast<int32_t>(num_)};
@@ -58,9 +59,11 @@ std::shared_ptr<MessageObject> MessageObject::Open(std::shared_ptr<StoreFile> fi
   return message;
 }
 
-std::vector<ULONG> MessageObject::ComputedIds() const {
-  return {PROP_ID(PR_ENTRYID),        PROP_ID(PR_RECORD_KEY),         PROP_ID(PR_OBJECT_TYPE),
-          PROP_ID(PR_PARENT_ENTRYID), PROP_ID(PR_STORE_RECORD_KEY), PROP_ID(PR_HASATTACH)};
+std::span<const ULONG> MessageObject::ComputedIds() const {
+  static constexpr ULONG kIds[] = {PROP_ID(PR_ENTRYID),         PROP_ID(PR_RECORD_KEY),
+                                   PROP_ID(PR_OBJECT_TYPE),     PROP_ID(PR_PARENT_ENTRYID),
+                                   PROP_ID(PR_STORE_RECORD_KEY), PROP_ID(PR_HASATTACH)};
+  return kIds;
 }
 
 std::optional<SPropValue> MessageObject::Computed(ULONG id) {

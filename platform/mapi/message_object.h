@@ -28,7 +28,7 @@ class MessageObject : public BagObject<IMessage>, public std::enable_shared_from
   void PutAttachment(ULONG num, const PropBag& bag);
 
  protected:
-  std::vector<ULONG> ComputedIds() const override;
+  std::span<const ULONG> ComputedIds() const override;
   std::optional<SPropValue> Computed(ULONG propId) override;
 
  private:
