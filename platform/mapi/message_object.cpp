@@ -111,7 +111,7 @@ HRESULT MessageObject::SaveChanges(ULONG) {
     for (ULONG col : {kMessageClassId, kCreationTimeId, kModificationTimeId}) {
       if (auto it = bag.find(col); it != bag.end()) columns[col] = it->second;
     }
-    if (!state_->changed.count(kModificationTimeId)) columns[kModificationTimeId] = {PR_LAST_MODIFICATION_TIME, now};
+    if (!state_->changed.contains(kModificationTimeId)) columns[kModificationTimeId] = {PR_LAST_MODIFICATION_TIME, now};
     if (!columns.count(kCreationTimeId)) columns[kCreationTimeId] = {PR_CREATION_TIME, now};
     Transaction t(file_->db());
     int64_t id = id_;

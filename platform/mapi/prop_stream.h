@@ -4,12 +4,12 @@
 // stream is released, and before the object saves. A text property's stream carries UTF-16LE.
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/mapi/mapi_interfaces.h"
 #include "platform/mapi/prop_codec.h"
+#include "platform/mapi/prop_id_set.h"
 
 namespace qb::mapi {
 
@@ -19,8 +19,8 @@ class PropStream;
 // The pending properties of a transacted object (a message or an attachment).
 struct BagState {
   PropBag bag;
-  std::set<ULONG> changed;
-  std::set<ULONG> deleted;
+  PropIdSet changed;
+  PropIdSet deleted;
   std::vector<std::weak_ptr<PropStream>> streams;
 };
 
