@@ -79,8 +79,8 @@ void BindValue(Statement& stmt, int index, const SPropValue& v) {
     case PT_SYSTIME: stmt.Bind(index, static_cast<int64_t>(std::get<FILETIME>(v.Value).ticks)); break;
     case PT_DOUBLE: stmt.Bind(index, std::get<double>(v.Value)); break;
     case PT_STRING8:
-    case PT_UNICODE: stmt.Bind(index, std::string_view(std::get<std::string>(v.Value))); break;
-    case PT_BINARY: stmt.BindBlob(index, AsBytes(std::get<Binary>(v.Value))); break;
+    case PT_UNICODE: stmt.BindTextInPlace(index, std::get<std::string>(v.Value)); break;
+    case PT_BINARY: stmt.BindBlobInPlace(index, AsBytes(std::get<Binary>(v.Value))); break;
     case PT_MV_LONG: {
       std::string out;
       const auto& items = std::get<std::vector<int32_t>>(v.Value);

@@ -23,6 +23,7 @@ using PropBag = std::map<ULONG, SPropValue>;
 // reader then opens the property as a stream.
 constexpr size_t kLargeValueBytes = 32 * 1024;
 
+// A text or binary value is bound in place: it must stay as it is until stmt ends.
 void BindValue(Statement& stmt, int index, const SPropValue& value);
 // The value of a row's type and value columns, tagged with propId; MapiError on malformed data.
 SPropValue ReadStoredValue(const Statement& stmt, int typeCol, int valueCol, ULONG propId);

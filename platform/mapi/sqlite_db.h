@@ -37,6 +37,9 @@ class Statement {
   Statement& Bind(int index, double value);
   Statement& Bind(int index, std::string_view bytesAsText);
   Statement& BindBlob(int index, std::string_view bytes);
+  // The same without a copy: the bytes must stay as they are until this Statement ends.
+  Statement& BindTextInPlace(int index, std::string_view bytesAsText);
+  Statement& BindBlobInPlace(int index, std::string_view bytes);
   Statement& BindNull(int index);
   // True while a row is there.
   bool Step();
