@@ -64,14 +64,14 @@ void TXMLNode::SetNodeName(std::string_view name) {
 
 void TXMLNode::AssignName(std::string name) {
   FName = std::move(name);
-  FPrefix = ExtractPrefix(FName);
+  FPrefixLength = ExtractPrefix(FName).size();
 }
 
 void TXMLNode::NotifyChanged() {
   if (FOwnerDocument) FOwnerDocument->SetModified(true);
 }
 
-bool TXMLNode::IsNamespaceDecl() const { return FName == "xmlns" || FPrefix == "xmlns"; }
+bool TXMLNode::IsNamespaceDecl() const { return FName == "xmlns" || Prefix() == "xmlns"; }
 
 template <typename Match>
 TXMLNode* TXMLNode::FindAttributeInScope(Match match) const {
@@ -87,12 +87,13 @@ TXMLNode* TXMLNode::FindAttributeInScope(Match match) const {
 const std::string& TXMLNode::NamespaceURI() const {
   static const std::string kXMLNS(kXMLNSNamespaceURI);
   if (IsNamespaceDecl()) return kXMLNS;
-  if (FName.empty() || (FType == TNodeType::ntAttribute && FPrefix.empty())) return kNone;
+  const std::string_view prefix = Prefix();
+  if (FName.empty() || (FType == TNodeType::ntAttribute && prefix.empty())) return kNone;
   const TXMLNode* decl =
-      FPrefix.empty()
+      prefix.empty()
           ? FindAttributeInScope([](const TXMLNode& a) { return a.FName == "xmlns"; })
-          : FindAttributeInScope([this](const TXMLNode& a) {
-              return a.FPrefix == "xmlns" && ExtractLocalName(a.FName) == FPrefix;
+          : FindAttributeInScope([prefix](const TXMLNode& a) {
+              return a.Prefix() == "xmlns" && ExtractLocalName(a.FName) == prefix;
             });
   return decl ? decl->FText : kNone;
 }
@@ -162,7 +163,7 @@ void TXMLNode::SetChildValue(int index, std::string_view value) {
 
 TXMLNode* TXMLNode::AddChild(std::string_view tagName, int index) {
   if (tagName.find(':') == std::string_view::npos)
-    return AddChild(MakeQualifiedName(FPrefix, tagName), NamespaceURI(), index);
+    return AddChild(MakeQualifiedName(Prefix(), tagName), NamespaceURI(), index);
   return AddChild(tagName, LookupNamespaceURI(tagName), index);
 }
 
@@ -170,7 +171,7 @@ TXMLNode* TXMLNode::AddChild(std::string_view tagName, std::string_view namespac
   // Children are always appended: no caller places one.
   TXMLNode* node = AddNode(TNodeType::ntElement, tagName, -1);
   // The declaration, when one is needed, is for the new element's own prefix.
-  if (!namespaceURI.empty()) node->DeclareNamespace(node->FPrefix, namespaceURI);
+  if (!namespaceURI.empty()) node->DeclareNamespace(node->Prefix(), namespaceURI);
   return node;
 }
 
@@ -181,7 +182,7 @@ TXMLNode* TXMLNode::FindNamespaceDecl(std::string_view uri) const {
 const std::string& TXMLNode::LookupNamespaceURI(std::string_view name) const {
   std::string_view prefix = name.find(':') == std::string_view::npos ? name : ExtractPrefix(name);
   const TXMLNode* decl = FindAttributeInScope(
-      [prefix](const TXMLNode& a) { return a.FPrefix == "xmlns" && ExtractLocalName(a.FName) == prefix; });
+      [prefix](const TXMLNode& a) { return a.Prefix() == "xmlns" && ExtractLocalName(a.FName) == prefix; });
   return decl ? decl->FText : kNone;
 }
 

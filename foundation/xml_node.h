@@ -6,6 +6,7 @@
 // Names are matched leniently (by full name or by local part) and namespaces are resolved from
 // the "xmlns" declarations in scope, the node's own attributes first.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,7 +61,8 @@ class TXMLNode : public TObject {
   TXMLDocument* OwnerDocument() const { return FOwnerDocument; }
   TNodeType NodeType() const { return FType; }
   TXMLNode* ParentNode() const { return FParentNode; }
-  const std::string& Prefix() const { return FPrefix; }
+  // The part of the name before its first ':' ('' when none).
+  std::string_view Prefix() const { return std::string_view(FName).substr(0, FPrefixLength); }
 
   // "#text", "#cdata-section" and "#comment" for those kinds, else the name as written.
   const std::string& NodeName() const;
@@ -134,7 +136,7 @@ class TXMLNode : public TObject {
   std::string FName;
   TNodeType FType;
   TXMLNode* FParentNode = nullptr;
-  std::string FPrefix;
+  size_t FPrefixLength = 0;  // of FName
   std::string FText;
 };
 

@@ -58,6 +58,8 @@ class TXMLNodeList {
   void Clear();
 
  private:
+  friend class TXMLParser;
+
   void CheckIndex(int index, int limit) const;
   void Changed();
 

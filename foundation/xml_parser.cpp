@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/rtl/format.h"
 #include "foundation/xml_document.h"
@@ -98,14 +100,21 @@ std::string TXMLParser::Excerpt(size_t pos) const {
 }
 
 TXMLNode* TXMLParser::Append(TXMLNode* parent, TNodeType nodeType, std::string_view name, std::string text) {
+  // Nodes are added behind the list's back: a new node needs none of the checks a move does,
+  // and the document counts the whole parse as one change.
+  if (!FChanged) {
+    parent->NotifyChanged();
+    FChanged = true;
+  }
   auto node = std::make_unique<TXMLNode>(parent, nodeType);
   node->AssignName(std::string(name));
   node->FText = std::move(text);
   TXMLNode* added = node.get();
-  if (nodeType == TNodeType::ntAttribute)
-    parent->AttributeNodes().Add(std::move(node));
-  else
-    parent->ChildNodes().Add(std::move(node));
+  std::vector<std::unique_ptr<TXMLNode>>& items =
+      (nodeType == TNodeType::ntAttribute ? parent->AttributeNodes() : parent->ChildNodes()).FItems;
+  // Room for three costs no more than room for one; most elements have one to three children.
+  if (items.empty()) items.reserve(3);
+  items.push_back(std::move(node));
   return added;
 }
 

@@ -54,6 +54,7 @@ class TXMLParser {
 
   std::string_view FText;
   bool FLineEndsAsCRLF;
+  bool FChanged = false;  // whether the document has counted the parse as a change
 };
 
 }  // namespace qb
