@@ -17,8 +17,8 @@ class TXMLParser {
   static constexpr int kMaxNesting = 512;
 
   // With lineEndsAsCRLF the text is read as if every CR, LF and CR LF in it were a CR LF and a
-  // CR LF ended a text that ends otherwise (how loaded answers are held as lines); the copies
-  // of its runs are made so as they go, and the text itself is never copied whole.
+  // CR LF ended a text that ends otherwise (how loaded answers are held as lines): each run is
+  // copied that way as it is read, and the text itself is never copied whole.
   explicit TXMLParser(std::string_view text, bool lineEndsAsCRLF = false)
       : FText(text), FLineEndsAsCRLF(lineEndsAsCRLF) {}
 
