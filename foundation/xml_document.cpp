@@ -62,7 +62,7 @@ void TXMLDocument::ParseXMLLines() {
 TXMLNodeList& TXMLDocument::ChildNodes() { return FRootNode->ChildNodes(); }
 
 TXMLNode* TXMLDocument::DocumentElement() const {
-  const TXMLNodeList* nodes = FRootNode->FChildNodes.get();
+  const TXMLNodeList* nodes = FRootNode->ChildList();
   for (int i = 0; nodes && i < nodes->Count(); ++i)
     if (nodes->Nodes(i)->NodeType() == TNodeType::ntElement) return nodes->Nodes(i);
   return nullptr;
@@ -139,7 +139,7 @@ void TXMLDocument::Parse(std::string_view xml, bool lineEndsAsCRLF) {
 void TXMLDocument::SaveToXML(std::string& xml) const {
   xml.clear();
   TXMLWriter writer(xml);
-  if (const TXMLNodeList* nodes = FRootNode->FChildNodes.get())
+  if (const TXMLNodeList* nodes = FRootNode->ChildList())
     for (int i = 0; i < nodes->Count(); ++i) writer.WriteNode(nodes->Nodes(i), 0, false, FRootNode.get());
 }
 

@@ -37,13 +37,21 @@ TXMLNode::TXMLNode(TXMLNode* parent, TNodeType nodeType)
 TXMLNode::~TXMLNode() = default;
 
 TXMLNodeList& TXMLNode::AttributeNodes() {
-  if (!FAttributeNodes) FAttributeNodes = std::make_unique<TXMLNodeList>(this, std::string());
+  if (!FAttributeNodes) FAttributeNodes = std::make_unique<TXMLNodeList>(this);
   return *FAttributeNodes;
 }
 
 TXMLNodeList& TXMLNode::ChildNodes() {
-  if (!FChildNodes) FChildNodes = std::make_unique<TXMLNodeList>(this, NamespaceURI());
+  if (!FChildNodes) FChildNodes.emplace(this);
   return *FChildNodes;
+}
+
+void TXMLNode::FixNamespacesOfLists() {
+  if (FAttributeNodes)
+    for (const std::unique_ptr<TXMLNode>& attribute : FAttributeNodes->FItems) attribute->FixNamespacesOfLists();
+  if (!FChildNodes) return;
+  FChildNodes->FixDefaultNamespace();
+  for (const std::unique_ptr<TXMLNode>& child : FChildNodes->FItems) child->FixNamespacesOfLists();
 }
 
 const std::string& TXMLNode::NodeName() const {
@@ -58,13 +66,19 @@ const std::string& TXMLNode::NodeName() const {
 
 void TXMLNode::SetNodeName(std::string_view name) {
   if (name == FName) return;
+  // An attribute's name may make it a namespace declaration or end one; an element's name gives
+  // its own namespace only.
+  if (FType == TNodeType::ntAttribute && FParentNode)
+    FParentNode->FixNamespacesOfLists();
+  else if (FChildNodes)
+    FChildNodes->FixDefaultNamespace();
   AssignName(std::string(name));
   NotifyChanged();
 }
 
 void TXMLNode::AssignName(std::string name) {
   FName = std::move(name);
-  FPrefixLength = ExtractPrefix(FName).size();
+  FPrefixLength = static_cast<uint32_t>(ExtractPrefix(FName).size());
 }
 
 void TXMLNode::NotifyChanged() {
@@ -100,12 +114,9 @@ const std::string& TXMLNode::NamespaceURI() const {
 
 const std::string& TXMLNode::Text() const {
   if (FType != TNodeType::ntElement) return FText;
-  if (FChildNodes) {
-    for (int i = 0; i < FChildNodes->Count(); ++i) {
-      const TXMLNode* child = FChildNodes->Nodes(i);
+  if (FChildNodes)
+    for (const std::unique_ptr<TXMLNode>& child : FChildNodes->FItems)
       if (child->FType == TNodeType::ntText || child->FType == TNodeType::ntCData) return child->FText;
-    }
-  }
   return kNone;
 }
 
@@ -122,6 +133,7 @@ void TXMLNode::SetText(std::string_view text) {
     return;
   }
   if (text == FText) return;
+  if (FType == TNodeType::ntAttribute && FParentNode) FParentNode->FixNamespacesOfLists();
   FText = text;
   NotifyChanged();
 }
@@ -192,7 +204,8 @@ void TXMLNode::DeclareNamespace(std::string_view prefix, std::string_view uri) {
 }
 
 TXMLNode* TXMLNode::AddAttributeNode(std::string_view name, std::string_view text) {
-  auto node = std::make_unique<TXMLNode>(this, TNodeType::ntAttribute);
+  // Made detached, it joins the list once named and set.
+  auto node = std::make_unique<TXMLNode>(nullptr, TNodeType::ntAttribute);
   node->SetNodeName(name);
   node->SetText(text);
   TXMLNode* attribute = node.get();

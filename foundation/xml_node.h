@@ -7,16 +7,18 @@
 // the "xmlns" declarations in scope, the node's own attributes first.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/rtl/string_list.h"
+#include "foundation/xml_node_list.h"
 
 namespace qb {
 
 class TXMLDocument;
-class TXMLNodeList;
 
 enum class TNodeType {
   ntReserved,
@@ -129,14 +131,19 @@ class TXMLNode : public TObject {
   TXMLNode* AddAttributeNode(std::string_view name, std::string_view text);
   TXMLNode* AddNode(TNodeType nodeType, std::string_view name, int index);
   void SetOwnerDocument(TXMLDocument* document);
+  const TXMLNodeList* ChildList() const { return FChildNodes ? &*FChildNodes : nullptr; }
+  // Fixes the default namespace of every child list made in the subtree (the node's own, its
+  // attributes' and its descendants'), before a change of the namespaces in scope there.
+  void FixNamespacesOfLists();
 
+  // Attributes are rare in answers and kept apart; the child list is part of the node.
   std::unique_ptr<TXMLNodeList> FAttributeNodes;
-  std::unique_ptr<TXMLNodeList> FChildNodes;
+  std::optional<TXMLNodeList> FChildNodes;
   TXMLDocument* FOwnerDocument = nullptr;
   std::string FName;
   TNodeType FType;
+  uint32_t FPrefixLength = 0;  // of FName
   TXMLNode* FParentNode = nullptr;
-  size_t FPrefixLength = 0;  // of FName
   std::string FText;
 };
 
