@@ -22,7 +22,7 @@ std::unique_ptr<TXMLDocument> SendListing(http::TIdWebDAV& HTTP, std::string_vie
     return nullptr;
   }
   auto document = std::make_unique<TXMLDocument>();
-  document->LoadFromStream(answer);
+  document->LoadFromStream(std::move(answer));
   RequireMultistatus(HTTP.Response().Status, document.get());
   return document;
 }

@@ -73,6 +73,7 @@ std::vector<TDAVResponse> MultistatusResponses(const TXMLDocument& Document) {
   TXMLNode* root = Document.DocumentElement();
   if (root == nullptr) return responses;
   TXMLNodeList& children = root->ChildNodes();
+  responses.reserve(static_cast<size_t>(children.Count()));
   for (int i = 0; i < children.Count(); ++i)
     if (TXMLNode* child = children.Nodes(i); IsElement(child)) responses.emplace_back(*child);
   return responses;

@@ -37,27 +37,6 @@ std::string Utf8ToUtf16Bytes(std::string_view s, bool bigEndian) {
   return out;
 }
 
-// The text as the lines hold it: every CR, LF or CR LF a CRLF, and a CRLF after the last line.
-std::string AsLinesText(std::string_view text) {
-  std::string lines;
-  lines.reserve(text.size() + text.size() / 16 + 2);
-  size_t copied = 0;  // text before this is in lines
-  for (size_t pos = 0; pos < text.size(); ++pos) {
-    const char c = text[pos];
-    if (c != '\r' && c != '\n') continue;
-    if (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') {
-      ++pos;  // already a CRLF
-      continue;
-    }
-    lines.append(text.substr(copied, pos - copied));
-    lines += "\r\n";
-    copied = pos + 1;
-  }
-  lines.append(text.substr(copied));
-  if (!lines.empty() && lines.back() != '\n') lines += "\r\n";
-  return lines;
-}
-
 }  // namespace
 
 TXMLDocument::TXMLDocument(TObject* /*owner*/) : FNodeIndentStr("\t") {
@@ -75,15 +54,15 @@ void TXMLDocument::SetActive(bool value) {
 
 void TXMLDocument::ParseXMLLines() {
   if (FPendingText)
-    LoadFromXML(*FPendingText);
+    Parse(*FPendingText, true);
   else
-    LoadFromXML(Lines().Text());
+    Parse(Lines().Text(), false);
 }
 
 TXMLNodeList& TXMLDocument::ChildNodes() { return FRootNode->ChildNodes(); }
 
 TXMLNode* TXMLDocument::DocumentElement() const {
-  const TXMLNodeList* nodes = FRootNode->FChildNodes.get();
+  const TXMLNodeList* nodes = FRootNode->ChildList();
   for (int i = 0; nodes && i < nodes->Count(); ++i)
     if (nodes->Nodes(i)->NodeType() == TNodeType::ntElement) return nodes->Nodes(i);
   return nullptr;
@@ -107,7 +86,7 @@ TStringList& TXMLDocument::Lines() {
   if (FPendingText) {
     std::string text = std::move(*FPendingText);
     FPendingText.reset();
-    SetLinesQuietly(text);
+    SetLinesQuietly(text);  // split at CR, LF and CR LF alike
   }
   return *FXMLStrings;
 }
@@ -140,11 +119,13 @@ std::unique_ptr<TXMLNode> TXMLDocument::CreateNode(std::string_view nameOrData, 
   return node;
 }
 
-void TXMLDocument::LoadFromXML(std::string_view xml) {
+void TXMLDocument::LoadFromXML(std::string_view xml) { Parse(xml, false); }
+
+void TXMLDocument::Parse(std::string_view xml, bool lineEndsAsCRLF) {
   FEncoding.clear();
   FVersion.clear();
   ChildNodes().Clear();
-  TXMLParser(xml).Parse(FRootNode.get());
+  TXMLParser(xml, lineEndsAsCRLF).Parse(FRootNode.get());
   const TXMLNodeList& nodes = ChildNodes();
   if (nodes.Count() > 0) {
     const TXMLNode* first = nodes.Nodes(0);
@@ -158,34 +139,53 @@ void TXMLDocument::LoadFromXML(std::string_view xml) {
 void TXMLDocument::SaveToXML(std::string& xml) const {
   xml.clear();
   TXMLWriter writer(xml);
-  if (const TXMLNodeList* nodes = FRootNode->FChildNodes.get())
+  if (const TXMLNodeList* nodes = FRootNode->ChildList())
     for (int i = 0; i < nodes->Count(); ++i) writer.WriteNode(nodes->Nodes(i), 0, false, FRootNode.get());
 }
 
-void TXMLDocument::LoadFromStream(std::string_view bytes) {
-  SetActive(false);
-  std::string_view text = bytes;
-  std::string decoded;  // only for bytes that are not UTF-8 already
+bool TXMLDocument::DecodeStream(std::string_view bytes, std::string& decoded, size_t& start) {
+  start = 0;
   const bool declaredUtf8 = LowerCase(bytes.substr(0, kEncodingProbeLength)).find("utf-8") != std::string::npos;
   if (!declaredUtf8 && (StartsWith(bytes, kUtf16LEPreamble) || StartsWith(bytes, kUtf16BEPreamble))) {
     const bool bigEndian = StartsWith(bytes, kUtf16BEPreamble);
     decoded = Utf16BytesToUtf8(bytes.substr(kUtf16LEPreamble.size()), bigEndian);
-    text = decoded;
     FStreamEncoding = bigEndian ? TStreamEncoding::seUtf16BE : TStreamEncoding::seUtf16LE;
-  } else {
-    // Declared, by its preamble or as XML's default without either, the text is UTF-8; only
-    // bytes that are not valid UTF-8 are read as Windows-1252.
-    const bool preamble = StartsWith(text, kUtf8Preamble);
-    if (preamble) text.remove_prefix(kUtf8Preamble.size());
-    const bool valid = IsValidUtf8(text);
-    FStreamEncoding = valid || declaredUtf8 || preamble ? TStreamEncoding::seUtf8 : TStreamEncoding::seWindows1252;
-    if (!valid) {
-      decoded = BytesToUtf8(text);
-      text = decoded;
-    }
+    return true;
   }
+  // Declared, by its preamble or as XML's default without either, the text is UTF-8; only
+  // bytes that are not valid UTF-8 are read as Windows-1252.
+  const bool preamble = StartsWith(bytes, kUtf8Preamble);
+  if (preamble) start = kUtf8Preamble.size();
+  const std::string_view text = bytes.substr(start);
+  const bool valid = IsValidUtf8(text);
+  FStreamEncoding = valid || declaredUtf8 || preamble ? TStreamEncoding::seUtf8 : TStreamEncoding::seWindows1252;
+  if (valid) return false;
+  decoded = BytesToUtf8(text);
+  return true;
+}
+
+void TXMLDocument::LoadFromStream(std::string_view bytes) {
+  SetActive(false);
+  std::string text;
+  size_t start = 0;
+  if (!DecodeStream(bytes, text, start)) text.assign(bytes.substr(start));
+  LoadText(std::move(text));
+}
+
+void TXMLDocument::LoadFromStream(std::string&& bytes) {
+  SetActive(false);
+  std::string text;
+  size_t start = 0;
+  if (!DecodeStream(bytes, text, start)) {
+    bytes.erase(0, start);
+    text = std::move(bytes);
+  }
+  LoadText(std::move(text));
+}
+
+void TXMLDocument::LoadText(std::string text) {
   // The loaded text replaces the lines (the document is inactive, as after any change of them).
-  FPendingText = AsLinesText(text);
+  FPendingText = std::move(text);
   SetActive(true);
 }
 

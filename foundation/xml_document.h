@@ -67,6 +67,9 @@ class TXMLDocument : public TObject {
   // occurs in their first 100 bytes or they carry a UTF-8 preamble, UTF-16 by its preamble,
   // else UTF-8 as XML's default, only bytes that are not valid UTF-8 being read as Windows-1252.
   void LoadFromStream(std::string_view bytes);
+  // The same, taking over the bytes' buffer instead of copying it.
+  void LoadFromStream(std::string&& bytes);
+  void LoadFromStream(const char* bytes) { LoadFromStream(std::string_view(bytes)); }
   void LoadFromFile(const std::string& fileName);
   // Activates the document and replaces bytes by its text (the lines joined by CRLF, a CRLF
   // after the last): UTF-8 with a preamble for encoding "utf-8", else in the encoding the lines
@@ -83,6 +86,11 @@ class TXMLDocument : public TObject {
   void SetLinesQuietly(std::string_view text);
   void RefreshXML();
   void ParseXMLLines();
+  void Parse(std::string_view xml, bool lineEndsAsCRLF);
+  // Sets how the bytes were loaded; true with the text decoded to UTF-8 when the bytes are not
+  // UTF-8, false when the text is the bytes from start on (after a preamble).
+  bool DecodeStream(std::string_view bytes, std::string& decoded, size_t& start);
+  void LoadText(std::string text);
 
   bool FActive = false;
   std::unique_ptr<TXMLNode> FRootNode;
@@ -93,9 +101,9 @@ class TXMLDocument : public TObject {
   std::string FVersion;
   std::unique_ptr<TStringList> FXMLStrings;
   TStreamEncoding FStreamEncoding = TStreamEncoding::seNone;
-  // Text loaded from bytes that the lines hold but have not been split into yet (already with
-  // CRLF line ends and a final CRLF): an answer is parsed from it directly, and its lines are
-  // made only when someone reads them before the tree replaces them.
+  // Text loaded from bytes that the lines hold but have not been split into yet, with its line
+  // ends as they came: an answer is parsed from it directly (its line ends read as CR LF), and
+  // its lines are made only when someone reads them before the tree replaces them.
   std::optional<std::string> FPendingText;
 };
 

@@ -37,13 +37,21 @@ TXMLNode::TXMLNode(TXMLNode* parent, TNodeType nodeType)
 TXMLNode::~TXMLNode() = default;
 
 TXMLNodeList& TXMLNode::AttributeNodes() {
-  if (!FAttributeNodes) FAttributeNodes = std::make_unique<TXMLNodeList>(this, std::string());
+  if (!FAttributeNodes) FAttributeNodes = std::make_unique<TXMLNodeList>(this);
   return *FAttributeNodes;
 }
 
 TXMLNodeList& TXMLNode::ChildNodes() {
-  if (!FChildNodes) FChildNodes = std::make_unique<TXMLNodeList>(this, NamespaceURI());
+  if (!FChildNodes) FChildNodes.emplace(this);
   return *FChildNodes;
+}
+
+void TXMLNode::FixNamespacesOfLists() {
+  if (FAttributeNodes)
+    for (const std::unique_ptr<TXMLNode>& attribute : FAttributeNodes->FItems) attribute->FixNamespacesOfLists();
+  if (!FChildNodes) return;
+  FChildNodes->FixDefaultNamespace();
+  for (const std::unique_ptr<TXMLNode>& child : FChildNodes->FItems) child->FixNamespacesOfLists();
 }
 
 const std::string& TXMLNode::NodeName() const {
@@ -58,20 +66,26 @@ const std::string& TXMLNode::NodeName() const {
 
 void TXMLNode::SetNodeName(std::string_view name) {
   if (name == FName) return;
+  // An attribute's name may make it a namespace declaration or end one; an element's name gives
+  // its own namespace only.
+  if (FType == TNodeType::ntAttribute && FParentNode)
+    FParentNode->FixNamespacesOfLists();
+  else if (FChildNodes)
+    FChildNodes->FixDefaultNamespace();
   AssignName(std::string(name));
   NotifyChanged();
 }
 
 void TXMLNode::AssignName(std::string name) {
   FName = std::move(name);
-  FPrefix = ExtractPrefix(FName);
+  FPrefixLength = static_cast<uint32_t>(ExtractPrefix(FName).size());
 }
 
 void TXMLNode::NotifyChanged() {
   if (FOwnerDocument) FOwnerDocument->SetModified(true);
 }
 
-bool TXMLNode::IsNamespaceDecl() const { return FName == "xmlns" || FPrefix == "xmlns"; }
+bool TXMLNode::IsNamespaceDecl() const { return FName == "xmlns" || Prefix() == "xmlns"; }
 
 template <typename Match>
 TXMLNode* TXMLNode::FindAttributeInScope(Match match) const {
@@ -87,24 +101,22 @@ TXMLNode* TXMLNode::FindAttributeInScope(Match match) const {
 const std::string& TXMLNode::NamespaceURI() const {
   static const std::string kXMLNS(kXMLNSNamespaceURI);
   if (IsNamespaceDecl()) return kXMLNS;
-  if (FName.empty() || (FType == TNodeType::ntAttribute && FPrefix.empty())) return kNone;
+  const std::string_view prefix = Prefix();
+  if (FName.empty() || (FType == TNodeType::ntAttribute && prefix.empty())) return kNone;
   const TXMLNode* decl =
-      FPrefix.empty()
+      prefix.empty()
           ? FindAttributeInScope([](const TXMLNode& a) { return a.FName == "xmlns"; })
-          : FindAttributeInScope([this](const TXMLNode& a) {
-              return a.FPrefix == "xmlns" && ExtractLocalName(a.FName) == FPrefix;
+          : FindAttributeInScope([prefix](const TXMLNode& a) {
+              return a.Prefix() == "xmlns" && ExtractLocalName(a.FName) == prefix;
             });
   return decl ? decl->FText : kNone;
 }
 
 const std::string& TXMLNode::Text() const {
   if (FType != TNodeType::ntElement) return FText;
-  if (FChildNodes) {
-    for (int i = 0; i < FChildNodes->Count(); ++i) {
-      const TXMLNode* child = FChildNodes->Nodes(i);
+  if (FChildNodes)
+    for (const std::unique_ptr<TXMLNode>& child : FChildNodes->FItems)
       if (child->FType == TNodeType::ntText || child->FType == TNodeType::ntCData) return child->FText;
-    }
-  }
   return kNone;
 }
 
@@ -121,6 +133,7 @@ void TXMLNode::SetText(std::string_view text) {
     return;
   }
   if (text == FText) return;
+  if (FType == TNodeType::ntAttribute && FParentNode) FParentNode->FixNamespacesOfLists();
   FText = text;
   NotifyChanged();
 }
@@ -162,7 +175,7 @@ void TXMLNode::SetChildValue(int index, std::string_view value) {
 
 TXMLNode* TXMLNode::AddChild(std::string_view tagName, int index) {
   if (tagName.find(':') == std::string_view::npos)
-    return AddChild(MakeQualifiedName(FPrefix, tagName), NamespaceURI(), index);
+    return AddChild(MakeQualifiedName(Prefix(), tagName), NamespaceURI(), index);
   return AddChild(tagName, LookupNamespaceURI(tagName), index);
 }
 
@@ -170,7 +183,7 @@ TXMLNode* TXMLNode::AddChild(std::string_view tagName, std::string_view namespac
   // Children are always appended: no caller places one.
   TXMLNode* node = AddNode(TNodeType::ntElement, tagName, -1);
   // The declaration, when one is needed, is for the new element's own prefix.
-  if (!namespaceURI.empty()) node->DeclareNamespace(node->FPrefix, namespaceURI);
+  if (!namespaceURI.empty()) node->DeclareNamespace(node->Prefix(), namespaceURI);
   return node;
 }
 
@@ -181,7 +194,7 @@ TXMLNode* TXMLNode::FindNamespaceDecl(std::string_view uri) const {
 const std::string& TXMLNode::LookupNamespaceURI(std::string_view name) const {
   std::string_view prefix = name.find(':') == std::string_view::npos ? name : ExtractPrefix(name);
   const TXMLNode* decl = FindAttributeInScope(
-      [prefix](const TXMLNode& a) { return a.FPrefix == "xmlns" && ExtractLocalName(a.FName) == prefix; });
+      [prefix](const TXMLNode& a) { return a.Prefix() == "xmlns" && ExtractLocalName(a.FName) == prefix; });
   return decl ? decl->FText : kNone;
 }
 
@@ -191,7 +204,8 @@ void TXMLNode::DeclareNamespace(std::string_view prefix, std::string_view uri) {
 }
 
 TXMLNode* TXMLNode::AddAttributeNode(std::string_view name, std::string_view text) {
-  auto node = std::make_unique<TXMLNode>(this, TNodeType::ntAttribute);
+  // Made detached, it joins the list once named and set.
+  auto node = std::make_unique<TXMLNode>(nullptr, TNodeType::ntAttribute);
   node->SetNodeName(name);
   node->SetText(text);
   TXMLNode* attribute = node.get();

@@ -6,16 +6,19 @@
 // Names are matched leniently (by full name or by local part) and namespaces are resolved from
 // the "xmlns" declarations in scope, the node's own attributes first.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/rtl/string_list.h"
+#include "foundation/xml_node_list.h"
 
 namespace qb {
 
 class TXMLDocument;
-class TXMLNodeList;
 
 enum class TNodeType {
   ntReserved,
@@ -60,7 +63,8 @@ class TXMLNode : public TObject {
   TXMLDocument* OwnerDocument() const { return FOwnerDocument; }
   TNodeType NodeType() const { return FType; }
   TXMLNode* ParentNode() const { return FParentNode; }
-  const std::string& Prefix() const { return FPrefix; }
+  // The part of the name before its first ':' ('' when none).
+  std::string_view Prefix() const { return std::string_view(FName).substr(0, FPrefixLength); }
 
   // "#text", "#cdata-section" and "#comment" for those kinds, else the name as written.
   const std::string& NodeName() const;
@@ -127,14 +131,19 @@ class TXMLNode : public TObject {
   TXMLNode* AddAttributeNode(std::string_view name, std::string_view text);
   TXMLNode* AddNode(TNodeType nodeType, std::string_view name, int index);
   void SetOwnerDocument(TXMLDocument* document);
+  const TXMLNodeList* ChildList() const { return FChildNodes ? &*FChildNodes : nullptr; }
+  // Fixes the default namespace of every child list made in the subtree (the node's own, its
+  // attributes' and its descendants'), before a change of the namespaces in scope there.
+  void FixNamespacesOfLists();
 
+  // Attributes are rare in answers and kept apart; the child list is part of the node.
   std::unique_ptr<TXMLNodeList> FAttributeNodes;
-  std::unique_ptr<TXMLNodeList> FChildNodes;
+  std::optional<TXMLNodeList> FChildNodes;
   TXMLDocument* FOwnerDocument = nullptr;
   std::string FName;
   TNodeType FType;
+  uint32_t FPrefixLength = 0;  // of FName
   TXMLNode* FParentNode = nullptr;
-  std::string FPrefix;
   std::string FText;
 };
 

@@ -3,13 +3,38 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/text.h"
+#include "foundation/xml_node.h"
 
 namespace qb {
+namespace {
+
+const std::string kNone;
+
+}  // namespace
 
 TXMLNodeList::TXMLNodeList(TXMLNode* owner, std::string defaultNamespaceURI)
-    : FOwner(owner), FDefaultNamespaceURI(std::move(defaultNamespaceURI)) {}
+    : FOwner(owner), FFixedNamespaceURI(std::make_unique<std::string>(std::move(defaultNamespaceURI))) {}
+
+TXMLNodeList::TXMLNodeList(TXMLNode* owner) : FOwner(owner) {}
 
 TXMLNodeList::~TXMLNodeList() = default;
+
+bool TXMLNodeList::IsAttributeList() const { return FOwner && FOwner->FAttributeNodes.get() == this; }
+
+const std::string& TXMLNodeList::DefaultNamespaceURI() const {
+  if (FFixedNamespaceURI) return *FFixedNamespaceURI;
+  if (!FOwner || IsAttributeList()) return kNone;
+  return FOwner->NamespaceURI();
+}
+
+void TXMLNodeList::FixDefaultNamespace() {
+  if (!FFixedNamespaceURI && FOwner && !IsAttributeList())
+    FFixedNamespaceURI = std::make_unique<std::string>(FOwner->NamespaceURI());
+}
+
+void TXMLNodeList::FixNamespacesBelowOwner() {
+  if (IsAttributeList()) FOwner->FixNamespacesOfLists();
+}
 
 void TXMLNodeList::CheckIndex(int index, int limit) const {
   if (index < 0 || index >= limit) throw EListError(Format("List index out of bounds (%d)", {index}));
@@ -29,14 +54,14 @@ TXMLNode* TXMLNodeList::Nodes(std::string_view name) {
   return FOwner ? FOwner->AddChild(name, -1) : nullptr;
 }
 
-TXMLNode* TXMLNodeList::FindNode(std::string_view name) const { return FindNode(name, FDefaultNamespaceURI); }
+TXMLNode* TXMLNodeList::FindNode(std::string_view name) const { return FindNode(name, DefaultNamespaceURI()); }
 
 TXMLNode* TXMLNodeList::FindNode(std::string_view nodeName, std::string_view namespaceURI) const {
   int index = IndexOf(nodeName, namespaceURI);
   return index < 0 ? nullptr : FItems[static_cast<size_t>(index)].get();
 }
 
-int TXMLNodeList::IndexOf(std::string_view name) const { return IndexOf(name, FDefaultNamespaceURI); }
+int TXMLNodeList::IndexOf(std::string_view name) const { return IndexOf(name, DefaultNamespaceURI()); }
 
 int TXMLNodeList::IndexOf(std::string_view name, std::string_view namespaceURI) const {
   for (size_t i = 0; i < FItems.size(); ++i) {
@@ -63,9 +88,11 @@ void TXMLNodeList::Insert(int index, std::unique_ptr<TXMLNode> node) {
   if (!node) throw EListError("No node to insert");
   if (index != -1) CheckIndex(index, Count() + 1);
   if (node->FParentNode != FOwner) {
+    node->FixNamespacesOfLists();
     node->FParentNode = FOwner;
     if (FOwner) node->SetOwnerDocument(FOwner->FOwnerDocument);
   }
+  FixNamespacesBelowOwner();  // a new attribute may declare one
   Changed();
   if (index == -1)
     FItems.push_back(std::move(node));
@@ -89,7 +116,7 @@ void TXMLNodeList::Insert(int index, TXMLNode* node) {
   if (IndexOf(node) >= 0)
     holder = this;
   else if (parent && parent->FChildNodes && parent->FChildNodes->IndexOf(node) >= 0)
-    holder = parent->FChildNodes.get();
+    holder = &*parent->FChildNodes;
   else if (parent && parent->FAttributeNodes && parent->FAttributeNodes->IndexOf(node) >= 0)
     holder = parent->FAttributeNodes.get();
   if (!holder) throw EListError("The node to move is not held by a list");
@@ -105,6 +132,7 @@ int TXMLNodeList::Delete(std::string_view nodeName) {
 
 void TXMLNodeList::Delete(int index) {
   CheckIndex(index, Count());
+  FixNamespacesBelowOwner();
   Changed();
   FItems.erase(FItems.begin() + index);
 }
@@ -112,6 +140,8 @@ void TXMLNodeList::Delete(int index) {
 std::unique_ptr<TXMLNode> TXMLNodeList::Extract(TXMLNode* node) {
   int index = IndexOf(node);
   if (index < 0) return nullptr;
+  FixNamespacesBelowOwner();
+  FItems[static_cast<size_t>(index)]->FixNamespacesOfLists();
   Changed();
   std::unique_ptr<TXMLNode> extracted = std::move(FItems[static_cast<size_t>(index)]);
   FItems.erase(FItems.begin() + index);
@@ -123,6 +153,7 @@ std::unique_ptr<TXMLNode> TXMLNodeList::Extract(TXMLNode* node) {
 
 void TXMLNodeList::Clear() {
   if (FItems.empty()) return;
+  FixNamespacesBelowOwner();
   Changed();
   FItems.clear();
 }

@@ -7,20 +7,24 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/xml_node.h"
-
 namespace qb {
+
+class TXMLNode;
 
 class TXMLNodeList {
  public:
+  // A list whose default namespace is defaultNamespaceURI.
   TXMLNodeList(TXMLNode* owner, std::string defaultNamespaceURI);
+  // A node's own list: '' as default namespace for its attributes, for its children the node's
+  // namespace when the list is made.
+  explicit TXMLNodeList(TXMLNode* owner);
   ~TXMLNodeList();
   TXMLNodeList(const TXMLNodeList&) = delete;
   TXMLNodeList& operator=(const TXMLNodeList&) = delete;
 
   int Count() const { return static_cast<int>(FItems.size()); }
   TXMLNode* Owner() const { return FOwner; }
-  const std::string& DefaultNamespaceURI() const { return FDefaultNamespaceURI; }
+  const std::string& DefaultNamespaceURI() const;
 
   // By position; an index outside the list raises EListError.
   TXMLNode* Nodes(int index) const;
@@ -58,12 +62,22 @@ class TXMLNodeList {
   void Clear();
 
  private:
+  friend class TXMLNode;
+  friend class TXMLParser;
+
   void CheckIndex(int index, int limit) const;
   void Changed();
+  bool IsAttributeList() const;
+  // Keeps the default namespace as it is now, before a change that may alter the owner's.
+  void FixDefaultNamespace();
+  // Before a change of the namespaces declared on the owner or above it.
+  void FixNamespacesBelowOwner();
 
   TXMLNode* FOwner;
-  std::string FDefaultNamespaceURI;
   std::vector<std::unique_ptr<TXMLNode>> FItems;
+  // A child list reads its owner's namespace until a change could alter that namespace; then it
+  // keeps the namespace it had (most lists are read without any change after they are made).
+  std::unique_ptr<std::string> FFixedNamespaceURI;
 };
 
 }  // namespace qb

@@ -1,7 +1,10 @@
 #include "foundation/xml_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/rtl/format.h"
 #include "foundation/xml_document.h"
@@ -34,35 +37,84 @@ constexpr size_t kExcerptLength = 40;
 
 }  // namespace
 
-size_t TXMLParser::ReadName(std::string_view s, size_t pos) const {
-  while (pos < s.size() && !IsNameStop(s[pos])) ++pos;
+size_t TXMLParser::ReadName(size_t pos, size_t limit) const {
+  while (pos < limit && !IsNameStop(FText[pos])) ++pos;
   return pos;
 }
 
-size_t TXMLParser::SkipBlanks(std::string_view s, size_t pos) const {
-  while (pos < s.size() && IsBlank(s[pos])) ++pos;
+size_t TXMLParser::SkipBlanks(size_t pos, size_t limit) const {
+  while (pos < limit && IsBlank(FText[pos])) ++pos;
   return pos;
+}
+
+void TXMLParser::AppendRun(std::string& out, size_t begin, size_t end, bool toTextEnd) const {
+  if (!FLineEndsAsCRLF) {
+    out.append(FText.substr(begin, end - begin));
+    return;
+  }
+  // A CR LF is copied as it is; a CR or LF alone reads as a CR LF. Runs never split a CR LF
+  // (they end before '<', a quote or a delimiter), but the pair is judged on the whole text.
+  // The next CR and LF are each searched for once.
+  const std::string_view run = FText.substr(0, end);
+  out.reserve(out.size() + (end - begin) + 2);
+  size_t cr = run.find('\r', begin), lf = run.find('\n', begin);
+  for (size_t pos = begin; pos < end;) {
+    if (cr < pos) cr = run.find('\r', pos);
+    if (lf < pos) lf = run.find('\n', pos);
+    const size_t stop = std::min({cr, lf, end});
+    out.append(FText.substr(pos, stop - pos));
+    if (stop == end) break;
+    if (stop == cr && stop + 1 < FText.size() && FText[stop + 1] == '\n') {
+      out.append(stop + 1 < end ? "\r\n" : "\r");
+      pos = stop + 2;
+    } else if (stop == lf && stop > 0 && FText[stop - 1] == '\r') {
+      out += '\n';  // the run starts between the CR and the LF of a pair
+      pos = stop + 1;
+    } else {
+      out.append("\r\n");
+      pos = stop + 1;
+    }
+  }
+  if (toTextEnd && end == FText.size() && !FText.empty() && FText.back() != '\r' && FText.back() != '\n')
+    out += "\r\n";
+}
+
+std::string TXMLParser::Run(size_t begin, size_t end) const {
+  std::string out;
+  AppendRun(out, begin, end);
+  return out;
 }
 
 std::string TXMLParser::Excerpt(size_t pos) const {
-  // Whole UTF-8 characters: continuation bytes do not count.
-  size_t end = pos, count = 0;
-  while (end < FText.size()) {
-    if ((static_cast<unsigned char>(FText[end]) & 0xC0) != 0x80 && count++ == kExcerptLength) break;
+  // Whole UTF-8 characters of the text as read: continuation bytes do not count.
+  // A character takes at most four bytes, and a line end read as CR LF one byte more.
+  std::string read;
+  AppendRun(read, pos, std::min(FText.size(), pos + 4 * (kExcerptLength + 1)), true);
+  size_t end = 0, count = 0;
+  while (end < read.size()) {
+    if ((static_cast<unsigned char>(read[end]) & 0xC0) != 0x80 && count++ == kExcerptLength) break;
     ++end;
   }
-  return std::string(FText.substr(pos, end - pos));
+  read.resize(end);
+  return read;
 }
 
 TXMLNode* TXMLParser::Append(TXMLNode* parent, TNodeType nodeType, std::string_view name, std::string text) {
+  // Nodes are added behind the list's back: a new node needs none of the checks a move does,
+  // and the document counts the whole parse as one change.
+  if (!FChanged) {
+    parent->NotifyChanged();
+    FChanged = true;
+  }
   auto node = std::make_unique<TXMLNode>(parent, nodeType);
   node->AssignName(std::string(name));
   node->FText = std::move(text);
   TXMLNode* added = node.get();
-  if (nodeType == TNodeType::ntAttribute)
-    parent->AttributeNodes().Add(std::move(node));
-  else
-    parent->ChildNodes().Add(std::move(node));
+  std::vector<std::unique_ptr<TXMLNode>>& items =
+      (nodeType == TNodeType::ntAttribute ? parent->AttributeNodes() : parent->ChildNodes()).FItems;
+  // Room for three costs no more than room for one; most elements have one to three children.
+  if (items.empty()) items.reserve(3);
+  items.push_back(std::move(node));
   return added;
 }
 
@@ -97,23 +149,22 @@ size_t TXMLParser::ParseSpecial(TXMLNode* parent, size_t pos) {
 }
 
 size_t TXMLParser::ParsePI(TXMLNode* parent, size_t pos) {
-  size_t nameStart = pos + 2, nameEnd = ReadName(FText, nameStart);
+  size_t nameStart = pos + 2, nameEnd = ReadName(nameStart);
   size_t close = FText.find("?>", nameEnd);
   if (close == std::string_view::npos) return FText.size();
   // Blanks are no '?', so the text starts at the "?>" at the latest.
-  size_t start = SkipBlanks(FText, nameEnd);
-  std::string_view body = FText.substr(start, close - start);
+  size_t start = SkipBlanks(nameEnd);
   TXMLNode* pi = Append(parent, TNodeType::ntProcessingInstr, FText.substr(nameStart, nameEnd - nameStart),
-                        std::string(body));
-  ParseAttributes(pi, body, 0);
+                        Run(start, close));
+  ParseAttributes(pi, start, close);
   return close + 2;
 }
 
 size_t TXMLParser::ParseDocType(TXMLNode* parent, size_t pos) {
-  size_t start = SkipBlanks(FText, pos + std::strlen("<!DOCTYPE"));
+  size_t start = SkipBlanks(pos + std::strlen("<!DOCTYPE"));
   size_t close = FText.find('>', start);
   if (close == std::string_view::npos) return FText.size();
-  Append(parent, TNodeType::ntDocType, {}, std::string(FText.substr(start, close - start)));
+  Append(parent, TNodeType::ntDocType, {}, Run(start, close));
   return close + 1;
 }
 
@@ -122,7 +173,7 @@ size_t TXMLParser::ParseDelimited(TXMLNode* parent, size_t pos, std::string_view
   size_t start = pos + open.size();
   size_t end = FText.find(close, start);
   if (end == std::string_view::npos) return FText.size();
-  Append(parent, nodeType, {}, std::string(FText.substr(start, end - start)));
+  Append(parent, nodeType, {}, Run(start, end));
   return end + close.size();
 }
 
@@ -130,62 +181,62 @@ size_t TXMLParser::ParseText(TXMLNode* parent, size_t pos) {
   // The first character belongs to the text even when it is a '<'.
   size_t end = FText.find('<', pos + 1);
   if (end == std::string_view::npos) end = FText.size();
-  std::string_view run = FText.substr(pos, end - pos);
-  if (HasVisibleCharacter(run)) {
-    std::string text(run);
+  if (HasVisibleCharacter(FText.substr(pos, end - pos))) {
+    std::string text;
+    AppendRun(text, pos, end, true);
     XMLDecode(text, true);
     Append(parent, TNodeType::ntText, {}, std::move(text));
   }
   return end;
 }
 
-size_t TXMLParser::ParseAttributes(TXMLNode* node, std::string_view s, size_t pos) {
+size_t TXMLParser::ParseAttributes(TXMLNode* node, size_t pos, size_t limit) {
   for (;;) {
-    pos = SkipBlanks(s, pos);
-    size_t nameEnd = ReadName(s, pos);
+    pos = SkipBlanks(pos, limit);
+    size_t nameEnd = ReadName(pos, limit);
     if (nameEnd == pos) return pos;
-    std::string_view name = s.substr(pos, nameEnd - pos);
-    pos = SkipBlanks(s, nameEnd);
-    if (pos >= s.size() || s[pos] != '=') continue;  // a name without value is dropped
-    pos = SkipBlanks(s, pos + 1);
+    std::string_view name = FText.substr(pos, nameEnd - pos);
+    pos = SkipBlanks(nameEnd, limit);
+    if (pos >= limit || FText[pos] != '=') continue;  // a name without value is dropped
+    pos = SkipBlanks(pos + 1, limit);
     std::string value;
-    pos = ReadValue(s, pos, value);
+    pos = ReadValue(pos, limit, value);
     XMLDecode(value, true);
     Append(node, TNodeType::ntAttribute, name, std::move(value));
   }
 }
 
-size_t TXMLParser::ReadValue(std::string_view s, size_t pos, std::string& value) const {
-  if (pos >= s.size() || (s[pos] != '"' && s[pos] != '\'')) {
-    size_t end = ReadName(s, pos);
-    value.assign(s.substr(pos, end - pos));
+size_t TXMLParser::ReadValue(size_t pos, size_t limit, std::string& value) const {
+  if (pos >= limit || (FText[pos] != '"' && FText[pos] != '\'')) {
+    size_t end = ReadName(pos, limit);
+    value.assign(FText.substr(pos, end - pos));
     return end;
   }
   // Quoted: a doubled quote stands for one; a missing closing quote takes the rest of the text.
-  const char quote = s[pos++];
+  const char quote = FText[pos++];
   for (;;) {
-    size_t close = s.find(quote, pos);
+    size_t close = FText.substr(0, limit).find(quote, pos);
     if (close == std::string_view::npos) {
-      value.append(s.substr(pos));
-      return s.size();
+      AppendRun(value, pos, limit, true);
+      return limit;
     }
-    if (close + 1 < s.size() && s[close + 1] == quote) {
-      value.append(s.substr(pos, close + 1 - pos));
+    if (close + 1 < limit && FText[close + 1] == quote) {
+      AppendRun(value, pos, close + 1);
       pos = close + 2;
       continue;
     }
-    value.append(s.substr(pos, close - pos));
+    AppendRun(value, pos, close);
     return close + 1;
   }
 }
 
 size_t TXMLParser::ParseElement(TXMLNode* parent, size_t pos, int depth) {
-  size_t nameEnd = ReadName(FText, pos + 1);
+  size_t nameEnd = ReadName(pos + 1);
   if (nameEnd == pos + 1) return pos + 1;
   if (depth > kMaxNesting) throw EXMLException(Format("Elements nested deeper than %d levels", {kMaxNesting}));
   std::string_view name = FText.substr(pos + 1, nameEnd - pos - 1);
   TXMLNode* element = Append(parent, TNodeType::ntElement, name, {});
-  size_t p = ParseAttributes(element, FText, nameEnd);
+  size_t p = ParseAttributes(element, nameEnd, FText.size());
   if (StartsAt(p, "/>")) return p + 2;
   if (p >= FText.size() || FText[p] != '>') return p;  // no content
   ++p;
@@ -193,12 +244,12 @@ size_t TXMLParser::ParseElement(TXMLNode* parent, size_t pos, int depth) {
     if (FText[p] != '<') {
       p = ParseText(element, p);
     } else if (StartsAt(p, "</")) {
-      size_t endName = ReadName(FText, p + 2);
+      size_t endName = ReadName(p + 2);
       if (FText.substr(p + 2, endName - p - 2) != name) {
         p = ParseText(element, p);  // another element's end tag is text here
         continue;
       }
-      p = SkipBlanks(FText, endName);
+      p = SkipBlanks(endName);
       if (p < FText.size() && FText[p] == '>') return p + 1;
     } else if (size_t after = ParseSpecial(element, p); after != std::string_view::npos) {
       p = after;

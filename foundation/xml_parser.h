@@ -16,7 +16,11 @@ class TXMLParser {
   // Elements may nest this deep; an answer nesting deeper is refused.
   static constexpr int kMaxNesting = 512;
 
-  explicit TXMLParser(std::string_view text) : FText(text) {}
+  // With lineEndsAsCRLF the text is read as if every CR, LF and CR LF in it were a CR LF and a
+  // CR LF ended a text that ends otherwise (how loaded answers are held as lines): each run is
+  // copied that way as it is read, and the text itself is never copied whole.
+  explicit TXMLParser(std::string_view text, bool lineEndsAsCRLF = false)
+      : FText(text), FLineEndsAsCRLF(lineEndsAsCRLF) {}
 
   // Appends every top-level node of the text to root's children. Text between top-level nodes
   // is not kept.
@@ -24,9 +28,15 @@ class TXMLParser {
 
  private:
   bool StartsAt(size_t pos, std::string_view part) const { return FText.substr(pos, part.size()) == part; }
-  size_t ReadName(std::string_view s, size_t pos) const;
-  size_t SkipBlanks(std::string_view s, size_t pos) const;
+  size_t ReadName(size_t pos, size_t limit) const;
+  size_t ReadName(size_t pos) const { return ReadName(pos, FText.size()); }
+  size_t SkipBlanks(size_t pos, size_t limit) const;
+  size_t SkipBlanks(size_t pos) const { return SkipBlanks(pos, FText.size()); }
   std::string Excerpt(size_t pos) const;
+  // Appends the text from begin to end to out as it reads (line ends as CR LF where they are
+  // read so); toTextEnd adds the line end that ends a text without one.
+  void AppendRun(std::string& out, size_t begin, size_t end, bool toTextEnd = false) const;
+  std::string Run(size_t begin, size_t end) const;
 
   TXMLNode* Append(TXMLNode* parent, TNodeType nodeType, std::string_view name, std::string text);
   // A processing instruction, comment or CDATA section at pos: the position after it, or npos
@@ -37,11 +47,14 @@ class TXMLParser {
   size_t ParseDelimited(TXMLNode* parent, size_t pos, std::string_view open, std::string_view close,
                         TNodeType nodeType);
   size_t ParseText(TXMLNode* parent, size_t pos);
-  size_t ParseAttributes(TXMLNode* node, std::string_view s, size_t pos);
-  size_t ReadValue(std::string_view s, size_t pos, std::string& value) const;
+  // Attributes in the text from pos up to limit.
+  size_t ParseAttributes(TXMLNode* node, size_t pos, size_t limit);
+  size_t ReadValue(size_t pos, size_t limit, std::string& value) const;
   size_t ParseElement(TXMLNode* parent, size_t pos, int depth);
 
   std::string_view FText;
+  bool FLineEndsAsCRLF;
+  bool FChanged = false;  // whether the document has counted the parse as a change
 };
 
 }  // namespace qb

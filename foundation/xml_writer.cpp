@@ -68,7 +68,7 @@ void TXMLWriter::WriteElement(const TXMLNode* node, int level, bool format, cons
     for (int i = 0; i < attributes->Count(); ++i)
       WriteAttribute(attributes->Nodes(i)->FName, attributes->Nodes(i)->FText);
 
-  const TXMLNodeList* children = node->FChildNodes.get();
+  const TXMLNodeList* children = node->ChildList();
   if (!children || children->Count() == 0) {
     FOut += "/>";
     FOut += lineEnd;
@@ -103,7 +103,7 @@ void TXMLWriter::WriteOuterDeclarations(const TXMLNode* subtreeRoot) {
     declarations.push_back(decl);
   };
   collect(subtreeRoot);
-  if (const TXMLNodeList* children = subtreeRoot->FChildNodes.get())
+  if (const TXMLNodeList* children = subtreeRoot->ChildList())
     for (int i = 0; i < children->Count(); ++i)
       if (children->Nodes(i)->FType == TNodeType::ntElement) collect(children->Nodes(i));
   std::stable_sort(declarations.begin(), declarations.end(),

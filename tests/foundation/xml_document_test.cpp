@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -137,14 +138,20 @@ TEST(XMLDocument, LoadFromStreamReadsEachEncoding) {
        std::string("\0<\0r\0>\0c\0a\0f\0\xE9\0 \x20\xAC\0<\0/\0r\0>\0\r\0\n", 30)},
   };
   for (const auto& c : cases) {
-    TXMLDocument doc;
-    doc.LoadFromStream(c.bytes);
-    EXPECT_TRUE(doc.Active()) << c.what;
-    ASSERT_NE(doc.DocumentElement(), nullptr) << c.what;
-    EXPECT_EQ(doc.DocumentElement()->Text(), cafe) << c.what;
-    std::string saved;
-    doc.SaveToStream(saved);
-    EXPECT_EQ(saved, c.saved) << c.what;
+    for (bool taken : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (taken ? ", buffer taken over" : ", bytes copied"));
+      TXMLDocument doc;
+      if (taken)
+        doc.LoadFromStream(std::string(c.bytes));
+      else
+        doc.LoadFromStream(std::string_view(c.bytes));
+      EXPECT_TRUE(doc.Active());
+      ASSERT_NE(doc.DocumentElement(), nullptr);
+      EXPECT_EQ(doc.DocumentElement()->Text(), cafe);
+      std::string saved;
+      doc.SaveToStream(saved);
+      EXPECT_EQ(saved, c.saved);
+    }
   }
 }
 
@@ -188,6 +195,79 @@ TEST(XMLDocument, LoadingEqualsAssigningTheLines) {
     lines.SetText(text);
     ASSERT_EQ(loaded.XML().ToVector(), lines.ToVector()) << testing::PrintToString(text);
   }
+}
+
+// What loading or parsing text gives: the error message (empty without error), the tree as
+// text, and the lines read after deactivating.
+struct TLoadResult {
+  std::string error, tree;
+  std::vector<std::string> lines;
+  bool operator==(const TLoadResult&) const = default;
+};
+
+TLoadResult Loaded(std::string_view text, bool assign) {
+  TLoadResult result;
+  TXMLDocument doc;
+  try {
+    if (assign) {
+      doc.XML().SetText(text);
+      doc.SetActive(true);
+    } else {
+      doc.LoadFromStream(text);
+    }
+  } catch (const EXMLException& e) {
+    result.error = e.Message();
+  }
+  doc.SaveToXML(result.tree);
+  doc.SetActive(false);
+  result.lines = doc.XML().ToVector();
+  return result;
+}
+
+// Every kind of text run the parser copies (text, CDATA, comments, processing instructions and
+// their pseudo-attributes, DOCTYPE, quoted, doubled-quote and unquoted attribute values, entities
+// beside line ends, runs cut off by the end of the text, error excerpts), with random line ends
+// in every gap ('%'): loading gives what assigning the text to the lines gives.
+TEST(XMLDocument, LoadingEqualsAssigningTheLinesInEveryKindOfText) {
+  const char* templates[] = {
+      "%<?xml version='1.0'%encoding=\"u%8\"?>%<r a=\"%\" b='x''%y' c=%d>%&#13;%&#10;%&amp;%</r>%",
+      "<!DOCTYPE%x%>%<r>%<!--%-->%<?pi%a='%'?>%<![CDATA[%]]>%</r>%",
+      "<r>%<a>%text%",
+      "<r><a t=\"%",
+      "<r><a t='%'' %",
+      "<b>%x%y%",
+      "%",
+  };
+  std::mt19937 random(20261214);
+  for (const char* pattern : templates) {
+    for (int round = 0; round < 300; ++round) {
+      std::string text;
+      for (const char* c = pattern; *c; ++c) {
+        if (*c != '%') {
+          text += *c;
+          continue;
+        }
+        for (int n = static_cast<int>(random() % 5); n > 0; --n) text += "a\r\n"[random() % 3];
+      }
+      SCOPED_TRACE(testing::PrintToString(text));
+      ASSERT_EQ(Loaded(text, false), Loaded(text, true));
+    }
+  }
+}
+
+TEST(XMLDocument, LoadsAHugeAnswerWithLoneLineEnds) {
+  std::string ics;
+  for (int i = 0; i < 100000; ++i) ics += i % 2 ? "SUMMARY:x\r" : "DESCRIPTION:y\n";
+  const std::string text = "<r><d>" + ics + "</d><![CDATA[" + ics + "]]></r>";
+  TXMLDocument doc;
+  doc.LoadFromStream(text);
+  std::string lf = ics;
+  std::replace(lf.begin(), lf.end(), '\r', '\n');
+  const std::string crlf = StringReplace(lf, "\n", "\r\n");
+  // Compared as a whole: a failure prints no diff of megabytes.
+  EXPECT_TRUE(doc.DocumentElement()->ChildNodes().Nodes(0)->Text() == lf);
+  EXPECT_TRUE(doc.DocumentElement()->ChildNodes().Nodes(1)->Text() == crlf);
+  EXPECT_TRUE(Loaded(text, false) == Loaded(text, true));
 }
 
 TEST(XMLDocument, BuiltDocumentWithoutDeclarationIsSavedAsUtf8) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "foundation/xml_document.h"
 
@@ -85,6 +86,63 @@ TEST(XMLNode, ChildListKeepsTheNamespaceOfItsCreation) {
   EXPECT_EQ(children.DefaultNamespaceURI(), "DAV:");
   // Attribute lists have no default namespace.
   EXPECT_EQ(prop->AttributeNodes().DefaultNamespaceURI(), "");
+}
+
+// A child list keeps the namespace its owner had when the list was made, whatever changes the
+// declarations in scope afterwards; a list made after the change takes the new one.
+TEST(XMLNode, ChildListsKeepTheirNamespaceThroughEveryChangeOfScope) {
+  struct Case {
+    const char* what;
+    std::function<void(TXMLDocument&, TXMLNode* r, TXMLNode* a, TXMLNode* c)> change;
+  } cases[] = {
+      {"declaration's value set", [](TXMLDocument&, TXMLNode* r, TXMLNode*, TXMLNode*) {
+         r->SetAttribute("xmlns:D", "urn:changed");
+       }},
+      {"declaration renamed", [](TXMLDocument&, TXMLNode* r, TXMLNode*, TXMLNode*) {
+         r->AttributeNodes().Nodes(0)->SetNodeName("xmlns:E");
+       }},
+      {"declaration deleted", [](TXMLDocument&, TXMLNode* r, TXMLNode*, TXMLNode*) { r->AttributeNodes().Delete(0); }},
+      {"attributes cleared", [](TXMLDocument&, TXMLNode* r, TXMLNode*, TXMLNode*) { r->AttributeNodes().Clear(); }},
+      {"declaration extracted", [](TXMLDocument&, TXMLNode* r, TXMLNode*, TXMLNode*) {
+         r->AttributeNodes().Extract(r->AttributeNodes().Nodes(0));
+       }},
+      {"declaration added below", [](TXMLDocument&, TXMLNode*, TXMLNode* a, TXMLNode*) {
+         a->SetAttribute("xmlns:D", "urn:inner");
+       }},
+      {"declaration inserted below", [](TXMLDocument& doc, TXMLNode*, TXMLNode* a, TXMLNode*) {
+         std::unique_ptr<TXMLNode> decl = doc.CreateNode("xmlns:D", TNodeType::ntAttribute);
+         decl->SetText("urn:inserted");
+         a->AttributeNodes().Insert(0, std::move(decl));
+       }},
+      {"element moved under another declaration",
+       [](TXMLDocument&, TXMLNode*, TXMLNode* a, TXMLNode* c) { c->ChildNodes().Add(a); }},
+      {"element renamed", [](TXMLDocument&, TXMLNode*, TXMLNode* a, TXMLNode*) { a->SetNodeName("x:a"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TXMLDocument doc;
+    doc.LoadFromXML("<r xmlns:D=\"DAV:\"><D:a><D:b/><D:d/></D:a><c xmlns:D=\"urn:c\"/></r>");
+    TXMLNode* r = doc.DocumentElement();
+    TXMLNode* a = r->ChildNodes().Nodes(0);
+    TXMLNode* b = a->ChildNodes().Nodes(0);
+    TXMLNode* d = a->ChildNodes().Nodes(1);
+    TXMLNodeList& made = b->ChildNodes();
+    c.change(doc, r, a, r->ChildNodes().Nodes(r->ChildNodes().Count() - 1));
+    EXPECT_NE(a->NamespaceURI(), "DAV:");
+    EXPECT_EQ(a->ChildNodes().DefaultNamespaceURI(), "DAV:");
+    EXPECT_EQ(made.DefaultNamespaceURI(), "DAV:");
+    EXPECT_EQ(d->ChildNodes().DefaultNamespaceURI(), d->NamespaceURI());
+    EXPECT_EQ(made.FindNode("x"), nullptr);
+  }
+  // Detached, an element's lists keep the namespace they had in the tree.
+  TXMLDocument doc;
+  doc.LoadFromXML("<r xmlns:D=\"DAV:\"><D:a><D:b/></D:a></r>");
+  TXMLNode* a = doc.DocumentElement()->ChildNodes().Nodes(0);
+  TXMLNodeList& made = a->ChildNodes().Nodes(0)->ChildNodes();
+  std::unique_ptr<TXMLNode> extracted = doc.DocumentElement()->ChildNodes().Extract(a);
+  EXPECT_EQ(extracted->NamespaceURI(), "");
+  EXPECT_EQ(extracted->ChildNodes().DefaultNamespaceURI(), "DAV:");
+  EXPECT_EQ(made.DefaultNamespaceURI(), "DAV:");
 }
 
 TEST(XMLNode, Attributes) {
