@@ -182,6 +182,10 @@ class TCDCalendar : public TObject {
   TCDEvent* NewEvent();
   TCDTask* NewTask();
   TCDItem* NewItem();
+  // An event or task at the address of an entity-tag-only item of the listing, with its entity
+  // tag, last-modified time and flag (Assign), appended to its list; no name is drawn.
+  TCDEvent* NewEventAt(const TCDItem& Listed);
+  TCDTask* NewTaskAt(const TCDItem& Listed);
   // The last entry of the list with exactly this href; null when none. In constant time.
   TCDItem* FindItemByHRef(const std::string& HRef) const;
   TCDEvent* FindEventByHRef(const std::string& HRef) const;
@@ -347,6 +351,9 @@ class TCDCalendar : public TObject {
                          const TXMLNode* Data, bool DefaultIsEvent);
   template <class TElement>
   TElement* AppendNew(std::vector<std::unique_ptr<TElement>>& List, THRefIndex<TElement>& Index);
+  // An entry at a resource address the server gave, appended to List.
+  template <class TElement>
+  TElement* AppendAt(std::vector<std::unique_ptr<TElement>>& List, THRefIndex<TElement>& Index, const std::string& HRef);
   // The URL of a listed href (resolved against Answered, the URL that answered the listing,
   // BaseURL when empty) that names a resource directly in the collection; empty for the
   // collection itself and for collections. Raises, naming the href, for a resource elsewhere.

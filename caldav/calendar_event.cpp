@@ -1,6 +1,7 @@
 #include "caldav/calendar_event.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "caldav/caldav_client.h"
 #include "caldav/ical_text.h"
@@ -14,7 +15,9 @@ bool IsDateLine(const std::string& Line) { return SameText(GetICalParam(Line, "V
 
 }  // namespace
 
-TCDEvent::TCDEvent(TCDCalendar* Calendar) : TCDItem(Calendar) {
+TCDEvent::TCDEvent(TCDCalendar* Calendar) : TCDEvent(Calendar, NewResourceURL(Calendar)) {}
+
+TCDEvent::TCDEvent(TCDCalendar* Calendar, std::string HRef) : TCDItem(Calendar, std::move(HRef)) {
   SetSkeleton("VEVENT");
   FStartTimeTZ = FEndTimeTZ = Calendar ? Calendar->DefaultTimeZone() : nullptr;
 }

@@ -16,6 +16,8 @@ class TCDEvent : public TCDItem {
  public:
   // A new event with the VEVENT skeleton; start and end zones are the calendar's default zone.
   explicit TCDEvent(TCDCalendar* Calendar);
+  // The same at a resource address the server gave; no name is drawn.
+  TCDEvent(TCDCalendar* Calendar, std::string HRef);
 
   // Writing the flag rewrites both time lines in the new form; an all-day start and end are
   // cut to their dates and lose their zones.

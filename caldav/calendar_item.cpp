@@ -85,18 +85,23 @@ const TBundledTimeZone& DefaultZoneOf(const TCDCalendar* Calendar) {
   return zone ? *zone : *UTCTimeZone();
 }
 
-TCDItem::TCDItem(TCDCalendar* Calendar) : FCalendar(Calendar) {
+TCDItem::TCDItem(TCDCalendar* Calendar) : TCDItem(Calendar, NewResourceURL(Calendar)) {}
+
+TCDItem::TCDItem(TCDCalendar* Calendar, std::string HRef) : FCalendar(Calendar), FHRef(std::move(HRef)) {
   FCustomFields.NameValueSeparator = ':';
+}
+
+std::string TCDItem::NewResourceURL(TCDCalendar* Calendar) {
   std::string extension = ".ics", base;
-  if (FCalendar) {
-    extension = FCalendar->UsedExtension();
+  if (Calendar) {
+    extension = Calendar->UsedExtension();
     if (Trim(extension).empty()) {
       extension = ".ics";
-      FCalendar->SetUsedExtension(extension);
+      Calendar->SetUsedExtension(extension);
     }
-    base = FCalendar->BaseURL();
+    base = Calendar->BaseURL();
   }
-  FHRef = base + FormatICalDateTime(Now()) + IntToStr(RandomNumber()) + extension;
+  return base + FormatICalDateTime(Now()) + IntToStr(RandomNumber()) + extension;
 }
 
 TCDItem::~TCDItem() = default;
@@ -111,6 +116,7 @@ void TCDItem::Assign(const TCDItem& Item) {
 std::string TCDItem::ID() const { return ExtractLastURLSegment(FHRef); }
 
 void TCDItem::SetHRef(const std::string& Value) {
+  if (Value == FHRef) return;
   std::string old = std::exchange(FHRef, Value);
   if (FCalendar) FCalendar->ItemHRefChanged(*this, old);
 }

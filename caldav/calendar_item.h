@@ -62,6 +62,9 @@ class TCDItem : public TObject {
   // BaseURL, the local time "yyyymmddThhnnss", a random number below 1000000 and the calendar's
   // item extension (".ics" set on the calendar when it has none yet). No text yet.
   explicit TCDItem(TCDCalendar* Calendar);
+  // An item of the calendar at a resource address the server gave (a listed or answered href):
+  // no name is drawn, no text yet.
+  TCDItem(TCDCalendar* Calendar, std::string HRef);
   ~TCDItem() override;
   TCDItem(const TCDItem&) = delete;
   TCDItem& operator=(const TCDItem&) = delete;
@@ -196,6 +199,9 @@ class TCDItem : public TObject {
   // Whether the start a recurrence counts from (the start, or a task's due time when it has
   // none) is a date.
   virtual bool StartIsDate() const;
+
+  // A new resource address for an item of the calendar (see the constructor).
+  static std::string NewResourceURL(TCDCalendar* Calendar);
 
   // A new resource's text; its item component's BEGIN line is line 3.
   void SetSkeleton(std::string_view ComponentName);

@@ -29,11 +29,17 @@ std::string ExtensionOf(const std::string& HRef) {
   return LowerCase(HRef).find(".eml") != std::string::npos ? ".eml" : ".ics";
 }
 
-// Whether calendar data holds a VEVENT (else it is taken for a task).
+// Whether calendar data holds a VEVENT (else it is taken for a task): a line that reads
+// "BEGIN:VEVENT" less the blanks and control characters around it. The lines are looked at in
+// place; a calendar text can be long (zones with decades of rules).
 bool HasEventComponent(std::string_view Data) {
+  constexpr std::string_view kBegin = "BEGIN:VEVENT";
   for (size_t pos = 0; pos < Data.size();) {
     const size_t end = std::min(Data.find_first_of("\r\n", pos), Data.size());
-    if (SameText(Trim(Data.substr(pos, end - pos)), "BEGIN:VEVENT")) return true;
+    std::string_view line = Data.substr(pos, end - pos);
+    while (!line.empty() && static_cast<unsigned char>(line.front()) <= ' ') line.remove_prefix(1);
+    while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.remove_suffix(1);
+    if (SameText(line, kBegin)) return true;
     pos = end + 1;
   }
   return false;
@@ -80,8 +86,7 @@ void TCDCalendar::LoadAllItemsETags() {
     // One resource listed under two spellings ("e1.ics", "./e1.ics") is one item.
     if (urls[i].empty() || FindItemByHRef(urls[i])) continue;
     SetUsedExtension(ExtensionOf(urls[i]));
-    TCDItem* item = NewItem();
-    item->SetHRef(urls[i]);
+    TCDItem* item = AppendAt(FItems, FItemIndex, urls[i]);
     item->SetLastModified(HTTPDateToUTC(responses[i].PropText("getlastmodified")));
     item->SetETag(responses[i].PropText("getetag"));
     item->SetETagOnly(true);
@@ -108,6 +113,26 @@ TElement* TCDCalendar::AppendNew(std::vector<std::unique_ptr<TElement>>& List, T
 TCDEvent* TCDCalendar::NewEvent() { return AppendNew(FEvents, FEventIndex); }
 TCDTask* TCDCalendar::NewTask() { return AppendNew(FTasks, FTaskIndex); }
 TCDItem* TCDCalendar::NewItem() { return AppendNew(FItems, FItemIndex); }
+
+template <class TElement>
+TElement* TCDCalendar::AppendAt(std::vector<std::unique_ptr<TElement>>& List, THRefIndex<TElement>& Index,
+                                const std::string& HRef) {
+  TElement* appended = List.emplace_back(std::make_unique<TElement>(this, HRef)).get();
+  Index.Appended(*appended);
+  return appended;
+}
+
+TCDEvent* TCDCalendar::NewEventAt(const TCDItem& Listed) {
+  TCDEvent* event = AppendAt(FEvents, FEventIndex, Listed.HRef());
+  event->Assign(Listed);
+  return event;
+}
+
+TCDTask* TCDCalendar::NewTaskAt(const TCDItem& Listed) {
+  TCDTask* task = AppendAt(FTasks, FTaskIndex, Listed.HRef());
+  task->Assign(Listed);
+  return task;
+}
 
 TCDItem* TCDCalendar::FindItemByHRef(const std::string& HRef) const { return FItemIndex.Find(FItems, HRef); }
 TCDEvent* TCDCalendar::FindEventByHRef(const std::string& HRef) const { return FEventIndex.Find(FEvents, HRef); }
@@ -228,10 +253,8 @@ void TCDCalendar::ApplyCalendarData(const std::string& HRef, TDateTime LastModif
     std::lock_guard<std::mutex> lock(FCriticalSection);
     entry = isEvent ? static_cast<TCDItem*>(FindEventByHRef(HRef)) : FindTaskByHRef(HRef);
     created = entry == nullptr;
-    if (created) {
-      entry = isEvent ? static_cast<TCDItem*>(NewEvent()) : NewTask();
-      entry->SetHRef(HRef);
-    }
+    if (created)
+      entry = isEvent ? static_cast<TCDItem*>(AppendAt(FEvents, FEventIndex, HRef)) : AppendAt(FTasks, FTaskIndex, HRef);
   }
   if (Data) {
     try {

@@ -1,6 +1,7 @@
 #include "caldav/calendar_task.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "caldav/caldav_client.h"
 #include "caldav/ical_text.h"
@@ -8,7 +9,9 @@
 
 namespace qb {
 
-TCDTask::TCDTask(TCDCalendar* Calendar) : TCDItem(Calendar) {
+TCDTask::TCDTask(TCDCalendar* Calendar) : TCDTask(Calendar, NewResourceURL(Calendar)) {}
+
+TCDTask::TCDTask(TCDCalendar* Calendar, std::string HRef) : TCDItem(Calendar, std::move(HRef)) {
   SetSkeleton("VTODO");
   FStartTimeTZ = FEndTimeTZ = Calendar ? Calendar->DefaultTimeZone() : nullptr;
 }

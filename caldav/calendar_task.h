@@ -17,6 +17,8 @@ class TCDTask : public TCDItem {
  public:
   // A new task with the VTODO skeleton; start and due zones are the calendar's default zone.
   explicit TCDTask(TCDCalendar* Calendar);
+  // The same at a resource address the server gave; no name is drawn.
+  TCDTask(TCDCalendar* Calendar, std::string HRef);
 
   // 0 deletes the line (and forgets the zone).
   void SetStartTime(TDateTime Value) override;

@@ -35,9 +35,9 @@ std::vector<TCDItem*> TCalendarSide::Listed() const {
 
 void TCalendarSide::KeepKnown(TCDItem& Listed, int32_t ItemType) {
   if (ItemType == 1)
-    FCalendar.NewEvent()->Assign(Listed);
+    FCalendar.NewEventAt(Listed);
   else if (ItemType == 2)
-    FCalendar.NewTask()->Assign(Listed);
+    FCalendar.NewTaskAt(Listed);
   else
     Listed.SetGetOnNextMultiget(true);
 }

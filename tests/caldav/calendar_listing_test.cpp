@@ -238,6 +238,34 @@ TEST_F(CalendarListingTest, NewEntriesAreAppendedAndFoundFromTheLast) {
   EXPECT_THROW(calendar_.GetTask(0), EListError);
 }
 
+// A listed resource that the synchronisation knows as an event or task keeps the address, entity
+// tag and time of its listing; only new resources draw a name.
+TEST_F(CalendarListingTest, EntriesForListedItemsKeepTheirListedAddress) {
+  Serve(FakeReply::MultiStatus(MultiStatus(
+            Response("/c/e%20one.ics", "<D:getetag>\"1\"</D:getetag>"
+                                       "<D:getlastmodified>Sun, 13 Dec 2026 15:43:06 GMT</D:getlastmodified>") +
+            Response("/c/t.ics", "<D:getetag>\"2\"</D:getetag>"))),
+        "/c/");
+  calendar_.LoadAllItemsETags();
+  ASSERT_EQ(calendar_.ItemsCount(), 2);
+  const TCDItem& listedEvent = *calendar_.GetItem(0);
+  const TCDItem& listedTask = *calendar_.GetItem(1);
+  TCDEvent* event = calendar_.NewEventAt(listedEvent);
+  TCDTask* task = calendar_.NewTaskAt(listedTask);
+  EXPECT_EQ(event->HRef(), server_->URL("/c/e%20one.ics"));
+  EXPECT_EQ(event->ETag(), "\"1\"");
+  EXPECT_EQ(event->LastModified(), EncodeDateTime(2026, 12, 13, 15, 43, 6, 0));
+  EXPECT_TRUE(event->ETagOnly());
+  EXPECT_EQ(task->HRef(), listedTask.HRef());
+  EXPECT_EQ(task->ETag(), "\"2\"");
+  EXPECT_EQ(calendar_.FindEventByHRef(listedEvent.HRef()), event);
+  EXPECT_EQ(calendar_.FindTaskByHRef(server_->URL("/c/t.ics")), task);
+  EXPECT_EQ(calendar_.FindEventByHRef(listedTask.HRef()), nullptr);
+  // Until its text arrives, the entry holds a new resource's text under the listed name.
+  EXPECT_NE(event->iCal().find("UID:e%20one\r\n"), std::string::npos);
+  EXPECT_NE(task->iCal().find("BEGIN:VTODO\r\n"), std::string::npos);
+}
+
 TEST_F(CalendarListingTest, NewResourcesNeverShareAnAddress) {
   // Made within a second, thousands of names would often draw the same random part.
   calendar_.SetBaseURL("https://dav.example.com/jo/work/");
@@ -291,6 +319,45 @@ TEST_F(CalendarListingTest, TheKindOfAResourceComesFromItsComponent) {
   std::string tasks = "none";
   calendar.ParseMultistatus("", MultiStatus(Response("/c/bare2.ics", "")), false, 0, tasks);
   EXPECT_EQ(calendar.TaskCount(), 3);
+}
+
+// The event line is looked for in every line of the text, whatever ends it and whatever blanks
+// and control characters stand around it.
+TEST_F(CalendarListingTest, AnEventLineIsFoundWhereverItStandsAndHoweverItsLineEnds) {
+  const std::string zone =
+      "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:STANDARD\r\nDTSTART:19701025T030000\r\n"
+      "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool event;
+  } cases[] = {
+      {"CR LF", kEvent, true},
+      {"LF only", StringReplace(kEvent, "\r\n", "\n"), true},
+      {"CR only", StringReplace(kEvent, "\r\n", "\r"), true},
+      {"after a zone block", StringReplace(kEvent, "BEGIN:VEVENT", zone + "BEGIN:VEVENT"), true},
+      {"lower case, blanks and a TAB around it", StringReplace(kEvent, "BEGIN:VEVENT", " \tbegin:vevent \t"), true},
+      {"the last line, without line end", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT", true},
+      {"a longer component name", StringReplace(kEvent, "BEGIN:VEVENT", "BEGIN:VEVENTS"), false},
+      {"inside another line", StringReplace(kTask, "SUMMARY:", "SUMMARY:BEGIN:VEVENT "), false},
+      {"a task", kTask, false},
+      {"a text of blanks and line ends", " \r\n\t\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCDCalendar calendar;
+    calendar.SetBaseURL(kCollection);
+    std::string collect = "none";
+    // Written as a character reference, a CR reaches the calendar data as it is: the XML reader
+    // changes the line ends it reads.
+    const std::string data = StringReplace(c.text, "\r", "&#13;");
+    std::vector<TLoadFailure> unreadable;
+    calendar.ParseMultistatus("", MultiStatus(Response("/c/r.ics", CalendarData(data))), !c.event, 0, collect,
+                              &unreadable);
+    EXPECT_EQ(calendar.EventCount() + calendar.TaskCount() + static_cast<int>(unreadable.size()), 1);
+    if (c.event) EXPECT_EQ(calendar.TaskCount(), 0);
+    else EXPECT_EQ(calendar.EventCount(), 0);
+  }
 }
 
 TEST_F(CalendarListingTest, ARefetchUpdatesTheEntryAndMarksItsListedItem) {
