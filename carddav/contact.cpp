@@ -15,12 +15,6 @@
 
 namespace qb {
 
-namespace {
-
-constexpr char kSkeleton[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%s\r\nFN:\r\nN:;;;;\r\nEND:VCARD\r\n";
-
-}  // namespace
-
 // The generator is seeded once, and no number is handed out twice within one second, so that
 // contacts created in one run never share a UID or an href.
 std::string TCDContact::NewResourceName() {
@@ -43,11 +37,14 @@ std::string TCDContact::NewResourceName() {
   return stamp + IntToStr(number);
 }
 
+// The skeleton's properties are set here; its lines are made when first needed (most contacts
+// read a text before any line is asked for).
 TCDContact::TCDContact(TCDAddressbook* Addressbook) : FAddressbook(Addressbook) {
-  const std::string uid = NewResourceName();
-  FHRef = (FAddressbook ? FAddressbook->BaseURL() : std::string()) + uid + ".vcf";
-  SetvCard(Format(kSkeleton, {uid}));
-  FStored = false;
+  FProps.UID = NewResourceName();
+  FProps.VCardVersion = "3.0";
+  FInLines = FProps;
+  FHRef = (FAddressbook ? FAddressbook->BaseURL() : std::string()) + FProps.UID + ".vcf";
+  FSkeletonLines = true;
 }
 
 TCDContact::~TCDContact() = default;
@@ -76,6 +73,7 @@ void TCDContact::InsertBeforeLast(TFieldPtr Field) {
 }
 
 TVCardField* TCDContact::FieldWithName(const std::string& FieldName) {
+  MakeSkeletonLines();
   for (const TFieldPtr& f : FVCardFields)
     if (f->FieldName() == FieldName) return f.get();
   auto field = std::make_shared<TVCardField>(FieldName + ':');

@@ -285,6 +285,9 @@ class TCDContact : public TObject {
   // to 999999, never the same twice within the process.
   static std::string NewResourceName();
 
+  // The lines of a new contact's skeleton text, when they are still to be made: the text with
+  // the UID the contact was given, read as SetvCard reads it (the properties stay as they are).
+  void MakeSkeletonLines();
   void ReadField(const TFieldPtr& Field);
   void ReadEmbeddedObject(const TFieldPtr& Field, TEmbedded& Slot);
   std::unique_ptr<TVCardEmbeddedObject> ParseEmbeddedObject(const TVCardField& Field) const;
@@ -333,6 +336,8 @@ class TCDContact : public TObject {
   bool FETagOnly = false;
   // The known lines in text order, BEGIN included; the card's END:VCARD is the last one.
   std::vector<TFieldPtr> FVCardFields;
+  // The known lines are those of the skeleton text, not made yet.
+  bool FSkeletonLines = false;
   TProperties FProps;
   TProperties FInLines;  // what the known lines say, as last read or written
   TDateTime FLastRevised = 0;

@@ -9,6 +9,7 @@
 #include "carddav/vcard_text.h"
 #include "foundation/encodings.h"
 #include "foundation/ical_values.h"
+#include "platform/rtl/format.h"
 #include "platform/rtl/text.h"
 
 namespace qb {
@@ -128,11 +129,30 @@ std::string ReadCategories(std::string_view value) {
   return categories.CommaText();
 }
 
+// A new contact's text: vCard 3.0 with its UID and empty names.
+constexpr char kSkeleton[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%s\r\nFN:\r\nN:;;;;\r\nEND:VCARD\r\n";
+
+// A content line as the contact keeps it. Only a first line can start with a blank (a
+// continuation of nothing): written back as it came, it would continue the line before it.
+std::shared_ptr<TVCardField> FieldOf(const TVCardLine& line) {
+  auto field = std::make_shared<TVCardField>(TrimLeft(line.Text));
+  // Base64 data of vCard 2.1 ends at an empty line, which belongs to it.
+  field->SetPhysicalText(TrimLeft(line.Physical) + (field->IsBase64Of21() ? line.BlankLines : std::string()));
+  return field;
+}
+
 }  // namespace
+
+void TCDContact::MakeSkeletonLines() {
+  if (!FSkeletonLines) return;
+  FSkeletonLines = false;
+  for (const TVCardLine& line : SplitVCardLines(Format(kSkeleton, {FInLines.UID}))) FVCardFields.push_back(FieldOf(line));
+}
 
 void TCDContact::SetvCard(std::string_view Value) {
   // A text is the server's; the flag holds whatever the reading below makes of it.
   FStored = true;
+  FSkeletonLines = false;
   FVCardFields.clear();
   FOtherFields.clear();
   FProps = {};
@@ -150,11 +170,7 @@ void TCDContact::SetvCard(std::string_view Value) {
   std::bitset<static_cast<size_t>(TKnown::Count)> read;
   for (const TVCardLine& line : SplitVCardLines(Value)) {
     if (Trim(line.Text).empty()) continue;
-    // Only a first line can start with a blank (a continuation of nothing): written back as it
-    // came, it would continue the line before it.
-    auto field = std::make_shared<TVCardField>(TrimLeft(line.Text));
-    // Base64 data of vCard 2.1 ends at an empty line, which belongs to it.
-    field->SetPhysicalText(TrimLeft(line.Physical) + (field->IsBase64Of21() ? line.BlankLines : std::string()));
+    TFieldPtr field = FieldOf(line);
     TKnown kind;
     if (!KnownProperty(field->FieldName(), kind)) {
       FOtherFields.push_back(std::move(field));

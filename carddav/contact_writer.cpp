@@ -119,6 +119,7 @@ std::string TCDContact::Escaped(std::string_view Text) const {
 }
 
 std::string TCDContact::vCard() {
+  MakeSkeletonLines();
   if (FVCardFields.empty()) throw EListError("The contact has no vCard lines (no BEGIN or END).");
   WriteProperties();
   WriteEmbeddedObject("PHOTO", FPhoto);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -34,6 +35,58 @@ TEST(ContactTest, NewContactsHaveTheirOwnNames) {
   std::set<std::string> uids;
   for (int i = 0; i < 5000; ++i) uids.insert(TCDContact(nullptr).UID());
   EXPECT_EQ(uids.size(), 5000u);
+}
+
+// A new contact makes its skeleton's lines only when they are first needed: whatever is set or
+// asked before, it writes what a contact that read the skeleton text writes.
+TEST(ContactTest, ANewContactWritesWhatReadingItsSkeletonGives) {
+  struct Case {
+    const char* name;
+    std::function<void(TCDContact&)> edit;
+  } cases[] = {
+      {"nothing set", [](TCDContact&) {}},
+      {"names and notes", [](TCDContact& c) {
+         c.SetFirstName("Anna");
+         c.SetLastName("Berg, Jr.");
+         c.SetFormattedName("Anna Berg");
+         c.SetNotes("line one\nline two");
+       }},
+      {"another UID and version", [](TCDContact& c) {
+         c.SetUID("other-uid");
+         c.SetVCardVersion("2.1");
+         c.SetLastName("Müller");
+       }},
+      {"typed entries and an other line", [](TCDContact& c) {
+         c.NewPhoneNumber()->Number = "+1 555 0100";
+         c.NewEMailAddress()->Address = "anna@example.com";
+         c.NewAddress()->City = "Springfield";
+         c.NewOtherField("X-KIND:individual");
+       }},
+      {"a line asked for first", [](TCDContact& c) {
+         c.FieldWithName("NOTE")->Values().SetDelimitedText("by line");
+         c.SetOrganization("Example");
+       }},
+      {"a group asked for first", [](TCDContact& c) {
+         TVCardURL* url = c.NewURL();
+         url->FieldPrefix = c.NewFieldPrefix();
+         url->URL = "https://example.com/";
+         c.NewOtherField(url->FieldPrefix + ".X-ABLABEL:site");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCDContact made(nullptr);
+    auto read = ContactFrom(Card({"BEGIN:VCARD", "VERSION:3.0", "UID:" + made.UID(), "FN:", "N:;;;;", "END:VCARD"}));
+    EXPECT_EQ(made.UID(), read->UID());
+    EXPECT_EQ(made.VCardVersion(), read->VCardVersion());
+    c.edit(made);
+    c.edit(*read);
+    EXPECT_EQ(made.vCard(), read->vCard());
+    // Written again after a second round of edits, the lines made late behave as read ones.
+    made.SetTitle("Dr.");
+    read->SetTitle("Dr.");
+    EXPECT_EQ(made.vCard(), read->vCard());
+  }
 }
 
 TEST(ContactTest, LastModifiedFallsBackOnTheRevision) {
