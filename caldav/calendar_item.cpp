@@ -483,7 +483,8 @@ const TBundledTimeZone* TCDItem::ZoneOfTZID(const std::string& TZID) {
 
 void TCDItem::SetSkeleton(std::string_view ComponentName) {
   const std::string name(ComponentName);
-  FiCal = {"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:" + ProductID(), "CALSCALE:GREGORIAN", "BEGIN:" + name,
+  static const std::string kProductLine = "PRODID:" + ProductID();
+  FiCal = {"BEGIN:VCALENDAR", "VERSION:2.0", kProductLine, "CALSCALE:GREGORIAN", "BEGIN:" + name,
            "DTSTAMP:" + FormatICalDateTime(NowUTC()) + "Z", "SEQUENCE:0", "END:" + name, "END:VCALENDAR"};
   FItemBegin = 4;
 }

@@ -132,12 +132,20 @@ std::string ReadCategories(std::string_view value) {
 // A new contact's text: vCard 3.0 with its UID and empty names.
 constexpr char kSkeleton[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%s\r\nFN:\r\nN:;;;;\r\nEND:VCARD\r\n";
 
+// The text less the blanks and control characters it starts with.
+std::string_view WithoutLeadingBlanks(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  return text;
+}
+
 // A content line as the contact keeps it. Only a first line can start with a blank (a
 // continuation of nothing): written back as it came, it would continue the line before it.
 std::shared_ptr<TVCardField> FieldOf(const TVCardLine& line) {
-  auto field = std::make_shared<TVCardField>(TrimLeft(line.Text));
+  auto field = std::make_shared<TVCardField>(WithoutLeadingBlanks(line.Text));
+  std::string physical(WithoutLeadingBlanks(line.Physical));
   // Base64 data of vCard 2.1 ends at an empty line, which belongs to it.
-  field->SetPhysicalText(TrimLeft(line.Physical) + (field->IsBase64Of21() ? line.BlankLines : std::string()));
+  if (field->IsBase64Of21()) physical += line.BlankLines;
+  field->SetPhysicalText(std::move(physical));
   return field;
 }
 
@@ -169,7 +177,7 @@ void TCDContact::SetvCard(std::string_view Value) {
   // that writing an unchanged contact leaves both lines as they were.
   std::bitset<static_cast<size_t>(TKnown::Count)> read;
   for (const TVCardLine& line : SplitVCardLines(Value)) {
-    if (Trim(line.Text).empty()) continue;
+    if (WithoutLeadingBlanks(line.Text).empty()) continue;
     TFieldPtr field = FieldOf(line);
     TKnown kind;
     if (!KnownProperty(field->FieldName(), kind)) {

@@ -171,7 +171,8 @@ bool NamesQuotedPrintable(std::string_view Line) {
 TVCardField::TVCardField(std::string_view avText) {
   FAttributes.OnChange = [this] { FHeadModified = true; };
   FValues.OnChange = [this] { FValuesModified = true; };
-  if (!Trim(avText).empty()) SetvText(avText);
+  if (std::any_of(avText.begin(), avText.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; }))
+    SetvText(avText);
 }
 
 void TVCardField::SetFieldName(std::string Value) {

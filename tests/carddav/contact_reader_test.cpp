@@ -211,6 +211,17 @@ TEST(ContactReaderTest, OtherLinesAreKeptApartUnread) {
   EXPECT_EQ(contact->OtherValues("X-EMPTY"), "");
 }
 
+// A line is read less the blanks and control characters it starts with; a line of nothing else
+// is no line. Bytes above 0x7F are text.
+TEST(ContactReaderTest, LeadingBlanksAndControlCharactersAreNoPartOfALine) {
+  auto contact = ContactFrom("BEGIN:VCARD\r\n\x01\x02 \r\n \x0B\r\n\x1F NOTE:kept\r\n\xC3\xA9X:1\r\nEND:VCARD\r\n");
+  EXPECT_EQ(contact->Notes(), "kept");
+  ASSERT_EQ(contact->OtherFieldsCount(), 1);
+  EXPECT_EQ(contact->OtherFields(0)->vText(), "\xC3\xA9X:1");
+  // Written back, the note's line is the one read, less what it started with (names added).
+  EXPECT_EQ(contact->vCard(), "BEGIN:VCARD\r\nNOTE:kept\r\nFN:\r\nN:;;;;\r\n\xC3\xA9X:1\r\nEND:VCARD\r\n");
+}
+
 TEST(ContactReaderTest, LineBreaksAndContinuations) {
   auto contact = ContactFrom(
       "   \r\nBEGIN:VCARD\r\nVERSION:3.0\nNOTE:one\r\n  two\r\n\tthree\rFN:Folded\r\n  Name\r\n\r\nEND:VCARD");

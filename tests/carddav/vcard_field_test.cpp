@@ -193,11 +193,17 @@ TEST(VCardFieldTest, ParameterNamesAreWrittenSoThatTheValueStaysReadable) {
 }
 
 TEST(VCardFieldTest, BlankTextGivesAnEmptyField) {
-  for (const char* text : {"", "   ", "\t"}) {
+  // Control characters count as blanks; bytes above 0x7F (UTF-8) never do.
+  for (const char* text : {"", "   ", "\t", "\x01 \x1F\x0B"}) {
+    SCOPED_TRACE(testing::PrintToString(text));
     TVCardField field(text);
     EXPECT_EQ(field.FieldName(), "");
     EXPECT_EQ(field.Attributes().Count(), 0);
     EXPECT_EQ(field.Values().Count(), 0);
+  }
+  for (const char* text : {"\xC3\xA9", " \x7F", "\t\x80"}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_NE(TVCardField(text).FieldName(), "");
   }
 }
 
