@@ -253,8 +253,10 @@ void TCDCalendar::ApplyCalendarData(const std::string& HRef, TDateTime LastModif
     std::lock_guard<std::mutex> lock(FCriticalSection);
     entry = isEvent ? static_cast<TCDItem*>(FindEventByHRef(HRef)) : FindTaskByHRef(HRef);
     created = entry == nullptr;
-    if (created)
-      entry = isEvent ? static_cast<TCDItem*>(AppendAt(FEvents, FEventIndex, HRef)) : AppendAt(FTasks, FTaskIndex, HRef);
+    if (created && isEvent)
+      entry = AppendAt(FEvents, FEventIndex, HRef);
+    else if (created)
+      entry = AppendAt(FTasks, FTaskIndex, HRef);
   }
   if (Data) {
     try {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/encodings.h"
 #include "foundation/ical_values.h"
@@ -41,6 +42,43 @@ void ForEachParam(std::string_view Line, F Visit) {
     else Visit(param.substr(0, eq), param.substr(eq + 1), param);
     pos = end;
   }
+}
+
+// The physical lines of a text, as NextPhysicalLine gives them (a CR, an LF or CR LF ends a
+// line), found by searching: the next LF is searched once and kept, and only the stretch before
+// it is searched for a CR, so that a text of any line ends is read in one pass.
+class TPhysicalLines {
+ public:
+  explicit TPhysicalLines(std::string_view Text) : FText(Text) {}
+
+  bool Next(std::string_view& Line) {
+    if (FPos >= FText.size()) return false;
+    if (FNextLF == std::string_view::npos || FNextLF < FPos) {
+      const void* lf = std::memchr(FText.data() + FPos, '\n', FText.size() - FPos);
+      FNextLF = lf ? static_cast<size_t>(static_cast<const char*>(lf) - FText.data()) : FText.size();
+    }
+    const void* cr = std::memchr(FText.data() + FPos, '\r', FNextLF - FPos);
+    const size_t end = cr ? static_cast<size_t>(static_cast<const char*>(cr) - FText.data()) : FNextLF;
+    Line = FText.substr(FPos, end - FPos);
+    FPos = end;
+    if (FPos < FText.size() && FText[FPos] == '\r') ++FPos;
+    if (FPos < FText.size() && FText[FPos] == '\n') ++FPos;
+    return true;
+  }
+
+ private:
+  std::string_view FText;
+  size_t FPos = 0;
+  // The next LF at or after FPos, or the text's end; not searched yet while npos, stale while
+  // below FPos.
+  size_t FNextLF = std::string_view::npos;
+};
+
+// Most lines differ from a name in their first character: compared alone (without regard to
+// case for letters, and never rejecting a line that starts with the name), it spares the whole
+// comparison.
+bool SameFirstCharacter(std::string_view Line, std::string_view Name) {
+  return !Line.empty() && !Name.empty() && (Line.front() | 0x20) == (Name.front() | 0x20);
 }
 
 // The line's value, a quoted-printable one decoded, still escaped.
@@ -182,18 +220,20 @@ bool IsQuotedPrintableLine(std::string_view Line) {
 TDateTime ParseICalDateTime(std::string_view Line) { return ICalPropDateTime(Line, false); }
 
 bool IsICalProperty(std::string_view Line, std::string_view Name) {
-  if (Line.size() <= Name.size() || !StartsText(Name, Line)) return false;
+  if (Line.size() <= Name.size() || !SameFirstCharacter(Line, Name) || !StartsText(Name, Line)) return false;
   const char next = Line[Name.size()];
   if (next == ':') return true;
   return next == ';' && ICalValueColon(Line) != std::string_view::npos;
 }
 
 bool IsICalBegin(std::string_view Line, std::string_view Component) {
-  return StartsText("BEGIN:", Line) && SameText(WithoutTrailingBlanks(Line.substr(6)), Component);
+  return SameFirstCharacter(Line, "B") && StartsText("BEGIN:", Line) &&
+         SameText(WithoutTrailingBlanks(Line.substr(6)), Component);
 }
 
 bool IsICalEnd(std::string_view Line, std::string_view Component) {
-  return StartsText("END:", Line) && SameText(WithoutTrailingBlanks(Line.substr(4)), Component);
+  return SameFirstCharacter(Line, "E") && StartsText("END:", Line) &&
+         SameText(WithoutTrailingBlanks(Line.substr(4)), Component);
 }
 
 bool ParseICalDurationSeconds(std::string_view Value, int64_t& Seconds) {
@@ -239,9 +279,9 @@ std::vector<std::string> UnfoldICalText(std::string_view Text) {
   std::vector<std::string> lines;
   lines.reserve(std::count(Text.begin(), Text.end(), '\n') + 1);
   bool softBreak = false;  // the last line is quoted-printable and ended with "="
-  size_t pos = 0;
-  while (pos < Text.size()) {
-    const std::string_view line = NextPhysicalLine(Text, pos);
+  TPhysicalLines physical(Text);
+  std::string_view line;
+  while (physical.Next(line)) {
     if (softBreak) {
       lines.back() += line;
     } else if (!lines.empty() && !line.empty() && (line.front() == ' ' || line.front() == '\t')) {

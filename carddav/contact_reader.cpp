@@ -154,7 +154,8 @@ std::shared_ptr<TVCardField> FieldOf(const TVCardLine& line) {
 void TCDContact::MakeSkeletonLines() {
   if (!FSkeletonLines) return;
   FSkeletonLines = false;
-  for (const TVCardLine& line : SplitVCardLines(Format(kSkeleton, {FInLines.UID}))) FVCardFields.push_back(FieldOf(line));
+  for (const TVCardLine& line : SplitVCardLines(Format(kSkeleton, {FInLines.UID})))
+    FVCardFields.push_back(FieldOf(line));
 }
 
 void TCDContact::SetvCard(std::string_view Value) {

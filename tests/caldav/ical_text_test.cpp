@@ -75,6 +75,37 @@ TEST(ICalTextTest, LinePartsHonourQuotedParameters) {
   EXPECT_FALSE(IsICalBegin("BEGIN:VEVENTX", "VEVENT"));
 }
 
+// Names are compared without regard to case; a line whose first character merely shares bits
+// with the name's is none of it.
+TEST(ICalTextTest, NamesAndComponentLinesAreRecognisedWhateverTheirCase) {
+  struct Case {
+    std::string_view line;
+    bool begin, end, property;  // BEGIN:VEVENT, END:VEVENT, a SUMMARY line
+  } cases[] = {
+      {"BEGIN:VEVENT", true, false, false},
+      {"bEgIn:vEvEnT", true, false, false},
+      {"end:vevent", false, true, false},
+      {"End:VEvent\t", false, true, false},
+      {"Summary:x", false, false, true},
+      {"summary;LANGUAGE=de:x", false, false, true},
+      {"\x02EGIN:VEVENT", false, false, false},
+      {"\x05ND:VEVENT", false, false, false},
+      {"sUMMARY:x", false, false, true},
+      {"\x13UMMARY:x", false, false, false},
+      {"", false, false, false},
+      {"S", false, false, false},
+      {"SUMMARY", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.line)));
+    EXPECT_EQ(IsICalBegin(c.line, "VEVENT"), c.begin);
+    EXPECT_EQ(IsICalProperty(c.line, "BEGIN"), c.begin);
+    EXPECT_EQ(IsICalEnd(c.line, "VEVENT"), c.end);
+    EXPECT_EQ(IsICalProperty(c.line, "END"), c.end);
+    EXPECT_EQ(IsICalProperty(c.line, "SUMMARY"), c.property);
+  }
+}
+
 TEST(ICalTextTest, ListValuesSplitOnlyAtCommasThatAreNotEscaped) {
   struct Case {
     const char* line;
@@ -121,8 +152,27 @@ TEST(ICalTextTest, UnfoldingJoinsFoldsAndQuotedPrintableSoftBreaksOnly) {
        {"ATTACH;ENCODING=BASE64;VALUE=BINARY:QUJDREVG==", "END:VEVENT", "END:VCALENDAR"}},
       {"plain value ending in =", "SUMMARY:1+1=\r\nEND:VEVENT\r\n", {"SUMMARY:1+1=", "END:VEVENT"}},
       {"UTF-8 split by a fold", "SUMMARY:K\xC3\r\n \xB6ln\r\n", {"SUMMARY:Köln"}},
+      {"CR only, folded", "A:1\r b\rC:2\r\tc\r", {"A:1b", "C:2c"}},
+      {"LF only, folded", "A:1\n b\nC:2\n", {"A:1b", "C:2"}},
+      {"LF CR and CR CR LF", "A:1\n\rB:2\r\r\nC:3", {"A:1", "B:2", "C:3"}},
+      {"CR ends before the first LF", "A:1\rB:2\rC:3\nD:4", {"A:1", "B:2", "C:3", "D:4"}},
+      {"no line end", "A:1", {"A:1"}},
+      {"line ends only", "\r\n\n\r\r", {}},
+      {"empty", "", {}},
+      {"a fold of nothing", "A:1\r\n \r\nB:2", {"A:1", "B:2"}},
   };
   for (const Case& c : cases) EXPECT_EQ(UnfoldICalText(c.text), c.lines) << c.name;
+
+  // A long text of every kind of line end is split in one pass, each line found.
+  for (const std::string_view end : {"\r\n", "\r", "\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "X-N:" + std::to_string(i) + std::string(end);
+    const std::vector<std::string> lines = UnfoldICalText(text);
+    ASSERT_EQ(lines.size(), 20000u);
+    EXPECT_EQ(lines.front(), "X-N:0");
+    EXPECT_EQ(lines.back(), "X-N:19999");
+  }
 }
 
 TEST(ICalTextTest, DurationsInWholeSeconds) {
