@@ -33,21 +33,19 @@ namespace {
 // and syncs the file, the log and the folder: each use of the registry, which opens and closes its
 // own connection, paid for that. One connection kept open by the process for the file it last
 // used spares them; every commit is still synced to the log, and the log is copied into the file
-// when it grows or by the last connection of a later process. A forked child leaves the connection
-// it inherited alone and keeps its own.
+// when it grows or when the kept connection closes with the library. A forked child closes the
+// connection it inherited (which leaves the parent's own alone) and keeps one of its own.
 void KeepOpen(const std::string& path) {
   struct TKept {
     std::mutex lock;
     std::string path;
     pid_t owner = 0;
     std::unique_ptr<SqliteDb> db;
-    std::vector<std::unique_ptr<SqliteDb>> inherited;
   };
-  static TKept& kept = *new TKept;  // never destroyed: a child's exit must not close the parent's connection
+  static TKept kept;
   std::lock_guard guard(kept.lock);
   const pid_t self = ::getpid();
   if (kept.db && kept.path == path && kept.owner == self) return;
-  if (kept.db && kept.owner != self) kept.inherited.push_back(std::move(kept.db));
   kept.db.reset();
   auto db = std::make_unique<SqliteDb>(path, SqliteDb::OpenMode::kReadWrite);
   db->Exec("SELECT count(*) FROM sqlite_master");  // takes its share of the log's index
