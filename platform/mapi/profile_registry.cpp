@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 #include <random>
-#include <vector>
 
 #include "platform/mapi/mapi_entry.h"
 #include "platform/mapi/mapi_error.h"
@@ -22,12 +21,6 @@ std::string OpenablePath() {
 }
 
 std::string_view Bytes(const Binary& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
-
-}  // namespace
-
-std::string ProfileRegistryPath() { return win::UserConfigDir() + "mapi-profiles.db"; }
-
-namespace {
 
 // The last connection to a log-mode database that closes copies the log into the file, deletes it
 // and syncs the file, the log and the folder: each use of the registry, which opens and closes its
@@ -55,6 +48,8 @@ void KeepOpen(const std::string& path) {
 }
 
 }  // namespace
+
+std::string ProfileRegistryPath() { return win::UserConfigDir() + "mapi-profiles.db"; }
 
 ProfileRegistry::ProfileRegistry() : db_(OpenablePath(), SqliteDb::OpenMode::kCreate) {
   db_.UseWal(SqliteDb::Sync::kEveryCommit);
