@@ -12,7 +12,6 @@
 // Exit codes: 0 done, 1 a run failed or the add-in did not load, 2 wrong use of the command line.
 
 #include <dlfcn.h>
-#include <malloc.h>
 
 #include <iostream>
 #include <memory>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "apps/qb-host/addin_loader.h"
+#include "apps/qb-host/heap.h"
 #include "apps/qb-host/host_application.h"
 #include "apps/qb-host/host_windows.h"
 #include "apps/qb-host/outlook_profile.h"
@@ -36,11 +36,6 @@ extern "C" __attribute__((weak)) const char* __lsan_default_options() { return "
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
 
 namespace {
-
-// Blocks below this size come from the heap (the most the allocator accepts), and the heap is
-// given back to the system only when this much is free at its top.
-constexpr int kKeptBlockSize = 32 << 20;
-constexpr int kKeptHeapTop = 256 << 20;
 
 enum class TCommand { Automatic, Sync, List, Wizard, Options };
 
@@ -158,11 +153,7 @@ int Run(const TOptions& options, qb::host::THostWindows* windows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A run builds and frees answers, trees and texts of megabytes in turn. Memory the allocator
-  // keeps is used again, where memory handed back to the system (a freed block above the mapping
-  // threshold, a heap trimmed at its top) costs a page fault per page when it is touched anew.
-  mallopt(M_MMAP_THRESHOLD, kKeptBlockSize);
-  mallopt(M_TRIM_THRESHOLD, kKeptHeapTop);
+  qb::host::SetUpHeap();
   // Before any thread starts, so that every thread leaves the stop signals to the host.
   qb::win::BlockStopSignals();
   TOptions options;
