@@ -142,6 +142,41 @@ std::string SegmentKeys(std::string_view Path) {
 // Segment keys without their last segment ("" for none left).
 std::string WithoutLastSegment(const std::string& Keys) { return Keys.substr(0, Keys.rfind('/')); }
 
+// Whether HRef is a path spelt plainly, as servers list their resources: one "/" first, no
+// escape, nothing ResolveHRef would escape or trim, no "." or ".." segment (nor any segment
+// starting with "."). Such a path resolves to itself on the collection's server, and its
+// segment keys are its own text.
+bool IsPlainPath(std::string_view HRef) {
+  if (HRef.empty() || HRef[0] != '/' || (HRef.size() > 1 && HRef[1] == '/')) return false;
+  char previous = 0;
+  for (const char ch : HRef) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= ' ' || c == 0x7F || ch == '%' || ch == '?' || ch == '#' || (ch == '.' && previous == '/')) return false;
+    previous = ch;
+  }
+  return true;
+}
+
+// PlaceInCollection for a plain path (IsPlainPath) in the collection split from its URL (less
+// query), which lacks its final "/" when AddSlash. The path is on the collection's server, so
+// its URL is the collection's root and the path, and its keys are compared with the
+// collection's own: the collection's path with escapes undone, less the final "/".
+TPlacedHRef PlacePlainPath(std::string_view HRef, const TSplitURL& Collection, bool AddSlash) {
+  std::string url;
+  url.reserve(Collection.Root.size() + HRef.size() + 1);
+  url.append(Collection.Root).append(HRef);
+  if (HRef.back() == '/') return {THRefPlace::hpCollection, std::move(url)};
+  std::string escapedOwn;
+  std::string_view own = AddSlash ? Collection.Path : Collection.Path.substr(0, Collection.Path.size() - 1);
+  if ((!own.empty() && own.front() != '/') || own.find('%') != std::string_view::npos) {
+    escapedOwn = WithoutLastSegment(SegmentKeys(std::string(Collection.Path) + (AddSlash ? "/" : "")));
+    own = escapedOwn;
+  }
+  if (HRef == own) return {THRefPlace::hpCollection, std::move(url.append("/"))};
+  const bool member = HRef.substr(0, HRef.rfind('/')) == own;
+  return {member ? THRefPlace::hpMember : THRefPlace::hpOutside, std::move(url)};
+}
+
 std::string_view SchemeOfOrigin(std::string_view Origin) { return Origin.substr(0, Origin.find("://")); }
 std::string_view PortOfOrigin(std::string_view Origin) { return Origin.substr(Origin.rfind(':')); }
 
@@ -174,10 +209,13 @@ std::string HRefPath(std::string_view URL) {
 }
 
 TPlacedHRef PlaceInCollection(std::string_view HRef, std::string_view CollectionURL) {
-  std::string folder(WithoutQuery(CollectionURL));
-  if (!EndsWith(folder, "/")) folder += '/';
-  const std::string url = ResolveHRef(HRef, folder);
-  const TSplitURL collection = Split(folder);
+  const std::string_view folder = WithoutQuery(CollectionURL);
+  const bool addSlash = !EndsWith(folder, "/");
+  if (IsPlainPath(HRef)) return PlacePlainPath(HRef, Split(folder), addSlash);
+
+  const std::string slashed = std::string(folder) + (addSlash ? "/" : "");
+  const std::string url = ResolveHRef(HRef, slashed);
+  const TSplitURL collection = Split(slashed);
   const TSplitURL resolved = Split(url);
   const std::string home = http::URLOrigin(collection.Root);
   const std::string origin = http::URLOrigin(resolved.Root);

@@ -100,9 +100,64 @@ bool ReadZoneName(std::string_view word, int& minutes) {
   return false;
 }
 
+// The moment that parts in the zone Offset (minutes ahead of UTC) name; 0 when it does not exist.
+TDateTime ToUTC(const TDateTimeParts& Parts, int Offset) {
+  if (Parts.Hour < 0 || Parts.Year == 0) return 0;
+  TDateTime local;
+  if (!TryEncodeDateTime(Parts, local)) return 0;
+  return IncMinute(local, -Offset);
+}
+
+int AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+// Whether Text[At..] holds Lower (lower-case letters) in any case.
+bool LettersAt(std::string_view Text, size_t At, std::string_view Lower) {
+  for (size_t i = 0; i < Lower.size(); ++i)
+    if (AsciiLower(Text[At + i]) != Lower[i]) return false;
+  return true;
+}
+
+// The number that the Count digits at Text[At] write; -1 when one is no digit.
+int DigitsAt(std::string_view Text, size_t At, size_t Count) {
+  int value = 0;
+  for (size_t i = At; i < At + Count; ++i) {
+    if (Text[i] < '0' || Text[i] > '9') return -1;
+    value = value * 10 + (Text[i] - '0');
+  }
+  return value;
+}
+
+constexpr std::string_view kWeekdays[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+
+// The form nearly every server writes, every field at its place:
+//   Sun, 06 Nov 1994 08:49:37 GMT
+// Read in place; false for any other text, which the general reading decides (a month name
+// or a zone where the weekday stands is taken for what it is there). A date that does not
+// exist (day 00, hour 24) is read here and gives 0, as the general reading gives it.
+bool ReadFixedForm(std::string_view Text, TDateTime& Moment) {
+  if (Text.size() != 29 || Text[3] != ',' || Text[4] != ' ' || Text[7] != ' ' || Text[11] != ' ' ||
+      Text[16] != ' ' || Text[19] != ':' || Text[22] != ':' || Text[25] != ' ' || !LettersAt(Text, 26, "gmt"))
+    return false;
+  const auto isWeekday = [Text](std::string_view day) { return LettersAt(Text, 0, day); };
+  if (std::none_of(std::begin(kWeekdays), std::end(kWeekdays), isWeekday)) return false;
+  TDateTimeParts parts;
+  for (size_t i = 0; i < kMonths.size() && parts.Month == 0; ++i)
+    if (LettersAt(Text, 8, kMonths[i])) parts.Month = static_cast<int>(i) + 1;
+  parts.Day = DigitsAt(Text, 5, 2);
+  parts.Year = DigitsAt(Text, 12, 4);
+  parts.Hour = DigitsAt(Text, 17, 2);
+  parts.Minute = DigitsAt(Text, 20, 2);
+  parts.Second = DigitsAt(Text, 23, 2);
+  if (parts.Month == 0 || parts.Day < 0 || parts.Year < 0 || parts.Hour < 0 || parts.Minute < 0 || parts.Second < 0)
+    return false;
+  Moment = ToUTC(parts, 0);
+  return true;
+}
+
 }  // namespace
 
 TDateTime HTTPDateToUTC(std::string_view Text) {
+  if (TDateTime moment; ReadFixedForm(Text, moment)) return moment;
   TDateTimeParts parts;
   parts.Hour = -1;
   int offset = 0;
@@ -132,10 +187,7 @@ TDateTime HTTPDateToUTC(std::string_view Text) {
       return 0;  // only the weekday comes before the date
     }
   }
-  if (parts.Hour < 0 || parts.Year == 0) return 0;
-  TDateTime local;
-  if (!TryEncodeDateTime(parts, local)) return 0;
-  return IncMinute(local, -offset);
+  return ToUTC(parts, offset);
 }
 
 }  // namespace qb

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+#include <string>
+
 namespace qb {
 namespace {
 
@@ -132,6 +136,87 @@ TEST(HRefResolutionTest, OnlyAResourceWhoseParentIsTheCollectionIsAMember) {
   // A collection URL without its final "/" (where a redirect led) names the same collection.
   EXPECT_EQ(PlaceInCollection("/jo/book/a.vcf", "http://h/jo/book").Place, hpMember);
   EXPECT_EQ(PlaceInCollection("a.vcf", "http://h/jo/book").URL, "http://h/jo/book/a.vcf");
+}
+
+// Most listed hrefs are absolute paths spelt plainly ("/jo/cal/a.ics"); they are placed against
+// the collection's path as it is, or with its escapes undone when it has any.
+TEST(HRefResolutionTest, APlainPathIsPlacedByItsSegments) {
+  using enum THRefPlace;
+  const char* cal = "http://h:8008/jo/cal/";
+  struct Case {
+    const char* href;
+    const char* collection;
+    THRefPlace place;
+    const char* url;
+  } cases[] = {
+      {"/jo/cal/a.ics", cal, hpMember, "http://h:8008/jo/cal/a.ics"},
+      {"/jo/cal/a..b.ics", cal, hpMember, "http://h:8008/jo/cal/a..b.ics"},
+      {"/jo/cal/\xC3\xA4.ics", cal, hpMember, "http://h:8008/jo/cal/\xC3\xA4.ics"},
+      {"/jo/cal/h:i.ics", cal, hpMember, "http://h:8008/jo/cal/h:i.ics"},
+      {"/jo/cal/sub/a.ics", cal, hpOutside, "http://h:8008/jo/cal/sub/a.ics"},
+      {"/jo/cal/sub/", cal, hpCollection, "http://h:8008/jo/cal/sub/"},
+      {"/jo/cal/", cal, hpCollection, "http://h:8008/jo/cal/"},
+      {"/jo/cal", cal, hpCollection, "http://h:8008/jo/cal/"},
+      {"/", cal, hpCollection, "http://h:8008/"},
+      // a sibling whose name starts with the collection's
+      {"/jo/calx/a.ics", cal, hpOutside, "http://h:8008/jo/calx/a.ics"},
+      {"/jo/calx", cal, hpOutside, "http://h:8008/jo/calx"},
+      {"/jo/ca", cal, hpOutside, "http://h:8008/jo/ca"},
+      {"/jo/a.ics", cal, hpOutside, "http://h:8008/jo/a.ics"},
+      {"/a.ics", cal, hpOutside, "http://h:8008/a.ics"},
+      // empty segments count
+      {"/jo/cal//a.ics", cal, hpOutside, "http://h:8008/jo/cal//a.ics"},
+      {"/jo//cal/a.ics", cal, hpOutside, "http://h:8008/jo//cal/a.ics"},
+      {"/c//a.ics", "http://h/c//", hpMember, "http://h/c//a.ics"},
+      {"/c/", "http://h/c//", hpCollection, "http://h/c/"},
+      {"/c/a.ics", "http://h/c//", hpOutside, "http://h/c/a.ics"},
+      // the collection's URL without "/", with a query, at the root, without a server
+      {"/jo/cal/a.ics", "http://h/jo/cal", hpMember, "http://h/jo/cal/a.ics"},
+      {"/jo/cal", "http://h/jo/cal", hpCollection, "http://h/jo/cal/"},
+      {"/jo/cal/a.ics", "http://h/jo/cal/?x=1", hpMember, "http://h/jo/cal/a.ics"},
+      {"/jo/cal/a.ics", "http://h/jo/cal?x=1", hpMember, "http://h/jo/cal/a.ics"},
+      {"/a.ics", "http://h/", hpMember, "http://h/a.ics"},
+      {"/a.ics", "http://h", hpMember, "http://h/a.ics"},
+      {"/jo/cal/a.ics", "/jo/cal/", hpMember, "/jo/cal/a.ics"},
+      {"/jo/cal/a.ics", "jo/cal/", hpMember, "/jo/cal/a.ics"},
+      // a collection with escapes in its path holds the plain spelling of its name
+      {"/jo/abc/x.ics", "http://h/jo/a%62c/", hpMember, "http://h/jo/abc/x.ics"},
+      {"/jo/abc", "http://h/jo/a%62c/", hpCollection, "http://h/jo/abc/"},
+      {"/jo/abc/x.ics", "http://h/jo/a%62c", hpMember, "http://h/jo/abc/x.ics"},
+      {"/jo/a/c/x.ics", "http://h/jo/a%2Fc/", hpOutside, "http://h/jo/a/c/x.ics"},
+      {"/jo/abd/x.ics", "http://h/jo/a%62c/", hpOutside, "http://h/jo/abd/x.ics"},
+      // a segment starting with "." is read as the general path reads it
+      {"/jo/cal/.hidden", cal, hpMember, "http://h:8008/jo/cal/.hidden"},
+      {"/jo/x/../cal/a.ics", cal, hpMember, "http://h:8008/jo/cal/a.ics"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.href) + " in " + c.collection);
+    const TPlacedHRef placed = PlaceInCollection(c.href, c.collection);
+    EXPECT_EQ(placed.Place, c.place);
+    EXPECT_EQ(placed.URL, c.url);
+  }
+}
+
+// Every href placed with a blank before it (which is dropped) is placed as the href itself: a
+// plain path is read directly, the same path behind a blank by the general resolution.
+TEST(HRefResolutionTest, APlainPathIsPlacedAsTheGeneralResolutionPlacesIt) {
+  const char* collections[] = {"http://h/jo/cal/", "http://h/jo/cal", "http://h:8008/jo/a%62c/",
+                               "http://h/",        "http://h",        "http://h/c//",
+                               "/jo/cal/",         "jo/cal/",         "http://h/jo/cal/?q=1",
+                               "https://H:8443/jo/cal/", "http://h/%2e/jo/", ""};
+  const char* segments[] = {"jo", "cal", "calx", "a.ics", "", "abc", "a%62c", ".", "..", ".x", "x y", "c", "\xC3\xBC"};
+  std::mt19937 random(20261214);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string collection = collections[random() % std::size(collections)];
+    std::string href;
+    for (size_t n = random() % 5; n > 0; --n) href.append("/").append(segments[random() % std::size(segments)]);
+    if (random() % 3 == 0) href += '/';
+    SCOPED_TRACE("\"" + href + "\" in " + collection);
+    const TPlacedHRef direct = PlaceInCollection(href, collection);
+    const TPlacedHRef general = PlaceInCollection(" " + href, collection);
+    ASSERT_EQ(direct.Place, general.Place);
+    ASSERT_EQ(direct.URL, general.URL);
+  }
 }
 
 }  // namespace
