@@ -127,7 +127,7 @@ class TCDCalendar : public TObject {
     std::lock_guard<std::mutex> lock(FExtensionLock);
     return FUsedExtension;
   }
-  void SetUsedExtension(const std::string& Value) {
+  void SetUsedExtension(std::string_view Value) {
     std::lock_guard<std::mutex> lock(FExtensionLock);
     FUsedExtension = Value;
   }
@@ -217,8 +217,8 @@ class TCDCalendar : public TObject {
   // entries applied so far stay applied. A resource whose calendar data cannot be read (empty)
   // raises too, unless Unreadable is given: it is then recorded there, its
   // entry is left as it was, and the other responses are applied.
-  void ParseMultistatus(const std::string& Query, std::string_view Answer, bool DefaultIsEvent,
-                        TDateTime Since, std::string& HRefs, std::vector<TLoadFailure>* Unreadable = nullptr,
+  void ParseMultistatus(const std::string& Query, std::string Answer, bool DefaultIsEvent, TDateTime Since,
+                        std::string& HRefs, std::vector<TLoadFailure>* Unreadable = nullptr,
                         std::string_view Answered = {});
 
   // --- parallel multiget and batch store ---
@@ -346,6 +346,10 @@ class TCDCalendar : public TObject {
   // One REPORT to BaseURL; its answer, which must have arrived whole as a 207 multistatus.
   std::string SendReport(const std::string& Body, std::string_view Depth);
 
+  // ParseMultistatus on the responses of an answer already read.
+  void ApplyResponses(const std::string& Query, const std::vector<TDAVResponse>& Responses, bool DefaultIsEvent,
+                      TDateTime Since, std::string& HRefs, std::vector<TLoadFailure>* Unreadable,
+                      std::string_view Answered);
   // One response of an answer with calendar data, under FCriticalSection.
   void ApplyCalendarData(const std::string& HRef, TDateTime LastModified, const std::string& ETag,
                          const TXMLNode* Data, bool DefaultIsEvent);
@@ -353,14 +357,14 @@ class TCDCalendar : public TObject {
   TElement* AppendNew(std::vector<std::unique_ptr<TElement>>& List, THRefIndex<TElement>& Index);
   // An entry at a resource address the server gave, appended to List.
   template <class TElement>
-  TElement* AppendAt(std::vector<std::unique_ptr<TElement>>& List, THRefIndex<TElement>& Index, const std::string& HRef);
+  TElement* AppendAt(std::vector<std::unique_ptr<TElement>>& List, THRefIndex<TElement>& Index, std::string HRef);
   // The URL of a listed href (resolved against Answered, the URL that answered the listing,
   // BaseURL when empty) that names a resource directly in the collection; empty for the
   // collection itself and for collections. Raises, naming the href, for a resource elsewhere.
-  std::string ListedMember(const std::string& HRef, std::string_view Answered) const;
+  std::string ListedMember(std::string_view HRef, std::string_view Answered) const;
   // The same for an href of an answer with calendar data, where a resource elsewhere is logged
   // and left out (empty).
-  std::string AnsweredMember(const std::string& HRef, std::string_view Answered);
+  std::string AnsweredMember(std::string_view HRef, std::string_view Answered);
   template <class TElement>
   void RunMultiget(std::vector<std::unique_ptr<TElement>>& List, uint16_t MaxThreads,
                    uint16_t ItemsInThread, const std::function<bool()>& Pass);

@@ -25,8 +25,11 @@ constexpr char kETagsBody[] =
     "</D:propfind>";
 
 // New resources are named like the collection's existing ones.
-std::string ExtensionOf(const std::string& HRef) {
-  return LowerCase(HRef).find(".eml") != std::string::npos ? ".eml" : ".ics";
+std::string_view ExtensionOf(std::string_view HRef) {
+  constexpr std::string_view kEml = ".eml";
+  for (size_t dot = HRef.find('.'); dot != std::string_view::npos; dot = HRef.find('.', dot + 1))
+    if (SameText(HRef.substr(dot, kEml.size()), kEml)) return kEml;
+  return ".ics";
 }
 
 // Whether calendar data holds a VEVENT (else it is taken for a task): a line that reads
@@ -80,13 +83,14 @@ void TCDCalendar::LoadAllItemsETags() {
   // Every href is placed before the first item is made: one outside the collection raises and
   // leaves the lists empty.
   std::vector<std::string> urls;
+  urls.reserve(responses.size());
   for (const TDAVResponse& response : responses)
     urls.push_back(response.HasPropstat() ? ListedMember(response.HRef(), answered) : std::string());
   for (size_t i = 0; i < responses.size(); ++i) {
     // One resource listed under two spellings ("e1.ics", "./e1.ics") is one item.
     if (urls[i].empty() || FindItemByHRef(urls[i])) continue;
     SetUsedExtension(ExtensionOf(urls[i]));
-    TCDItem* item = AppendAt(FItems, FItemIndex, urls[i]);
+    TCDItem* item = AppendAt(FItems, FItemIndex, std::move(urls[i]));
     item->SetLastModified(HTTPDateToUTC(responses[i].PropText("getlastmodified")));
     item->SetETag(responses[i].PropText("getetag"));
     item->SetETagOnly(true);
@@ -116,8 +120,8 @@ TCDItem* TCDCalendar::NewItem() { return AppendNew(FItems, FItemIndex); }
 
 template <class TElement>
 TElement* TCDCalendar::AppendAt(std::vector<std::unique_ptr<TElement>>& List, THRefIndex<TElement>& Index,
-                                const std::string& HRef) {
-  TElement* appended = List.emplace_back(std::make_unique<TElement>(this, HRef)).get();
+                                std::string HRef) {
+  TElement* appended = List.emplace_back(std::make_unique<TElement>(this, std::move(HRef))).get();
   Index.Appended(*appended);
   return appended;
 }
@@ -165,20 +169,20 @@ void TCDCalendar::ClearItems() {
 // A listing that names a resource elsewhere cannot be taken for the collection's content: its
 // members may be listed under a name that this client does not recognise as theirs, and a
 // member left out would look deleted.
-std::string TCDCalendar::ListedMember(const std::string& HRef, std::string_view Answered) const {
-  const TPlacedHRef placed = PlaceInCollection(HRef, Answered.empty() ? FBaseURL : Answered);
+std::string TCDCalendar::ListedMember(std::string_view HRef, std::string_view Answered) const {
+  TPlacedHRef placed = PlaceInCollection(HRef, Answered.empty() ? FBaseURL : Answered);
   if (placed.Place == THRefPlace::hpOutside)
-    throw Exception("The server listed " + HRef + ", which is not a resource of the collection " +
+    throw Exception("The server listed " + std::string(HRef) + ", which is not a resource of the collection " +
                     std::string(Answered.empty() ? FBaseURL : Answered));
-  return placed.Place == THRefPlace::hpMember ? placed.URL : std::string();
+  return placed.Place == THRefPlace::hpMember ? std::move(placed.URL) : std::string();
 }
 
-std::string TCDCalendar::AnsweredMember(const std::string& HRef, std::string_view Answered) {
-  const TPlacedHRef placed = PlaceInCollection(HRef, Answered.empty() ? FBaseURL : Answered);
-  if (placed.Place == THRefPlace::hpMember) return placed.URL;
+std::string TCDCalendar::AnsweredMember(std::string_view HRef, std::string_view Answered) {
+  TPlacedHRef placed = PlaceInCollection(HRef, Answered.empty() ? FBaseURL : Answered);
+  if (placed.Place == THRefPlace::hpMember) return std::move(placed.URL);
   // The collection itself and its sub-collections answer too; they need no word.
   if (placed.Place == THRefPlace::hpOutside && OnLog)
-    OnLog(this, "Skipped " + HRef + ": not a resource of the collection " + FBaseURL);
+    OnLog(this, "Skipped " + std::string(HRef) + ": not a resource of the collection " + FBaseURL);
   return {};
 }
 
@@ -210,13 +214,19 @@ void TCDCalendar::ResetItemsStoring() { ResetStoringOf(FItems); }
 //   </prop><status>HTTP/1.1 200 OK</status></propstat></response>
 //   <response><href>/jo/work/gone.ics</href><status>HTTP/1.1 404 Not Found</status></response>
 // </multistatus>
-void TCDCalendar::ParseMultistatus(const std::string& Query, std::string_view Answer, bool DefaultIsEvent,
-                                   TDateTime Since, std::string& HRefs, std::vector<TLoadFailure>* Unreadable,
+void TCDCalendar::ParseMultistatus(const std::string& Query, std::string Answer, bool DefaultIsEvent, TDateTime Since,
+                                   std::string& HRefs, std::vector<TLoadFailure>* Unreadable,
                                    std::string_view Answered) {
   TXMLDocument document;
-  document.LoadFromStream(Answer);
+  document.LoadFromStream(std::move(Answer));
   RequireMultistatusRoot(document);
-  for (const TDAVResponse& response : MultistatusResponses(document)) {
+  ApplyResponses(Query, MultistatusResponses(document), DefaultIsEvent, Since, HRefs, Unreadable, Answered);
+}
+
+void TCDCalendar::ApplyResponses(const std::string& Query, const std::vector<TDAVResponse>& Responses,
+                                 bool DefaultIsEvent, TDateTime Since, std::string& HRefs,
+                                 std::vector<TLoadFailure>* Unreadable, std::string_view Answered) {
+  for (const TDAVResponse& response : Responses) {
     if (FCancelMultiget) return;
     if (!response.HasPropstat()) continue;
     const std::string href = AnsweredMember(response.HRef(), Answered);

@@ -130,19 +130,17 @@ void TCDCalendar::RunReport(const std::string& Body, std::string HRefs, bool Eve
     if (FCancelMultiget) throw EIncompleteListing("The listing was stopped before it was complete");
   };
   if (!Body.empty()) {
-    const std::string answer = SendReport(Body, "1");
     TXMLDocument listing;
-    listing.LoadFromStream(answer);
-    WholeListing(&listing);
-    ParseMultistatus(Body, answer, Events, Since, HRefs, nullptr, FHTTP->Response().URL);
+    listing.LoadFromStream(SendReport(Body, "1"));
+    ApplyResponses(Body, WholeListing(&listing), Events, Since, HRefs, nullptr, FHTTP->Response().URL);
     checkNotStopped();
   }
   if (HRefs.empty() || HRefs == "none") return;
   const auto listed = static_cast<size_t>(std::count(HRefs.begin(), HRefs.end(), '\n'));
   const size_t before = FEvents.size() + FTasks.size();
   std::string fetched;
-  const std::string answer = SendReport(MultigetBody(HRefs), {});
-  ParseMultistatus({}, answer, Events, 0, fetched, nullptr, FHTTP->Response().URL);
+  std::string answer = SendReport(MultigetBody(HRefs), {});
+  ParseMultistatus({}, std::move(answer), Events, 0, fetched, nullptr, FHTTP->Response().URL);
   checkNotStopped();
   // A resource that the query listed and the multiget did not bring would be missing from the
   // list as if it were not there.

@@ -27,11 +27,11 @@ std::string TMultigetThread::Body(const std::vector<std::string>& HRefs) {
 void TMultigetThread::Execute() {
   CheckTerminated();
   // A multiget cut short by the server is a failure like any other: its resources are missing.
-  const std::string answer = TCDCalendar::SendXML(FHTTP, "REPORT", FCalendar.BaseURL(), Body(FHRefs));
+  std::string answer = TCDCalendar::SendXML(FHTTP, "REPORT", FCalendar.BaseURL(), Body(FHRefs));
   RequireMultistatus(FHTTP.Response().Status);
   if (Terminated() || FCalendar.FCancelMultiget) return;
   std::string collect = "none";
-  FCalendar.ParseMultistatus({}, answer, true, 0, collect, &FResourceFailures, FHTTP.Response().URL);
+  FCalendar.ParseMultistatus({}, std::move(answer), true, 0, collect, &FResourceFailures, FHTTP.Response().URL);
 }
 
 }  // namespace qb::caldav

@@ -33,12 +33,12 @@ std::string TCDAddressbook::UsedMIMEType() const {
   return FUsedMIMEType;
 }
 
-void TCDAddressbook::SetUsedMIMEType(std::string Value) {
+void TCDAddressbook::SetUsedMIMEType(std::string_view Value) {
   // A listed type may carry parameters ("text/vcard;charset=utf-8"); the write adds its own
   // charset, so only the media type is kept.
-  std::string mediaType = Trim(Value.substr(0, Value.find(';')));
+  const std::string_view mediaType = TrimView(Value.substr(0, Value.find(';')));
   std::lock_guard lock(FCriticalSection);
-  FUsedMIMEType = std::move(mediaType);
+  FUsedMIMEType = mediaType;
 }
 
 TCDContact* TCDAddressbook::NewContact() {

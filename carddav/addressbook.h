@@ -84,7 +84,7 @@ class TCDAddressbook : public TObject {
   // The content type a contact is stored with: "text/vcard" until a listing names another.
   // Only the media type is kept, without parameters. Safe from the worker threads.
   std::string UsedMIMEType() const;
-  void SetUsedMIMEType(std::string Value);
+  void SetUsedMIMEType(std::string_view Value);
 
   // Every block of traffic of the client's connection and of its workers' connections, from
   // the thread that runs the request; the handler must be thread-safe.
@@ -167,8 +167,8 @@ class TCDAddressbook : public TObject {
   // ends in a contact (found by href or created) that is marked loaded; otherwise responses
   // without address data are skipped, their hrefs appended to Hrefs when CollectHrefs. A
   // response before Since (UTC, 0 for none) is skipped. Safe from several workers at once.
-  void ProcessMultigetResponse(bool CollectHrefs, std::string_view Stream, TDateTime Since,
-                               std::string& Hrefs, std::string_view Answered = {});
+  void ProcessMultigetResponse(bool CollectHrefs, std::string Stream, TDateTime Since, std::string& Hrefs,
+                               std::string_view Answered = {});
   // A new contact (new UID, an href under BaseURL, the skeleton text, not stored), appended.
   TCDContact* NewContact();
   // The first contact whose href equals HRef exactly; null when none. In constant time.

@@ -51,29 +51,42 @@ void AppendRepairedTag(std::string& Out, std::string_view Tag) {
   }
 }
 
+// Whether "c:dt=" occurs in Text in any letter case, anywhere: without it there is nothing to
+// repair. Answers hold few "=" (namespace declarations), so they are what is looked for.
+bool MayNeedRepair(std::string_view Text) {
+  static constexpr std::string_view kBefore = "c:dt";
+  for (size_t equals = Text.find('='); equals != std::string_view::npos; equals = Text.find('=', equals + 1)) {
+    if (equals < kBefore.size()) continue;
+    if (strncasecmp(Text.data() + equals - kBefore.size(), kBefore.data(), kBefore.size()) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-std::string FixDavXmlPrefixes(std::string_view Text) {
+std::string FixDavXmlPrefixes(std::string Answer) {
+  if (!MayNeedRepair(Answer)) return Answer;
+  const std::string_view text = Answer;
   std::string out;
-  out.reserve(Text.size());
-  for (size_t at = 0; at < Text.size();) {
-    const size_t open = Text.find('<', at);
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const size_t open = text.find('<', at);
     if (open == std::string_view::npos) {
-      out.append(Text.substr(at));
+      out.append(text.substr(at));
       break;
     }
-    out.append(Text.substr(at, open - at));
+    out.append(text.substr(at, open - at));
     size_t end = 0;
     for (const auto& [start, close] : kVerbatim) {
-      if (Text.substr(open, start.size()) != start) continue;
-      const size_t found = Text.find(close, open + start.size());
-      end = found == std::string_view::npos ? Text.size() : found + close.size();
-      out.append(Text.substr(open, end - open));
+      if (text.substr(open, start.size()) != start) continue;
+      const size_t found = text.find(close, open + start.size());
+      end = found == std::string_view::npos ? text.size() : found + close.size();
+      out.append(text.substr(open, end - open));
       break;
     }
     if (end == 0) {
-      end = TagEnd(Text, open);
-      AppendRepairedTag(out, Text.substr(open, end - open));
+      end = TagEnd(text, open);
+      AppendRepairedTag(out, text.substr(open, end - open));
     }
     at = end;
   }
@@ -83,9 +96,9 @@ std::string FixDavXmlPrefixes(std::string_view Text) {
 std::unique_ptr<TXMLDocument> SendCardDAVRequest(http::TIdWebDAV& HTTP, std::string_view Method,
                                                  const std::string& URL, const std::string& Body,
                                                  std::string_view Depth, bool FixPrefixes) {
-  const std::string answer = SendXML(HTTP, kCardDAVXMLContentType, Method, URL, Body, Depth);
+  std::string answer = SendXML(HTTP, kCardDAVXMLContentType, Method, URL, Body, Depth);
   auto document = std::make_unique<TXMLDocument>();
-  document->LoadFromStream(FixPrefixes ? FixDavXmlPrefixes(answer) : answer);
+  document->LoadFromStream(FixPrefixes ? FixDavXmlPrefixes(std::move(answer)) : std::move(answer));
   RequireMultistatus(HTTP.Response().Status, document.get());
   return document;
 }

@@ -34,11 +34,11 @@ inline std::string URLServerRoot(std::string_view URL) { return ExtractURLRoot(U
 // The text after the last "/": the whole text without one, empty when it ends with "/".
 inline std::string URLLastSegment(std::string_view Text) { return ExtractLastURLSegment(Text); }
 
-// Text with every "c:dt=" (letter case aside) inside a start or end tag, outside its quoted
+// Answer with every "c:dt=" (letter case aside) inside a start or end tag, outside its quoted
 // attribute values, turned into "cdt=": some servers mark the type of their date properties with
 // an attribute whose prefix they never declare. Character data (hrefs, a contact's text),
 // attribute values, comments, CDATA sections and processing instructions stay as they are.
-std::string FixDavXmlPrefixes(std::string_view Text);
+std::string FixDavXmlPrefixes(std::string Answer);
 
 // One PROPFIND or REPORT with an XML body (UTF-8, sent as kCardDAVXMLContentType); its answer,
 // passed through FixDavXmlPrefixes when FixPrefixes, as a new document, which must be a 207

@@ -43,28 +43,30 @@ constexpr char kVCardMIMEType[] = "text/x-vcard";
 // with address data merely leaves such a contact out.
 std::string TCDAddressbook::ContactURL(const TDAVResponse& Response, std::string_view Answered, bool Listing) {
   const TXMLNode* type = Response.Prop("getcontenttype");
-  const std::string typeText = type ? type->Text() : std::string();
-  const std::string& href = Response.HRef();
-  const bool accepted = (type && typeText == kVCardMIMEType) || href.find(".vcf") != std::string::npos ||
-                        href.find(".eml") != std::string::npos;
+  const std::string_view href = Response.HRef();
+  const bool accepted = (type && type->Text() == kVCardMIMEType) || href.find(".vcf") != std::string_view::npos ||
+                        href.find(".eml") != std::string_view::npos;
   if (!accepted) return {};
   const std::string_view collection = Answered.empty() ? std::string_view(FBaseURL) : Answered;
-  const TPlacedHRef placed = PlaceInCollection(href, collection);
+  TPlacedHRef placed = PlaceInCollection(href, collection);
   if (placed.Place == THRefPlace::hpOutside) {
-    const std::string what = href + ", which is not a contact of the address book " + std::string(collection);
+    const std::string what =
+        std::string(href) + ", which is not a contact of the address book " + std::string(collection);
     if (Listing) throw Exception("The server listed " + what);
     if (OnLog) OnLog(this, "Skipped " + what);
   }
   // The address book itself and its sub-collections need no word.
   if (placed.Place != THRefPlace::hpMember) return {};
-  if (type) SetUsedMIMEType(typeText);
-  return placed.URL;
+  if (type) SetUsedMIMEType(type->Text());
+  return std::move(placed.URL);
 }
 
 std::vector<std::pair<const TDAVResponse*, std::string>> TCDAddressbook::ListedContacts(
     const std::vector<TDAVResponse>& Responses, std::string_view Answered) {
   std::vector<std::pair<const TDAVResponse*, std::string>> listed;
+  listed.reserve(Responses.size());
   std::unordered_set<std::string> keys;
+  keys.reserve(Responses.size());
   for (const TDAVResponse& response : Responses) {
     if (!response.HasPropstat()) continue;
     // One contact listed under two spellings ("anna.vcf", "./anna.vcf") is one contact.
@@ -95,12 +97,12 @@ void TCDAddressbook::LoadContactsETags() {
   const std::string answered = FHTTP->Response().URL;
   const std::vector<TDAVResponse> responses = MultistatusResponses(*answer);
   CheckWholeListing(responses);
-  const auto listed = ListedContacts(responses, answered);
+  auto listed = ListedContacts(responses, answered);
   FContacts.clear();
   FContactIndex.Invalidate();
-  for (const auto& [response, url] : listed) {
+  for (auto& [response, url] : listed) {
     TCDContact* contact = NewContact();
-    contact->SetHRef(url);
+    contact->SetHRef(std::move(url));
     contact->SetETagOnly(true);
     contact->SetLastModified(HTTPDateToUTC(response->PropText("getlastmodified")));
     contact->SetETag(response->PropText("getetag"));
@@ -117,10 +119,10 @@ void TCDAddressbook::LoadContactsETags() {
 // A property the answer does not give (one server never reports getlastmodified in a REPORT)
 // keeps the value the listing gave the contact. The contact is found or made under the address
 // book's lock; its text is read outside it, so that the workers read their answers in parallel.
-void TCDAddressbook::ProcessMultigetResponse(bool CollectHrefs, std::string_view Stream, TDateTime Since,
+void TCDAddressbook::ProcessMultigetResponse(bool CollectHrefs, std::string Stream, TDateTime Since,
                                              std::string& Hrefs, std::string_view Answered) {
   TXMLDocument answer;
-  answer.LoadFromStream(Stream);
+  answer.LoadFromStream(std::move(Stream));
   RequireMultistatusRoot(answer);
   for (const TDAVResponse& response : MultistatusResponses(answer)) {
     if (FCancelMultiget) return;

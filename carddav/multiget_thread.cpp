@@ -33,10 +33,10 @@ void TMultigetThread::Execute() {
   for (const std::string& href : FHRefs) body += MultigetHRefLine(href);
   body += kMultigetTail;
   CheckTerminated();
-  const std::string answer = SendXML(FHTTP, kCardDAVXMLContentType, "REPORT", FAddressBook.BaseURL(), body);
+  std::string answer = SendXML(FHTTP, kCardDAVXMLContentType, "REPORT", FAddressBook.BaseURL(), body);
   RequireMultistatus(FHTTP.Response().Status);
   std::string hrefs = "none";
-  FAddressBook.ProcessMultigetResponse(false, answer, 0, hrefs, FHTTP.Response().URL);
+  FAddressBook.ProcessMultigetResponse(false, std::move(answer), 0, hrefs, FHTTP.Response().URL);
 }
 
 }  // namespace qb::carddav

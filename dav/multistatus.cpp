@@ -7,10 +7,35 @@ namespace {
 
 bool IsElement(const TXMLNode* Node) { return Node && Node->NodeType() == TNodeType::ntElement; }
 
-// Whether a propstat's properties hold: its status is 2xx, or it has none.
-bool PropstatSucceeded(TXMLNode& Propstat) {
-  const TXMLNode* status = Propstat.ChildNodes().FindNode("status", kDAVNamespace);
-  return status == nullptr || ParseStatusLine(status->Text()).IsSuccess();
+// Whether Node is the DAV: element Name (or any node of that name, as TXMLNodeList::FindNode
+// matches).
+bool IsDAVNode(const TXMLNode& Node, std::string_view Name) {
+  return ExtractLocalName(Node.NodeName()) == Name && SameText(Node.NamespaceURI(), kDAVNamespace);
+}
+
+// The code of a status line ("HTTP/1.1 200 OK" gives 200); 0 when it has none.
+int StatusCode(std::string_view Line) {
+  Line = TrimView(Line);
+  const size_t blank = Line.find(' ');
+  if (blank == std::string_view::npos) return 0;
+  const std::string_view rest = Line.substr(blank + 1);
+  return StrToIntDef(rest.substr(0, rest.find(' ')), 0);
+}
+
+// The prop element of a propstat whose properties hold (its status is 2xx, or it has none);
+// null for a failing propstat or one without prop.
+TXMLNode* SucceededProp(TXMLNode& Propstat) {
+  const TXMLNode* status = nullptr;
+  TXMLNode* prop = nullptr;
+  TXMLNodeList& children = Propstat.ChildNodes();
+  for (int i = 0; i < children.Count() && !(status && prop); ++i) {
+    TXMLNode* child = children.Nodes(i);
+    if (!status && IsDAVNode(*child, "status"))
+      status = child;
+    else if (!prop && IsDAVNode(*child, "prop"))
+      prop = child;
+  }
+  return status == nullptr || StatusCode(status->Text()) / 100 == 2 ? prop : nullptr;
 }
 
 // Every DAV: status element below Node, in document order.
@@ -19,7 +44,7 @@ void CollectStatuses(TXMLNode& Node, std::vector<std::string>& Statuses) {
   for (int i = 0; i < children.Count(); ++i) {
     TXMLNode* child = children.Nodes(i);
     if (!IsElement(child)) continue;
-    if (ExtractLocalName(child->NodeName()) == "status" && SameText(child->NamespaceURI(), kDAVNamespace))
+    if (IsDAVNode(*child, "status"))
       Statuses.push_back(child->Text());
     else
       CollectStatuses(*child, Statuses);
@@ -28,19 +53,24 @@ void CollectStatuses(TXMLNode& Node, std::vector<std::string>& Statuses) {
 
 }  // namespace
 
+// One pass over the response's children: its first href, its first status and its propstats.
 TDAVResponse::TDAVResponse(const TXMLNode& Response) {
+  const TXMLNode* href = nullptr;
+  const TXMLNode* status = nullptr;
   TXMLNodeList& children = const_cast<TXMLNode&>(Response).ChildNodes();
-  if (const TXMLNode* href = children.FindNode("href", kDAVNamespace)) FHRef = Trim(href->Text());
-  if (const TXMLNode* status = children.FindNode("status", kDAVNamespace)) FStatus = ParseStatusLine(status->Text());
   for (int i = 0; i < children.Count(); ++i) {
-    TXMLNode* propstat = children.Nodes(i);
-    if (!IsElement(propstat) || ExtractLocalName(propstat->NodeName()) != "propstat" ||
-        !SameText(propstat->NamespaceURI(), kDAVNamespace))
-      continue;
-    FHasPropstat = true;
-    if (!PropstatSucceeded(*propstat)) continue;
-    if (TXMLNode* prop = propstat->ChildNodes().FindNode("prop", kDAVNamespace)) FProps.push_back(prop);
+    TXMLNode* child = children.Nodes(i);
+    if (!href && IsDAVNode(*child, "href")) {
+      href = child;
+    } else if (!status && IsDAVNode(*child, "status")) {
+      status = child;
+    } else if (IsElement(child) && IsDAVNode(*child, "propstat")) {
+      FHasPropstat = true;
+      if (TXMLNode* prop = SucceededProp(*child)) FProps.push_back(prop);
+    }
   }
+  if (href) FHRef = TrimView(href->Text());
+  if (status) FStatus = ParseStatusLine(status->Text());
 }
 
 TXMLNode* TDAVResponse::Prop(std::string_view Name, std::string_view Namespace) const {
@@ -49,9 +79,10 @@ TXMLNode* TDAVResponse::Prop(std::string_view Name, std::string_view Namespace) 
   return nullptr;
 }
 
-std::string TDAVResponse::PropText(std::string_view Name, std::string_view Namespace) const {
+const std::string& TDAVResponse::PropText(std::string_view Name, std::string_view Namespace) const {
+  static const std::string kNone;
   const TXMLNode* found = Prop(Name, Namespace);
-  return found ? found->Text() : std::string();
+  return found ? found->Text() : kNone;
 }
 
 bool IsMultistatus(const TXMLDocument& Document) {
@@ -99,12 +130,8 @@ TXMLNode* ChildElement(TXMLNode* Parent, std::string_view Name, std::string_view
 
 http::THTTPStatus ParseStatusLine(std::string_view Line) {
   http::THTTPStatus status;
-  status.Line = Trim(Line);
-  const size_t blank = status.Line.find(' ');
-  if (blank != std::string::npos) {
-    const std::string_view rest = std::string_view(status.Line).substr(blank + 1);
-    status.Code = StrToIntDef(rest.substr(0, rest.find(' ')), 0);
-  }
+  status.Line = TrimView(Line);
+  status.Code = StatusCode(status.Line);
   return status;
 }
 

@@ -51,8 +51,8 @@ class TDAVResponse {
  public:
   explicit TDAVResponse(const TXMLNode& Response);
 
-  // The text of the response's first href; empty when it has none.
-  const std::string& HRef() const { return FHRef; }
+  // The text of the response's first href without surrounding blanks; empty when it has none.
+  std::string_view HRef() const { return FHRef; }
   // The response's own status (a resource that is missing, a listing cut short); code 0 when
   // it has none.
   const http::THTTPStatus& Status() const { return FStatus; }
@@ -62,11 +62,11 @@ class TDAVResponse {
   // The first property of that local name and namespace (compared without regard to case) in
   // the response's 2xx propstats, in document order; null when none has it.
   TXMLNode* Prop(std::string_view Name, std::string_view Namespace = kDAVNamespace) const;
-  // Its text; empty when it is missing.
-  std::string PropText(std::string_view Name, std::string_view Namespace = kDAVNamespace) const;
+  // Its text (the document's own, valid while it is); empty when it is missing.
+  const std::string& PropText(std::string_view Name, std::string_view Namespace = kDAVNamespace) const;
 
  private:
-  std::string FHRef;
+  std::string_view FHRef;  // in the document
   http::THTTPStatus FStatus;
   bool FHasPropstat = false;
   std::vector<TXMLNode*> FProps;  // the prop elements of the 2xx propstats

@@ -49,6 +49,8 @@ bool EndsWith(std::string_view s, std::string_view suffix);
 
 // Trimming of characters up to and including the space.
 std::string Trim(std::string_view s);
+// The same as a view of s.
+std::string_view TrimView(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 

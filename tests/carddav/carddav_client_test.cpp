@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+#include <string>
+
 namespace qb {
 namespace {
 
@@ -28,6 +32,22 @@ TEST(CardDAVClientTest, ThePrefixRepairTouchesTagsOnlyNeverTheirTextOrValues) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     EXPECT_EQ(FixDavXmlPrefixes(c.answer), c.repaired);
+  }
+}
+
+// An answer without "c:dt=" anywhere is handed back as it is; an answer that has one somewhere
+// is repaired tag by tag. A comment holding "c:dt=" before an answer takes it the second way
+// and leaves the rest to read as it reads alone, so both ways give one result.
+TEST(CardDAVClientTest, AnAnswerWithNothingToRepairReadsAsOneThatHasSomething) {
+  const char* pieces[] = {"<",  ">",   "/>", "\"", "'",         "a",   " ",    "=",  "c:d", "t=",  "C:DT",
+                          "dt", "c:",  "<!--", "-->", "<![CDATA[", "]]>", "<?", "?>", "<!", "\r\n", "x:dt="};
+  const std::string marked = "<!--c:dt=-->";
+  std::mt19937 random(6352);
+  for (int round = 0; round < 20000; ++round) {
+    std::string answer;
+    for (size_t n = random() % 12; n > 0; --n) answer += pieces[random() % std::size(pieces)];
+    SCOPED_TRACE(answer);
+    ASSERT_EQ(marked + FixDavXmlPrefixes(answer), FixDavXmlPrefixes(marked + answer));
   }
 }
 

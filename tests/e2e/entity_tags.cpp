@@ -16,9 +16,9 @@ std::map<std::string, std::string> ListedETags(http::TIdWebDAV& HTTP, const std:
   document.LoadFromStream(answer);
   std::map<std::string, std::string> tags;
   for (const TDAVResponse& response : MultistatusResponses(document)) {
-    const std::string& href = response.HRef();
+    const std::string_view href = response.HRef();
     if (href.empty() || href.back() == '/') continue;  // the collection itself
-    tags[href.substr(href.rfind('/') + 1)] = response.PropText("getetag");
+    tags[std::string(href.substr(href.rfind('/') + 1))] = response.PropText("getetag");
   }
   return tags;
 }

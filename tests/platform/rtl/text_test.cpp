@@ -58,6 +58,28 @@ TEST(Text, Numbers) {
   EXPECT_EQ(StrToInt64Def("3912345678901", 0), 3912345678901);
 }
 
+TEST(Text, TrimmingDropsBytesUpToTheSpaceAtBothEnds) {
+  const struct {
+    std::string text;
+    const char* trimmed;
+  } cases[] = {
+      {"", ""},
+      {" \t\r\n", ""},
+      {"a", "a"},
+      {"  a b  ", "a b"},
+      {"\x01x\x1F", "x"},
+      {std::string("\0x\0", 3), "x"},
+      {"\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0"},  // a no-break space is no blank byte
+      {"\x7Fx", "\x7Fx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trimmed);
+    EXPECT_EQ(Trim(c.text), c.trimmed);
+    EXPECT_EQ(TrimView(c.text), c.trimmed);
+    EXPECT_EQ(TrimLeft(TrimRight(c.text)), c.trimmed);
+  }
+}
+
 TEST(Format, SubstitutesSafely) {
   EXPECT_EQ(Format("Mapi Error: %.8x.\r\n%s", {0x80040107u, "text"}), "Mapi Error: 80040107.\r\ntext");
   EXPECT_EQ(Format("%d of %d", {5, 10}), "5 of 10");
