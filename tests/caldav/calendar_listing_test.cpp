@@ -105,6 +105,26 @@ TEST_F(CalendarListingTest, OnlyResourcesThatCanBeWrittenOnTheirOwnAreListed) {
   EXPECT_THROW(calendar_.GetItem(-1), EListError);
 }
 
+// New resources are named like the listed ones: ".eml" when a listed href holds it anywhere,
+// in any letter case, else ".ics".
+TEST_F(CalendarListingTest, NewResourcesTakeTheExtensionOfTheListedOnes) {
+  const struct {
+    const char* href;
+    const char* extension;
+  } cases[] = {
+      {"/jo/work/a.ics", ".ics"},  {"/jo/work/a.eml", ".eml"}, {"/jo/work/a.EmL", ".eml"},
+      {"/jo/work/a..eml", ".eml"}, {"/jo/work/a.em", ".ics"},  {"/jo/work/a.e", ".ics"},
+      {"/jo/work/a.", ".ics"},     {"/jo/work/eml", ".ics"},   {"/jo/work/x.emlx.ics", ".eml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.href);
+    Serve(FakeReply::MultiStatus(MultiStatus(Response(c.href, "<D:getetag>\"1\"</D:getetag>"))));
+    calendar_.LoadAllItemsETags();
+    ASSERT_EQ(calendar_.ItemsCount(), 1);
+    EXPECT_EQ(calendar_.UsedExtension(), c.extension);
+  }
+}
+
 // Members are judged on their resolved URLs against the collection URL that answered, after its
 // redirects, and a server may name itself by another of its names; a resource that still lies
 // outside fails the listing, naming its href: a listing that left its members out would read as
