@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 #include "foundation/atomic_file.h"
 #include "foundation/data_dir.h"
@@ -62,15 +63,16 @@ std::string FileDelimitedText(const TStringList& list) {
   return items.DelimitedText();
 }
 
-// CalSyncInfo=<mappings>, then CalSyncInfoItems<i>=<item states> for each mapping that has a list.
-// Their items are made single lines already.
-void WriteMappings(TStringList& lines, const TStringList& mappings, const std::string& key) {
+// CalSyncInfo=<mappings>, then CalSyncInfoItems<i>=<item states> for each mapping that has a list;
+// textOf gives a list's FileDelimitedText.
+template <typename TTextOf>
+void WriteMappings(TStringList& lines, const TStringList& mappings, const std::string& key, const TTextOf& textOf) {
   const auto put = [&lines](const std::string& itemsKey, const std::string& text) {
     if (!text.empty()) lines.Add(itemsKey + "=" + text);
   };
-  put(key, FileDelimitedText(mappings));
+  put(key, textOf(mappings));
   for (int i = 0; i < mappings.Count(); ++i)
-    if (const auto* items = mappings.ObjectAs<TStringList>(i)) put(key + "Items" + IntToStr(i), FileDelimitedText(*items));
+    if (const auto* items = mappings.ObjectAs<TStringList>(i)) put(key + "Items" + IntToStr(i), textOf(*items));
 }
 
 // After reading, every mapping has an item list, empty when its key is missing.
@@ -222,8 +224,21 @@ TStringList TSyncParams::Lines(unsigned parts) const {
   }
   if (parts & ppLastSync) PutValue(lines, "LastSync", IntToStr(SecondsOf(LastSync)));
   if (parts & ppState) {
-    WriteMappings(lines, CalendarsSyncInfo, "CalSyncInfo");
-    WriteMappings(lines, AddrBooksSyncInfo, "ABSyncInfo");
+    // The texts of this call's lists are kept for the next one; those of lists no longer
+    // written go.
+    std::unordered_map<const TStringList*, TListText> made;
+    const auto textOf = [this, &made](const TStringList& list) -> const std::string& {
+      if (auto done = made.find(&list); done != made.end()) return done->second.Text;
+      TListText text{list.Version(), list.Delimiter, list.QuoteChar, list.StrictDelimiter, {}};
+      if (auto known = FListTexts.find(&list); known != FListTexts.end() && known->second.SameList(text))
+        text.Text = std::move(known->second.Text);
+      else
+        text.Text = FileDelimitedText(list);
+      return made.emplace(&list, std::move(text)).first->second.Text;
+    };
+    WriteMappings(lines, CalendarsSyncInfo, "CalSyncInfo", textOf);
+    WriteMappings(lines, AddrBooksSyncInfo, "ABSyncInfo", textOf);
+    FListTexts = std::move(made);
   }
   return lines;
 }

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "foundation/date_time.h"
 #include "platform/rtl/exception.h"
@@ -113,6 +114,21 @@ class TSyncParams : public TObject {
   // file: a file that holds others was written by another writer meanwhile.
   std::string FRunPartsOnFile;
   std::string FStateOnFile;  // its mappings and item states alone
+  // The file's text of each list of the mappings as Lines last wrote it out. A run records its
+  // state after every collection, mostly unchanged, and thousands of item states take
+  // milliseconds to write out: a list that shows the same Version and form is not written again.
+  struct TListText {
+    uint64_t Version;
+    char Delimiter;
+    char QuoteChar;
+    bool StrictDelimiter;
+    std::string Text;
+    bool SameList(const TListText& other) const {
+      return Version == other.Version && Delimiter == other.Delimiter && QuoteChar == other.QuoteChar &&
+             StrictDelimiter == other.StrictDelimiter;
+    }
+  };
+  mutable std::unordered_map<const TStringList*, TListText> FListTexts;
 
   void CheckName(int listIndex) const;
   void LoadParts(const TStringList& values, unsigned parts, const std::string& fileName);
