@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/date_time.h"
 #include "platform/rtl/exception.h"
@@ -114,21 +115,19 @@ class TSyncParams : public TObject {
   // file: a file that holds others was written by another writer meanwhile.
   std::string FRunPartsOnFile;
   std::string FStateOnFile;  // its mappings and item states alone
-  // The file's text of each list of the mappings as Lines last wrote it out. A run records its
-  // state after every collection, mostly unchanged, and thousands of item states take
-  // milliseconds to write out: a list that shows the same Version and form is not written again.
+  // Each list of the mappings with its text as Lines last wrote it out, by its key
+  // ("CalSyncInfoItems1"). A run records its state after every collection, mostly the same
+  // again, and thousands of item states take milliseconds to write out, but only microseconds to
+  // compare: a list that holds the same items in the same form is not written out again.
   struct TListText {
-    uint64_t Version;
     char Delimiter;
     char QuoteChar;
     bool StrictDelimiter;
+    std::vector<std::string> Items;
     std::string Text;
-    bool SameList(const TListText& other) const {
-      return Version == other.Version && Delimiter == other.Delimiter && QuoteChar == other.QuoteChar &&
-             StrictDelimiter == other.StrictDelimiter;
-    }
+    bool Holds(const TStringList& list) const;
   };
-  mutable std::unordered_map<const TStringList*, TListText> FListTexts;
+  mutable std::unordered_map<std::string, TListText> FListTexts;
 
   void CheckName(int listIndex) const;
   void LoadParts(const TStringList& values, unsigned parts, const std::string& fileName);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
@@ -32,13 +31,7 @@ void TStringList::CheckIndex(int index) const {
   if (index < 0 || index >= Count()) throw EListError(Format("List index out of bounds (%d)", {index}));
 }
 
-uint64_t TStringList::NewVersion() {
-  static std::atomic<uint64_t> last{0};
-  return ++last;
-}
-
 void TStringList::Changed() {
-  version_ = NewVersion();
   if (updateCount_ > 0) {
     changedInUpdate_ = true;
     return;

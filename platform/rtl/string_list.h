@@ -3,7 +3,6 @@
 // system uses it: name=value lines, delimited text with a quote character, optional sorting by
 // text without regard to case, and a change event.
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,11 +79,6 @@ class TStringList : public TObject {
   void BeginUpdate();
   void EndUpdate();
 
-  // Changes with every change of the items (their texts, order and objects, not what the objects
-  // hold), and no two lists ever show the same value: a list that shows the Version it showed
-  // before holds the same items.
-  uint64_t Version() const { return version_; }
-
   std::vector<std::string> ToVector() const;
 
   char Delimiter = ',';
@@ -109,9 +103,6 @@ class TStringList : public TObject {
   bool sorted_ = false;
   int updateCount_ = 0;
   bool changedInUpdate_ = false;
-  uint64_t version_ = NewVersion();
-
-  static uint64_t NewVersion();
 };
 
 }  // namespace qb

@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
-#include <utility>
-#include <vector>
-
 #include "platform/rtl/exception.h"
 
 namespace qb {
@@ -102,45 +97,6 @@ TEST(StringList, OwnsObjectsAndNotifiesOncePerUpdate) {
   EXPECT_NE(list.ObjectAs<TStringList>(0), nullptr);
   list.Clear();
   EXPECT_TRUE(watch.expired());
-}
-
-// Every change of the items shows a new Version, a reading none; a copy is a list of its own.
-TEST(StringList, VersionChangesWithEveryChangeOfTheItems) {
-  const std::vector<std::pair<const char*, std::function<void(TStringList&)>>> changes{
-      {"SetString", [](TStringList& l) { l.SetString(0, "z"); }},
-      {"SetString to the same text", [](TStringList& l) { l.SetString(0, l.Strings(0)); }},
-      {"SetObject", [](TStringList& l) { l.SetObject(0, std::make_shared<TStringList>()); }},
-      {"Add", [](TStringList& l) { l.Add("c"); }},
-      {"Insert", [](TStringList& l) { l.Insert(0, "c"); }},
-      {"Delete", [](TStringList& l) { l.Delete(1); }},
-      {"Clear", [](TStringList& l) { l.Clear(); }},
-      {"Sort", [](TStringList& l) { l.Sort(); }},
-      {"SetSorted", [](TStringList& l) { l.SetSorted(true); }},
-      {"SetValue", [](TStringList& l) { l.SetValue("k", "v"); }},
-      {"SetText", [](TStringList& l) { l.SetText("x\r\ny"); }},
-      {"SetDelimitedText", [](TStringList& l) { l.SetDelimitedText("x,y"); }},
-      {"Assign", [](TStringList& l) { l.Assign(TStringList()); }},
-      {"in an update", [](TStringList& l) {
-         l.BeginUpdate();
-         l.Add("c");
-         l.EndUpdate();
-       }},
-  };
-  for (const auto& [what, change] : changes) {
-    SCOPED_TRACE(what);
-    TStringList list;
-    list.Add("b");
-    list.Add("a");
-    const uint64_t before = list.Version();
-    list.IndexOf("a");
-    list.Values("b");
-    list.DelimitedText();
-    EXPECT_EQ(before, list.Version()) << "a reading";
-    change(list);
-    EXPECT_NE(before, list.Version());
-    const TStringList copy(list);
-    EXPECT_NE(copy.Version(), list.Version());
-  }
 }
 
 }  // namespace
