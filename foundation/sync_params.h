@@ -118,7 +118,8 @@ class TSyncParams : public TObject {
   // Each list of the mappings with its text as Lines last wrote it out, by its key
   // ("CalSyncInfoItems1"). A run records its state after every collection, mostly the same
   // again, and thousands of item states take milliseconds to write out, but only microseconds to
-  // compare: a list that holds the same items in the same form is not written out again.
+  // compare: a list that holds the same items in the same form is not written out again. Kept
+  // by Lines, so a profile is written out by one thread at a time, as it is changed.
   struct TListText {
     char Delimiter;
     char QuoteChar;
