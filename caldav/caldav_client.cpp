@@ -14,7 +14,6 @@ TCDCalendar::TCDCalendar() : FHTTP(std::make_unique<http::TIdWebDAV>()) {
   FHTTP->InProcessAuth = true;
   SetupTLS(*FHTTP);
   SetupRequestLimits(*FHTTP);
-  FDefaultTZ = LocalTimeZone();
   FHTTP->OnTraffic = [this](http::TTraffic kind, const std::string& text) { HTTPLogHandler(kind, text); };
 }
 
@@ -79,7 +78,13 @@ void TCDCalendar::SetProxyPassword(const std::string& Value) {
   ApplyProxy();
 }
 
+const TBundledTimeZone* TCDCalendar::DefaultTimeZone() const {
+  std::call_once(FDefaultTZChosen, [this] { FDefaultTZ = LocalTimeZone(); });
+  return FDefaultTZ;
+}
+
 void TCDCalendar::SetDefaultTimeZone(const TBundledTimeZone* Value) {
+  std::call_once(FDefaultTZChosen, [] {});
   FDefaultTZ = Value ? Value : UTCTimeZone();
 }
 

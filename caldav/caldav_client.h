@@ -81,7 +81,6 @@ class TCDCalendar : public TObject {
   static constexpr char kUserAgent[] = "Mozilla/5.0";
   static constexpr char kXMLContentType[] = "application/xml; charset=utf-8";
 
-  // Raises what LocalTimeZone raises.
   TCDCalendar();
   ~TCDCalendar() override;
   TCDCalendar(const TCDCalendar&) = delete;
@@ -117,8 +116,10 @@ class TCDCalendar : public TObject {
   void SetProxyPassword(const std::string& Value);
 
   // The zone in which item times are read and written; null when the machine's zone has no
-  // match. Writing null selects the shared "UTC" zone.
-  const TBundledTimeZone* DefaultTimeZone() const { return FDefaultTZ; }
+  // match. Writing null selects the shared "UTC" zone. Unless written, the machine's zone
+  // (LocalTimeZone) as it is on the first reading, which raises what LocalTimeZone raises: a
+  // run that reads no item never looks the machine's zone up. Safe from the worker threads.
+  const TBundledTimeZone* DefaultTimeZone() const;
   void SetDefaultTimeZone(const TBundledTimeZone* Value);
 
   // The extension of new resource names (".ics", or ".eml" after a listing of such resources);
@@ -381,7 +382,9 @@ class TCDCalendar : public TObject {
   TWorkerPool FMultigetThreads;
   TWorkerPool FStoreThreads;
   std::vector<std::unique_ptr<TCDCollection>> FCalendars;
-  const TBundledTimeZone* FDefaultTZ = nullptr;
+  // Set once, by SetDefaultTimeZone or by the first DefaultTimeZone.
+  mutable std::once_flag FDefaultTZChosen;
+  mutable const TBundledTimeZone* FDefaultTZ = nullptr;
   std::string FUsedExtension;
   mutable std::mutex FExtensionLock;
   std::string FProxyServer;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 #include "foundation/atomic_file.h"
 #include "foundation/data_dir.h"
@@ -62,15 +63,18 @@ std::string FileDelimitedText(const TStringList& list) {
   return items.DelimitedText();
 }
 
-// CalSyncInfo=<mappings>, then CalSyncInfoItems<i>=<item states> for each mapping that has a list.
-// Their items are made single lines already.
-void WriteMappings(TStringList& lines, const TStringList& mappings, const std::string& key) {
+// CalSyncInfo=<mappings>, then CalSyncInfoItems<i>=<item states> for each mapping that has a list;
+// textOf gives a list's FileDelimitedText by list and key.
+template <typename TTextOf>
+void WriteMappings(TStringList& lines, const TStringList& mappings, const std::string& key, const TTextOf& textOf) {
   const auto put = [&lines](const std::string& itemsKey, const std::string& text) {
     if (!text.empty()) lines.Add(itemsKey + "=" + text);
   };
-  put(key, FileDelimitedText(mappings));
-  for (int i = 0; i < mappings.Count(); ++i)
-    if (const auto* items = mappings.ObjectAs<TStringList>(i)) put(key + "Items" + IntToStr(i), FileDelimitedText(*items));
+  put(key, textOf(mappings, key));
+  for (int i = 0; i < mappings.Count(); ++i) {
+    const std::string itemsKey = key + "Items" + IntToStr(i);
+    if (const auto* items = mappings.ObjectAs<TStringList>(i)) put(itemsKey, textOf(*items, itemsKey));
+  }
 }
 
 // After reading, every mapping has an item list, empty when its key is missing.
@@ -209,6 +213,15 @@ void TSyncParams::RememberRunParts(const TStringList& lines) {
   FStateOnFile = TextOf(lines, ppState);
 }
 
+bool TSyncParams::TListText::Holds(const TStringList& list) const {
+  if (list.Delimiter != Delimiter || list.QuoteChar != QuoteChar || list.StrictDelimiter != StrictDelimiter ||
+      static_cast<size_t>(list.Count()) != Items.size())
+    return false;
+  for (int i = 0; i < list.Count(); ++i)
+    if (list.Strings(i) != Items[static_cast<size_t>(i)]) return false;
+  return true;
+}
+
 // The lines of the given parts only: the password is encrypted anew on every writing.
 TStringList TSyncParams::Lines(unsigned parts) const {
   TStringList lines;
@@ -222,8 +235,19 @@ TStringList TSyncParams::Lines(unsigned parts) const {
   }
   if (parts & ppLastSync) PutValue(lines, "LastSync", IntToStr(SecondsOf(LastSync)));
   if (parts & ppState) {
-    WriteMappings(lines, CalendarsSyncInfo, "CalSyncInfo");
-    WriteMappings(lines, AddrBooksSyncInfo, "ABSyncInfo");
+    // The texts made now are kept for the next call; those of keys no longer written go.
+    std::unordered_map<std::string, TListText> made;
+    const auto textOf = [this, &made](const TStringList& list, const std::string& key) -> const std::string& {
+      TListText& text = made[key];
+      if (auto known = FListTexts.find(key); known != FListTexts.end() && known->second.Holds(list))
+        text = std::move(known->second);
+      else
+        text = {list.Delimiter, list.QuoteChar, list.StrictDelimiter, list.ToVector(), FileDelimitedText(list)};
+      return text.Text;
+    };
+    WriteMappings(lines, CalendarsSyncInfo, "CalSyncInfo", textOf);
+    WriteMappings(lines, AddrBooksSyncInfo, "ABSyncInfo", textOf);
+    FListTexts = std::move(made);
   }
   return lines;
 }

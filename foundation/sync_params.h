@@ -29,6 +29,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/date_time.h"
 #include "platform/rtl/exception.h"
@@ -113,6 +115,20 @@ class TSyncParams : public TObject {
   // file: a file that holds others was written by another writer meanwhile.
   std::string FRunPartsOnFile;
   std::string FStateOnFile;  // its mappings and item states alone
+  // Each list of the mappings with its text as Lines last wrote it out, by its key
+  // ("CalSyncInfoItems1"). A run records its state after every collection, mostly the same
+  // again, and thousands of item states take milliseconds to write out, but only microseconds to
+  // compare: a list that holds the same items in the same form is not written out again. Kept
+  // by Lines, so a profile is written out by one thread at a time, as it is changed.
+  struct TListText {
+    char Delimiter;
+    char QuoteChar;
+    bool StrictDelimiter;
+    std::vector<std::string> Items;
+    std::string Text;
+    bool Holds(const TStringList& list) const;
+  };
+  mutable std::unordered_map<std::string, TListText> FListTexts;
 
   void CheckName(int listIndex) const;
   void LoadParts(const TStringList& values, unsigned parts, const std::string& fileName);

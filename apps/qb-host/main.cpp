@@ -17,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/qb-host/addin_loader.h"
@@ -26,6 +27,7 @@
 #include "apps/qb-host/outlook_profile.h"
 #include "platform/addin_host/com_ptr.h"
 #include "platform/addin_host/hosted_addin.h"
+#include "platform/tz/zone_database.h"
 #include "platform/win/module.h"
 #include "platform/win/stop_signals.h"
 
@@ -167,6 +169,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    // The add-in's first local time (the name of its log) needs the zone database, which takes
+    // milliseconds to read: it is read meanwhile, while the add-in and its libraries load.
+    const std::jthread zoneDatabase(qb::tz::LoadZoneDatabase);
     // Windows, and the add-in's windows, only without --headless: a run on the terminal loads
     // no window toolkit.
     std::unique_ptr<qb::host::THostWindows> windows;

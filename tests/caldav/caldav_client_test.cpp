@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
+#include "platform/tz/machine_zone.h"
 #include "tests/support/ca_file_setting.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/real_server.h"
@@ -188,6 +192,48 @@ TEST(CalDAVClientTest, SettingTheDefaultZoneToNoneSelectsUTC) {
   calendar.SetDefaultTimeZone(nullptr);
   ASSERT_NE(calendar.DefaultTimeZone(), nullptr);
   EXPECT_EQ(calendar.DefaultTimeZone(), UTCTimeZone());
+}
+
+// The machine's zone is looked up when the default zone is first read, not when the client is
+// made; a zone set before that reading stays, and workers reading it at once agree.
+TEST(CalDAVClientTest, DefaultZoneIsTheMachinesOnFirstReading) {
+  struct TMachine {
+    ~TMachine() {
+      tz::SetTimeZoneKeyNameForTesting(std::nullopt);
+      tz::SetUserCountryCodeForTesting(std::nullopt);
+    }
+  } machine;
+  const TBundledTimeZone* berlin = TBundledTimeZone::GetTimeZone("Europe/Berlin");
+  const TBundledTimeZone* newYork = TBundledTimeZone::GetTimeZone("America/New_York");
+  struct TCase {
+    const char* Name;
+    bool SetBeforeReading;
+    int Readers;
+    const TBundledTimeZone* Expected;
+  } cases[] = {
+      {"the machine's zone when first read", false, 1, berlin},
+      {"a zone set before the first reading", true, 1, newYork},
+      {"read by several workers at once", false, 8, berlin},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    tz::SetTimeZoneKeyNameForTesting("Tokyo Standard Time");
+    tz::SetUserCountryCodeForTesting("JP");
+    TCDCalendar calendar;
+    tz::SetTimeZoneKeyNameForTesting("W. Europe Standard Time");
+    tz::SetUserCountryCodeForTesting("DE");
+    if (c.SetBeforeReading) calendar.SetDefaultTimeZone(newYork);
+    std::vector<const TBundledTimeZone*> seen(static_cast<size_t>(c.Readers));
+    {
+      std::vector<std::jthread> readers;
+      for (size_t i = 0; i < seen.size(); ++i)
+        readers.emplace_back([&calendar, &seen, i] { seen[i] = calendar.DefaultTimeZone(); });
+    }
+    for (const TBundledTimeZone* zone : seen) EXPECT_EQ(c.Expected, zone);
+    // Once chosen, the zone no longer follows the machine.
+    tz::SetTimeZoneKeyNameForTesting("Tokyo Standard Time");
+    EXPECT_EQ(c.Expected, calendar.DefaultTimeZone());
+  }
 }
 
 // --- request conventions ----------------------------------------------------------------

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <tuple>
 #include <set>
 #include <filesystem>
@@ -349,6 +351,58 @@ TEST_F(Profile, AWindowAndARunEachWriteTheirOwnPartsOntoTheFileAsItStands) {
   EXPECT_EQ(ItemsOf(read.CalendarsSyncInfo, 0), (std::vector<std::string>{"0004,d.ics"}));
   EXPECT_EQ(ItemsOf(read.AddrBooksSyncInfo, 0), std::vector<std::string>{});
   EXPECT_FALSE(window.MappingsEdited);
+}
+
+// A run records after every collection, mostly the same lists again; whatever changed in them
+// since its last save, in place or by a list put in another's stead, reaches the file. A seeded
+// sweep of edits, each followed by a save, reads the file back after every save.
+TEST_F(Profile, EveryEditOfTheStateListsBetweenTwoSavesIsRecorded) {
+  const std::string file = Home + "Work.ini";
+  TSyncParams run(nullptr);
+  run.Name = "Work";
+  run.CalendarsSyncInfo.AddObject("F1,cal,Calendar", Items({"0001,a.ics,1,\"e1\""}));
+  run.CalendarsSyncInfo.AddObject("F2,tasks,Tasks", Items({}));
+  run.AddrBooksSyncInfo.AddObject("F3,book,People", Items({"0003,c.vcf"}));
+  run.SaveToFile(file);
+  const auto list = [&run](int which) -> TStringList& {
+    TStringList& mappings = which < 2 ? run.CalendarsSyncInfo : run.AddrBooksSyncInfo;
+    return *mappings.ObjectAs<TStringList>(which < 2 ? which : 0);
+  };
+  using TEdit = std::function<void(std::mt19937&)>;
+  const std::vector<std::pair<const char*, TEdit>> edits{
+      {"an item replaced", [&](std::mt19937& r) {
+         TStringList& l = list(static_cast<int>(r() % 3));
+         if (l.Count() > 0) l.SetString(static_cast<int>(r() % l.Count()), "0009,x.ics," + std::to_string(r() % 100));
+       }},
+      {"an item added", [&](std::mt19937& r) { list(static_cast<int>(r() % 3)).Add("000" + std::to_string(r() % 10) + ",n.ics,\"q|\""); }},
+      {"an item deleted", [&](std::mt19937& r) {
+         TStringList& l = list(static_cast<int>(r() % 3));
+         if (l.Count() > 0) l.Delete(static_cast<int>(r() % l.Count()));
+       }},
+      {"an item with a line break", [&](std::mt19937& r) { list(static_cast<int>(r() % 3)).Add("0010,b\r\nreak.ics"); }},
+      {"a list sorted", [&](std::mt19937& r) { list(static_cast<int>(r() % 3)).Sort(); }},
+      {"a list read from text", [&](std::mt19937& r) { list(static_cast<int>(r() % 3)).SetDelimitedText("0011,s.ics|\"0012,t.ics,\"\"e\"\"\""); }},
+      {"a list emptied", [&](std::mt19937& r) { list(static_cast<int>(r() % 3)).Clear(); }},
+      {"a list put in another's stead", [&](std::mt19937& r) { run.CalendarsSyncInfo.SetObject(static_cast<int>(r() % 2), Items({"0013,u.ics"})); }},
+      {"a list given another delimiter", [&](std::mt19937& r) { list(static_cast<int>(r() % 3)).Delimiter = r() % 2 ? ',' : '|'; }},
+      {"a mapping renamed", [&](std::mt19937& r) { run.CalendarsSyncInfo.SetString(1, "F2,tasks,Tasks " + std::to_string(r() % 5)); }},
+  };
+  std::mt19937 random(27);
+  for (int step = 0; step < 300; ++step) {
+    const auto& [what, edit] = edits[random() % edits.size()];
+    SCOPED_TRACE(std::to_string(step) + ": " + what);
+    edit(random);
+    ASSERT_EQ(run.SaveRunParts(step % 7 == 0), TRunSave::rsSaved);
+    TSyncParams read(nullptr);
+    read.LoadFromFile(file);
+    ASSERT_EQ(read.CalendarsSyncInfo.ToVector(), run.CalendarsSyncInfo.ToVector());
+    for (int which = 0; which < 3; ++which) {
+      std::vector<std::string> expected = list(which).ToVector();
+      for (std::string& item : expected) std::replace(item.begin(), item.end(), '\r', ' '), std::replace(item.begin(), item.end(), '\n', ' ');
+      const TStringList& mappings = which < 2 ? read.CalendarsSyncInfo : read.AddrBooksSyncInfo;
+      ASSERT_EQ(ItemsOf(mappings, which < 2 ? which : 0), expected) << which;
+    }
+  }
 }
 
 // A run never writes back a profile that a window deleted, renamed or gave other folders while
