@@ -125,7 +125,8 @@ void TXMLDocument::Parse(std::string_view xml, bool lineEndsAsCRLF) {
   FEncoding.clear();
   FVersion.clear();
   ChildNodes().Clear();
-  TXMLParser(xml, lineEndsAsCRLF).Parse(FRootNode.get());
+  FArena = TXMLNodeArena::Create();  // the last parse's goes once no node of it is left
+  TXMLParser(xml, lineEndsAsCRLF, FArena.get()).Parse(FRootNode.get());
   const TXMLNodeList& nodes = ChildNodes();
   if (nodes.Count() > 0) {
     const TXMLNode* first = nodes.Nodes(0);

@@ -14,6 +14,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/string_list.h"
 #include "foundation/xml_node.h"
+#include "foundation/xml_node_arena.h"
 #include "foundation/xml_node_list.h"
 
 namespace qb {
@@ -93,6 +94,8 @@ class TXMLDocument : public TObject {
   void LoadText(std::string text);
 
   bool FActive = false;
+  // The arena of the last parse; declared before the root so that the tree goes first.
+  TXMLNodeArena::TRef FArena;
   std::unique_ptr<TXMLNode> FRootNode;
   std::string FEncoding;
   std::string FNodeIndentStr;

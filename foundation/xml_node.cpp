@@ -2,6 +2,7 @@
 
 #include "platform/rtl/text.h"
 #include "foundation/xml_document.h"
+#include "foundation/xml_node_arena.h"
 #include "foundation/xml_node_list.h"
 #include "foundation/xml_writer.h"
 
@@ -36,6 +37,28 @@ TXMLNode::TXMLNode(TXMLNode* parent, TNodeType nodeType)
 
 TXMLNode::~TXMLNode() = default;
 
+void TXMLNode::operator delete(TXMLNode* node, std::destroying_delete_t) {
+  TXMLNodeArena* arena = node->FArena;
+  const bool holdsArena = node->FHoldsArena;
+  node->~TXMLNode();
+  if (!arena)
+    ::operator delete(node);
+  else if (holdsArena)
+    arena->Release();
+}
+
+std::unique_ptr<TXMLNode> TXMLNode::NewInArena(TXMLNodeArena& arena, TXMLNode* parent, TNodeType nodeType) {
+  std::unique_ptr<TXMLNode> node(new (arena.Allocate(sizeof(TXMLNode))) TXMLNode(parent, nodeType));
+  node->FArena = &arena;
+  return node;
+}
+
+void TXMLNode::HoldArena() {
+  if (!FArena || FHoldsArena) return;
+  FArena->AddRef();
+  FHoldsArena = true;
+}
+
 TXMLNodeList& TXMLNode::AttributeNodes() {
   if (!FAttributeNodes) FAttributeNodes = std::make_unique<TXMLNodeList>(this);
   return *FAttributeNodes;
@@ -48,10 +71,10 @@ TXMLNodeList& TXMLNode::ChildNodes() {
 
 void TXMLNode::FixNamespacesOfLists() {
   if (FAttributeNodes)
-    for (const std::unique_ptr<TXMLNode>& attribute : FAttributeNodes->FItems) attribute->FixNamespacesOfLists();
+    for (TXMLNode* attribute : FAttributeNodes->FItems) attribute->FixNamespacesOfLists();
   if (!FChildNodes) return;
   FChildNodes->FixDefaultNamespace();
-  for (const std::unique_ptr<TXMLNode>& child : FChildNodes->FItems) child->FixNamespacesOfLists();
+  for (TXMLNode* child : FChildNodes->FItems) child->FixNamespacesOfLists();
 }
 
 const std::string& TXMLNode::NodeName() const {
@@ -115,7 +138,7 @@ const std::string& TXMLNode::NamespaceURI() const {
 const std::string& TXMLNode::Text() const {
   if (FType != TNodeType::ntElement) return FText;
   if (FChildNodes)
-    for (const std::unique_ptr<TXMLNode>& child : FChildNodes->FItems)
+    for (const TXMLNode* child : FChildNodes->FItems)
       if (child->FType == TNodeType::ntText || child->FType == TNodeType::ntCData) return child->FText;
   return kNone;
 }

@@ -3,12 +3,16 @@
 // processing-instruction or DOCTYPE node. A node owns its attribute list and its child list, and
 // each list owns its nodes, so freeing a node frees its whole subtree.
 //
+// Nodes that a parse makes live in the parse's arena (see xml_node_arena.h): deleting one runs
+// its destructor only, and a node taken out of the tree keeps the arena alive until it goes.
+//
 // Names are matched leniently (by full name or by local part) and namespaces are resolved from
 // the "xmlns" declarations in scope, the node's own attributes first.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +23,7 @@
 namespace qb {
 
 class TXMLDocument;
+class TXMLNodeArena;
 
 enum class TNodeType {
   ntReserved,
@@ -54,6 +59,8 @@ class TXMLNode : public TObject {
   ~TXMLNode() override;
   TXMLNode(const TXMLNode&) = delete;
   TXMLNode& operator=(const TXMLNode&) = delete;
+  // Frees a node made on the heap; one made in an arena gives back its hold on the arena, if any.
+  static void operator delete(TXMLNode* node, std::destroying_delete_t);
 
   // Both lists are created on first use: the attribute list with an empty default namespace,
   // the child list with this node's namespace of that moment.
@@ -118,10 +125,16 @@ class TXMLNode : public TObject {
 
  private:
   friend class TXMLNodeList;
+  friend class TXMLNodeArray;
   friend class TXMLDocument;
   friend class TXMLParser;
   friend class TXMLWriter;
 
+  // A node like the constructor's, in arena.
+  static std::unique_ptr<TXMLNode> NewInArena(TXMLNodeArena& arena, TXMLNode* parent, TNodeType nodeType);
+  // Taken out of its tree, the node keeps its arena's memory (its own and its subtree's) until it
+  // is freed.
+  void HoldArena();
   void AssignName(std::string name);
   void NotifyChanged();
   bool IsNamespaceDecl() const;
@@ -145,6 +158,8 @@ class TXMLNode : public TObject {
   uint32_t FPrefixLength = 0;  // of FName
   TXMLNode* FParentNode = nullptr;
   std::string FText;
+  TXMLNodeArena* FArena = nullptr;  // where the node lives; null for the heap
+  bool FHoldsArena = false;         // whether it holds a reference to FArena
 };
 
 }  // namespace qb

@@ -46,7 +46,7 @@ void TXMLNodeList::Changed() {
 
 TXMLNode* TXMLNodeList::Nodes(int index) const {
   CheckIndex(index, Count());
-  return FItems[static_cast<size_t>(index)].get();
+  return FItems[static_cast<size_t>(index)];
 }
 
 TXMLNode* TXMLNodeList::Nodes(std::string_view name) {
@@ -58,7 +58,7 @@ TXMLNode* TXMLNodeList::FindNode(std::string_view name) const { return FindNode(
 
 TXMLNode* TXMLNodeList::FindNode(std::string_view nodeName, std::string_view namespaceURI) const {
   int index = IndexOf(nodeName, namespaceURI);
-  return index < 0 ? nullptr : FItems[static_cast<size_t>(index)].get();
+  return index < 0 ? nullptr : FItems[static_cast<size_t>(index)];
 }
 
 int TXMLNodeList::IndexOf(std::string_view name) const { return IndexOf(name, DefaultNamespaceURI()); }
@@ -75,7 +75,7 @@ int TXMLNodeList::IndexOf(std::string_view name, std::string_view namespaceURI) 
 
 int TXMLNodeList::IndexOf(const TXMLNode* node) const {
   for (size_t i = 0; i < FItems.size(); ++i)
-    if (FItems[i].get() == node) return static_cast<int>(i);
+    if (FItems[i] == node) return static_cast<int>(i);
   return -1;
 }
 
@@ -94,10 +94,7 @@ void TXMLNodeList::Insert(int index, std::unique_ptr<TXMLNode> node) {
   }
   FixNamespacesBelowOwner();  // a new attribute may declare one
   Changed();
-  if (index == -1)
-    FItems.push_back(std::move(node));
-  else
-    FItems.insert(FItems.begin() + index, std::move(node));
+  FItems.Insert(index == -1 ? FItems.size() : static_cast<size_t>(index), std::move(node));
 }
 
 int TXMLNodeList::Add(TXMLNode* node) {
@@ -134,7 +131,7 @@ void TXMLNodeList::Delete(int index) {
   CheckIndex(index, Count());
   FixNamespacesBelowOwner();
   Changed();
-  FItems.erase(FItems.begin() + index);
+  FItems.Erase(static_cast<size_t>(index));
 }
 
 std::unique_ptr<TXMLNode> TXMLNodeList::Extract(TXMLNode* node) {
@@ -143,11 +140,12 @@ std::unique_ptr<TXMLNode> TXMLNodeList::Extract(TXMLNode* node) {
   FixNamespacesBelowOwner();
   FItems[static_cast<size_t>(index)]->FixNamespacesOfLists();
   Changed();
-  std::unique_ptr<TXMLNode> extracted = std::move(FItems[static_cast<size_t>(index)]);
-  FItems.erase(FItems.begin() + index);
-  // Detached, it keeps no link to a parent or document that may go before it does.
+  std::unique_ptr<TXMLNode> extracted = FItems.Take(static_cast<size_t>(index));
+  // Detached, it keeps no link to a parent or document that may go before it does, and keeps
+  // the memory it was parsed into.
   extracted->FParentNode = nullptr;
   extracted->SetOwnerDocument(nullptr);
+  extracted->HoldArena();
   return extracted;
 }
 
@@ -155,7 +153,7 @@ void TXMLNodeList::Clear() {
   if (FItems.empty()) return;
   FixNamespacesBelowOwner();
   Changed();
-  FItems.clear();
+  FItems.Clear();
 }
 
 }  // namespace qb

@@ -5,7 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "foundation/xml_node_array.h"
 
 namespace qb {
 
@@ -74,7 +75,7 @@ class TXMLNodeList {
   void FixNamespacesBelowOwner();
 
   TXMLNode* FOwner;
-  std::vector<std::unique_ptr<TXMLNode>> FItems;
+  TXMLNodeArray FItems;
   // A child list reads its owner's namespace until a change could alter that namespace; then it
   // keeps the namespace it had (most lists are read without any change after they are made).
   std::unique_ptr<std::string> FFixedNamespaceURI;

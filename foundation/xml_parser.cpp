@@ -4,11 +4,11 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "platform/rtl/format.h"
 #include "foundation/xml_document.h"
 #include "foundation/xml_entities.h"
+#include "foundation/xml_node_arena.h"
 #include "foundation/xml_node_list.h"
 
 namespace qb {
@@ -106,15 +106,14 @@ TXMLNode* TXMLParser::Append(TXMLNode* parent, TNodeType nodeType, std::string_v
     parent->NotifyChanged();
     FChanged = true;
   }
-  auto node = std::make_unique<TXMLNode>(parent, nodeType);
+  std::unique_ptr<TXMLNode> node =
+      FArena ? TXMLNode::NewInArena(*FArena, parent, nodeType) : std::make_unique<TXMLNode>(parent, nodeType);
   node->AssignName(std::string(name));
   node->FText = std::move(text);
   TXMLNode* added = node.get();
-  std::vector<std::unique_ptr<TXMLNode>>& items =
-      (nodeType == TNodeType::ntAttribute ? parent->AttributeNodes() : parent->ChildNodes()).FItems;
-  // Room for three costs no more than room for one; most elements have one to three children.
-  if (items.empty()) items.reserve(3);
-  items.push_back(std::move(node));
+  // A parent made by this parse keeps its slots in the arena too; one made before keeps its own.
+  (nodeType == TNodeType::ntAttribute ? parent->AttributeNodes() : parent->ChildNodes())
+      .FItems.Append(std::move(node), parent->FArena == FArena ? FArena : nullptr);
   return added;
 }
 

@@ -19,8 +19,9 @@ class TXMLParser {
   // With lineEndsAsCRLF the text is read as if every CR, LF and CR LF in it were a CR LF and a
   // CR LF ended a text that ends otherwise (how loaded answers are held as lines): each run is
   // copied that way as it is read, and the text itself is never copied whole.
-  explicit TXMLParser(std::string_view text, bool lineEndsAsCRLF = false)
-      : FText(text), FLineEndsAsCRLF(lineEndsAsCRLF) {}
+  // The nodes are made in arena when one is given, else on the heap.
+  explicit TXMLParser(std::string_view text, bool lineEndsAsCRLF = false, TXMLNodeArena* arena = nullptr)
+      : FText(text), FLineEndsAsCRLF(lineEndsAsCRLF), FArena(arena) {}
 
   // Appends every top-level node of the text to root's children. Text between top-level nodes
   // is not kept.
@@ -54,6 +55,7 @@ class TXMLParser {
 
   std::string_view FText;
   bool FLineEndsAsCRLF;
+  TXMLNodeArena* FArena;
   bool FChanged = false;  // whether the document has counted the parse as a change
 };
 

@@ -1,0 +1,42 @@
+#include "foundation/xml_node_arena.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace qb {
+namespace {
+
+constexpr size_t kAlignment = alignof(std::max_align_t);
+// Blocks double from the first size up to the last: a small answer takes one small block, a
+// listing of thousands of responses a few large ones.
+constexpr size_t kFirstBlockSize = 16 * 1024;
+constexpr size_t kLastBlockSize = 512 * 1024;
+
+}  // namespace
+
+TXMLNodeArena::TRef TXMLNodeArena::Create() {
+  TRef arena(new TXMLNodeArena);
+  arena->FNextBlockSize = kFirstBlockSize;
+  return arena;
+}
+
+void* TXMLNodeArena::Allocate(size_t size) {
+  size = (size + kAlignment - 1) & ~(kAlignment - 1);
+  if (size > static_cast<size_t>(FEnd - FNext)) {
+    const size_t blockSize = std::max(size, FNextBlockSize);
+    FBlocks.reserve(FBlocks.size() + 1);  // so that the new block cannot leak
+    FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize));
+    FNext = FBlocks.back().get();
+    FEnd = FNext + blockSize;
+    FNextBlockSize = std::min(FNextBlockSize * 2, kLastBlockSize);
+  }
+  void* memory = FNext;
+  FNext += size;
+  return memory;
+}
+
+void TXMLNodeArena::Release() {
+  if (FRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+}  // namespace qb

@@ -1,0 +1,48 @@
+#pragma once
+// Memory for the nodes one parse makes and for their child slots: handed out from large blocks
+// and released in one piece, not node by node. The document that parsed holds one reference,
+// and so does every node taken out of its tree (which may outlive the document); the blocks go
+// with the last reference.
+//
+// Only the parse allocates from an arena, on the thread that parses; afterwards it is read
+// only, and nothing of it is freed before the whole.
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace qb {
+
+class TXMLNodeArena {
+ public:
+  struct TReleaser {
+    void operator()(TXMLNodeArena* arena) const { arena->Release(); }
+  };
+  using TRef = std::unique_ptr<TXMLNodeArena, TReleaser>;
+
+  // A new arena with one reference, the caller's.
+  static TRef Create();
+
+  TXMLNodeArena(const TXMLNodeArena&) = delete;
+  TXMLNodeArena& operator=(const TXMLNodeArena&) = delete;
+
+  // size bytes aligned for any object; never null (std::bad_alloc when memory runs out).
+  void* Allocate(size_t size);
+
+  void AddRef() { FRefs.fetch_add(1, std::memory_order_relaxed); }
+  // Frees the arena when this was the last reference.
+  void Release();
+
+ private:
+  TXMLNodeArena() = default;
+  ~TXMLNodeArena() = default;
+
+  std::vector<std::unique_ptr<std::byte[]>> FBlocks;
+  std::byte* FNext = nullptr;
+  std::byte* FEnd = nullptr;
+  size_t FNextBlockSize;
+  std::atomic<int> FRefs{1};
+};
+
+}  // namespace qb
