@@ -95,13 +95,13 @@ void TXMLNode::SetNodeName(std::string_view name) {
     FParentNode->FixNamespacesOfLists();
   else if (FChildNodes)
     FChildNodes->FixDefaultNamespace();
-  AssignName(std::string(name));
+  AssignName(name);
   NotifyChanged();
 }
 
-void TXMLNode::AssignName(std::string name) {
-  FName = std::move(name);
-  FPrefixLength = static_cast<uint32_t>(ExtractPrefix(FName).size());
+void TXMLNode::AssignName(std::string_view name) {
+  FName.assign(name);
+  FPrefixLength = static_cast<uint32_t>(ExtractPrefix(name).size());
 }
 
 void TXMLNode::NotifyChanged() {

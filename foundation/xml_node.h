@@ -135,7 +135,7 @@ class TXMLNode : public TObject {
   // Taken out of its tree, the node keeps its arena's memory (its own and its subtree's) until it
   // is freed.
   void HoldArena();
-  void AssignName(std::string name);
+  void AssignName(std::string_view name);
   void NotifyChanged();
   bool IsNamespaceDecl() const;
   // The first attribute of this node or an ancestor accepted by match; null when none.

@@ -6,7 +6,6 @@
 namespace qb {
 namespace {
 
-constexpr size_t kAlignment = alignof(std::max_align_t);
 // Blocks double from the first size up to the last: a small answer takes one small block, a
 // listing of thousands of responses a few large ones.
 constexpr size_t kFirstBlockSize = 16 * 1024;
@@ -20,16 +19,13 @@ TXMLNodeArena::TRef TXMLNodeArena::Create() {
   return arena;
 }
 
-void* TXMLNodeArena::Allocate(size_t size) {
-  size = (size + kAlignment - 1) & ~(kAlignment - 1);
-  if (size > static_cast<size_t>(FEnd - FNext)) {
-    const size_t blockSize = std::max(size, FNextBlockSize);
-    FBlocks.reserve(FBlocks.size() + 1);  // so that the new block cannot leak
-    FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize));
-    FNext = FBlocks.back().get();
-    FEnd = FNext + blockSize;
-    FNextBlockSize = std::min(FNextBlockSize * 2, kLastBlockSize);
-  }
+void* TXMLNodeArena::AllocateInNewBlock(size_t size) {
+  const size_t blockSize = std::max(size, FNextBlockSize);
+  FBlocks.reserve(FBlocks.size() + 1);  // so that the new block cannot leak
+  FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize));
+  FNext = FBlocks.back().get();
+  FEnd = FNext + blockSize;
+  FNextBlockSize = std::min(FNextBlockSize * 2, kLastBlockSize);
   void* memory = FNext;
   FNext += size;
   return memory;

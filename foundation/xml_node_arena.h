@@ -28,15 +28,24 @@ class TXMLNodeArena {
   TXMLNodeArena& operator=(const TXMLNodeArena&) = delete;
 
   // size bytes aligned for any object; never null (std::bad_alloc when memory runs out).
-  void* Allocate(size_t size);
+  void* Allocate(size_t size) {
+    size = (size + kAlignment - 1) & ~(kAlignment - 1);
+    if (size > static_cast<size_t>(FEnd - FNext)) return AllocateInNewBlock(size);
+    void* memory = FNext;
+    FNext += size;
+    return memory;
+  }
 
   void AddRef() { FRefs.fetch_add(1, std::memory_order_relaxed); }
   // Frees the arena when this was the last reference.
   void Release();
 
  private:
+  static constexpr size_t kAlignment = alignof(std::max_align_t);
+
   TXMLNodeArena() = default;
   ~TXMLNodeArena() = default;
+  void* AllocateInNewBlock(size_t size);
 
   std::vector<std::unique_ptr<std::byte[]>> FBlocks;
   std::byte* FNext = nullptr;

@@ -29,7 +29,8 @@ class TXMLNodeArray {
   // Takes node at index (0..size()); the slots grow in arena when one is given.
   void Insert(size_t index, std::unique_ptr<TXMLNode> node, TXMLNodeArena* arena = nullptr);
   void Append(std::unique_ptr<TXMLNode> node, TXMLNodeArena* arena = nullptr) {
-    Insert(FCount, std::move(node), arena);
+    if (FCount == FCapacity) Grow(arena);
+    FSlots[FCount++] = node.release();
   }
   // Removes the node at index and hands it over.
   std::unique_ptr<TXMLNode> Take(size_t index);

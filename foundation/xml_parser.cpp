@@ -108,7 +108,7 @@ TXMLNode* TXMLParser::Append(TXMLNode* parent, TNodeType nodeType, std::string_v
   }
   std::unique_ptr<TXMLNode> node =
       FArena ? TXMLNode::NewInArena(*FArena, parent, nodeType) : std::make_unique<TXMLNode>(parent, nodeType);
-  node->AssignName(std::string(name));
+  if (!name.empty()) node->AssignName(name);
   node->FText = std::move(text);
   TXMLNode* added = node.get();
   // A parent made by this parse keeps its slots in the arena too; one made before keeps its own.
@@ -141,6 +141,8 @@ void TXMLParser::Parse(TXMLNode* root) {
 }
 
 size_t TXMLParser::ParseSpecial(TXMLNode* parent, size_t pos) {
+  // Each starts "<?" or "<!"; an element start tag, the usual case, is neither.
+  if (pos + 1 >= FText.size() || (FText[pos + 1] != '?' && FText[pos + 1] != '!')) return std::string_view::npos;
   if (StartsAt(pos, "<?")) return ParsePI(parent, pos);
   if (StartsAt(pos, "<!--")) return ParseDelimited(parent, pos, "<!--", "-->", TNodeType::ntComment);
   if (StartsAt(pos, "<![CDATA[")) return ParseDelimited(parent, pos, "<![CDATA[", "]]>", TNodeType::ntCData);
