@@ -104,6 +104,16 @@ void TXMLNode::AssignName(std::string_view name) {
   FPrefixLength = static_cast<uint32_t>(ExtractPrefix(name).size());
 }
 
+std::string_view TXMLNode::LocalPartOfName() const {
+  const std::string_view name(FName);
+  return FPrefixLength < name.size() && name[FPrefixLength] == ':' ? name.substr(FPrefixLength + 1) : name;
+}
+
+std::string_view TXMLNode::LocalName() const {
+  const std::string& name = NodeName();
+  return &name == &FName ? LocalPartOfName() : name;  // "#text" and the like hold no ':'
+}
+
 void TXMLNode::NotifyChanged() {
   if (FOwnerDocument) FOwnerDocument->SetModified(true);
 }
@@ -114,9 +124,8 @@ template <typename Match>
 TXMLNode* TXMLNode::FindAttributeInScope(Match match) const {
   for (const TXMLNode* node = this; node; node = node->FParentNode) {
     if (!node->FAttributeNodes) continue;
-    const TXMLNodeList& attributes = *node->FAttributeNodes;
-    for (int i = 0; i < attributes.Count(); ++i)
-      if (match(*attributes.Nodes(i))) return attributes.Nodes(i);
+    for (TXMLNode* attribute : node->FAttributeNodes->FItems)
+      if (match(*attribute)) return attribute;
   }
   return nullptr;
 }
@@ -129,9 +138,7 @@ const std::string& TXMLNode::NamespaceURI() const {
   const TXMLNode* decl =
       prefix.empty()
           ? FindAttributeInScope([](const TXMLNode& a) { return a.FName == "xmlns"; })
-          : FindAttributeInScope([prefix](const TXMLNode& a) {
-              return a.Prefix() == "xmlns" && ExtractLocalName(a.FName) == prefix;
-            });
+          : FindAttributeInScope([prefix](const TXMLNode& a) { return a.Prefix() == "xmlns" && a.LocalPartOfName() == prefix; });
   return decl ? decl->FText : kNone;
 }
 
@@ -217,7 +224,7 @@ TXMLNode* TXMLNode::FindNamespaceDecl(std::string_view uri) const {
 const std::string& TXMLNode::LookupNamespaceURI(std::string_view name) const {
   std::string_view prefix = name.find(':') == std::string_view::npos ? name : ExtractPrefix(name);
   const TXMLNode* decl = FindAttributeInScope(
-      [prefix](const TXMLNode& a) { return a.Prefix() == "xmlns" && ExtractLocalName(a.FName) == prefix; });
+      [prefix](const TXMLNode& a) { return a.Prefix() == "xmlns" && a.LocalPartOfName() == prefix; });
   return decl ? decl->FText : kNone;
 }
 

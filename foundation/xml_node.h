@@ -136,6 +136,9 @@ class TXMLNode : public TObject {
   // is freed.
   void HoldArena();
   void AssignName(std::string_view name);
+  // ExtractLocalName(FName) and ExtractLocalName(NodeName()), from the prefix length kept.
+  std::string_view LocalPartOfName() const;
+  std::string_view LocalName() const;
   void NotifyChanged();
   bool IsNamespaceDecl() const;
   // The first attribute of this node or an ancestor accepted by match; null when none.

@@ -66,8 +66,7 @@ int TXMLNodeList::IndexOf(std::string_view name) const { return IndexOf(name, De
 int TXMLNodeList::IndexOf(std::string_view name, std::string_view namespaceURI) const {
   for (size_t i = 0; i < FItems.size(); ++i) {
     const TXMLNode& node = *FItems[i];
-    const std::string& nodeName = node.NodeName();
-    if (nodeName != name && ExtractLocalName(nodeName) != name) continue;
+    if (node.NodeName() != name && node.LocalName() != name) continue;
     if (namespaceURI.empty() || SameText(node.NamespaceURI(), namespaceURI)) return static_cast<int>(i);
   }
   return -1;

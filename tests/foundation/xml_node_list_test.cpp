@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "foundation/xml_document.h"
 
 namespace qb {
@@ -89,6 +92,47 @@ TEST_F(XMLNodeList, DeleteByName) {
   EXPECT_TRUE(doc.Modified());
   r->ChildNodes().Clear();
   EXPECT_EQ(r->ChildNodes().Count(), 0);
+}
+
+// Names are matched whole or by the part after their first ':', for every kind of node and every
+// shape of name; the declaration of a prefix is found by the same split.
+TEST(XMLNodeListWithoutOwner, NamesMatchAsTheirLocalPartIsSplit) {
+  const std::vector<std::string> names = {"",      ":",     ":x",      "x:",  "a:b",    "a:b:c", "b:c",
+                                          "abc",   "b",     "xmlns",   "xmlns:D", "xmlns:a:b", "D:href",
+                                          "href",  "#text", "#comment"};
+  const TNodeType types[] = {TNodeType::ntElement, TNodeType::ntAttribute, TNodeType::ntText, TNodeType::ntComment,
+                             TNodeType::ntCData};
+  TXMLDocument doc;
+  TXMLNodeList list(nullptr, "");
+  for (TNodeType type : types)
+    for (const std::string& name : names) list.Add(doc.CreateNode(name, type));
+  std::vector<std::string> queries = names;
+  for (const std::string& name : names) {
+    queries.emplace_back(ExtractLocalName(name));
+    queries.emplace_back(ExtractPrefix(name));
+  }
+  for (const std::string& query : queries) {
+    SCOPED_TRACE(query);
+    int expected = -1;
+    for (int i = 0; i < list.Count() && expected < 0; ++i) {
+      const std::string& nodeName = list.Nodes(i)->NodeName();
+      if (nodeName == query || ExtractLocalName(nodeName) == query) expected = i;
+    }
+    EXPECT_EQ(list.IndexOf(query, ""), expected);
+  }
+
+  auto element = doc.CreateNode("e");
+  for (const std::string& name : names) element->SetAttribute(name, "urn:" + name);
+  for (const std::string& name : queries) {
+    SCOPED_TRACE(name);
+    const std::string_view prefix = name.find(':') == std::string::npos ? std::string_view(name) : ExtractPrefix(name);
+    std::string expected;
+    for (int i = 0; i < element->AttributeNodes().Count() && expected.empty(); ++i) {
+      const TXMLNode* a = element->AttributeNodes().Nodes(i);
+      if (ExtractPrefix(a->NodeName()) == "xmlns" && ExtractLocalName(a->NodeName()) == prefix) expected = a->Text();
+    }
+    EXPECT_EQ(element->LookupNamespaceURI(name), expected);
+  }
 }
 
 TEST(XMLNodeListWithoutOwner, ReadingAMissingNameCreatesNothing) {
