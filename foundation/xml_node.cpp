@@ -138,7 +138,8 @@ const std::string& TXMLNode::NamespaceURI() const {
   const TXMLNode* decl =
       prefix.empty()
           ? FindAttributeInScope([](const TXMLNode& a) { return a.FName == "xmlns"; })
-          : FindAttributeInScope([prefix](const TXMLNode& a) { return a.Prefix() == "xmlns" && a.LocalPartOfName() == prefix; });
+          : FindAttributeInScope(
+                [prefix](const TXMLNode& a) { return a.Prefix() == "xmlns" && a.LocalPartOfName() == prefix; });
   return decl ? decl->FText : kNone;
 }
 
