@@ -67,7 +67,10 @@ int TXMLNodeList::IndexOf(std::string_view name, std::string_view namespaceURI) 
   for (size_t i = 0; i < FItems.size(); ++i) {
     const TXMLNode& node = *FItems[i];
     if (node.NodeName() != name && node.LocalName() != name) continue;
-    if (namespaceURI.empty() || SameText(node.NamespaceURI(), namespaceURI)) return static_cast<int>(i);
+    if (namespaceURI.empty()) return static_cast<int>(i);
+    // Answers spell their namespace as asked, so the exact comparison settles most.
+    const std::string& uri = node.NamespaceURI();
+    if (uri == namespaceURI || SameText(uri, namespaceURI)) return static_cast<int>(i);
   }
   return -1;
 }
