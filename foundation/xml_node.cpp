@@ -83,12 +83,12 @@ const std::string& TXMLNode::NodeName() const {
     case TNodeType::ntText: return kText;
     case TNodeType::ntCData: return kCData;
     case TNodeType::ntComment: return kComment;
-    default: return FName;
+    default: return *FName;
   }
 }
 
 void TXMLNode::SetNodeName(std::string_view name) {
-  if (name == FName) return;
+  if (name == *FName) return;
   // An attribute's name may make it a namespace declaration or end one; an element's name gives
   // its own namespace only.
   if (FType == TNodeType::ntAttribute && FParentNode)
@@ -100,25 +100,26 @@ void TXMLNode::SetNodeName(std::string_view name) {
 }
 
 void TXMLNode::AssignName(std::string_view name) {
-  FName.assign(name);
+  FOwnName.assign(name);
+  FName = &FOwnName;
   FPrefixLength = static_cast<uint32_t>(ExtractPrefix(name).size());
 }
 
 std::string_view TXMLNode::LocalPartOfName() const {
-  const std::string_view name(FName);
+  const std::string_view name(*FName);
   return FPrefixLength < name.size() && name[FPrefixLength] == ':' ? name.substr(FPrefixLength + 1) : name;
 }
 
 std::string_view TXMLNode::LocalName() const {
   const std::string& name = NodeName();
-  return &name == &FName ? LocalPartOfName() : name;  // "#text" and the like hold no ':'
+  return &name == FName ? LocalPartOfName() : name;  // "#text" and the like hold no ':'
 }
 
 void TXMLNode::NotifyChanged() {
   if (FOwnerDocument) FOwnerDocument->SetModified(true);
 }
 
-bool TXMLNode::IsNamespaceDecl() const { return FName == "xmlns" || Prefix() == "xmlns"; }
+bool TXMLNode::IsNamespaceDecl() const { return *FName == "xmlns" || Prefix() == "xmlns"; }
 
 template <typename Match>
 TXMLNode* TXMLNode::FindAttributeInScope(Match match) const {
@@ -134,10 +135,10 @@ const std::string& TXMLNode::NamespaceURI() const {
   static const std::string kXMLNS(kXMLNSNamespaceURI);
   if (IsNamespaceDecl()) return kXMLNS;
   const std::string_view prefix = Prefix();
-  if (FName.empty() || (FType == TNodeType::ntAttribute && prefix.empty())) return kNone;
+  if (FName->empty() || (FType == TNodeType::ntAttribute && prefix.empty())) return kNone;
   const TXMLNode* decl =
       prefix.empty()
-          ? FindAttributeInScope([](const TXMLNode& a) { return a.FName == "xmlns"; })
+          ? FindAttributeInScope([](const TXMLNode& a) { return *a.FName == "xmlns"; })
           : FindAttributeInScope(
                 [prefix](const TXMLNode& a) { return a.Prefix() == "xmlns" && a.LocalPartOfName() == prefix; });
   return decl ? decl->FText : kNone;

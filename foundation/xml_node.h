@@ -71,7 +71,7 @@ class TXMLNode : public TObject {
   TNodeType NodeType() const { return FType; }
   TXMLNode* ParentNode() const { return FParentNode; }
   // The part of the name before its first ':' ('' when none).
-  std::string_view Prefix() const { return std::string_view(FName).substr(0, FPrefixLength); }
+  std::string_view Prefix() const { return std::string_view(*FName).substr(0, FPrefixLength); }
 
   // "#text", "#cdata-section" and "#comment" for those kinds, else the name as written.
   const std::string& NodeName() const;
@@ -136,7 +136,12 @@ class TXMLNode : public TObject {
   // is freed.
   void HoldArena();
   void AssignName(std::string_view name);
-  // ExtractLocalName(FName) and ExtractLocalName(NodeName()), from the prefix length kept.
+  // Takes a name that outlives the node (one its arena keeps), with the length of its prefix.
+  void ShareName(const std::string& name, uint32_t prefixLength) {
+    FName = &name;
+    FPrefixLength = prefixLength;
+  }
+  // ExtractLocalName(*FName) and ExtractLocalName(NodeName()), from the prefix length kept.
   std::string_view LocalPartOfName() const;
   std::string_view LocalName() const;
   void NotifyChanged();
@@ -156,9 +161,11 @@ class TXMLNode : public TObject {
   std::unique_ptr<TXMLNodeList> FAttributeNodes;
   std::optional<TXMLNodeList> FChildNodes;
   TXMLDocument* FOwnerDocument = nullptr;
-  std::string FName;
+  std::string FOwnName;
+  // FOwnName, or a name shared by the nodes of one parse.
+  const std::string* FName = &FOwnName;
   TNodeType FType;
-  uint32_t FPrefixLength = 0;  // of FName
+  uint32_t FPrefixLength = 0;  // of *FName
   TXMLNode* FParentNode = nullptr;
   std::string FText;
   TXMLNodeArena* FArena = nullptr;  // where the node lives; null for the heap

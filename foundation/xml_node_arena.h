@@ -1,6 +1,6 @@
 #pragma once
-// Memory for the nodes one parse makes and for their child slots: handed out from large blocks
-// and released in one piece, not node by node. The document that parsed holds one reference,
+// Memory for the nodes one parse makes, their child slots and their names (each name kept once):
+// handed out from large blocks and released in one piece, not node by node. The document that parsed holds one reference,
 // and so does every node taken out of its tree (which may outlive the document); the blocks go
 // with the last reference.
 //
@@ -9,7 +9,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace qb {
@@ -36,6 +39,9 @@ class TXMLNodeArena {
     return memory;
   }
 
+  // A copy of name that lasts as long as the arena, for the nodes that bear it to share.
+  const std::string& KeepName(std::string_view name) { return FNames.emplace_back(name); }
+
   void AddRef() { FRefs.fetch_add(1, std::memory_order_relaxed); }
   // Frees the arena when this was the last reference.
   void Release();
@@ -48,6 +54,7 @@ class TXMLNodeArena {
   void* AllocateInNewBlock(size_t size);
 
   std::vector<std::unique_ptr<std::byte[]>> FBlocks;
+  std::deque<std::string> FNames;
   std::byte* FNext = nullptr;
   std::byte* FEnd = nullptr;
   size_t FNextBlockSize;

@@ -108,13 +108,23 @@ TXMLNode* TXMLParser::Append(TXMLNode* parent, TNodeType nodeType, std::string_v
   }
   std::unique_ptr<TXMLNode> node =
       FArena ? TXMLNode::NewInArena(*FArena, parent, nodeType) : std::make_unique<TXMLNode>(parent, nodeType);
-  if (!name.empty()) node->AssignName(name);
+  if (!name.empty()) Name(node.get(), name);
   node->FText = std::move(text);
   TXMLNode* added = node.get();
   // A parent made by this parse keeps its slots in the arena too; one made before keeps its own.
   (nodeType == TNodeType::ntAttribute ? parent->AttributeNodes() : parent->ChildNodes())
       .FItems.Append(std::move(node), parent->FArena == FArena ? FArena : nullptr);
   return added;
+}
+
+void TXMLParser::Name(TXMLNode* node, std::string_view name) {
+  if (!FArena) return node->AssignName(name);
+  auto found = FSharedNames.find(name);
+  if (found == FSharedNames.end()) {
+    const std::string& kept = FArena->KeepName(name);
+    found = FSharedNames.emplace(kept, TSharedName{&kept, static_cast<uint32_t>(ExtractPrefix(kept).size())}).first;
+  }
+  node->ShareName(*found->second.name, found->second.prefixLength);
 }
 
 // The text as the parser reads it, top level first:

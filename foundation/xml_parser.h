@@ -4,8 +4,10 @@
 // element's end tag is missing or elements nest deeper than the cap.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "foundation/xml_node.h"
 
@@ -40,6 +42,8 @@ class TXMLParser {
   std::string Run(size_t begin, size_t end) const;
 
   TXMLNode* Append(TXMLNode* parent, TNodeType nodeType, std::string_view name, std::string text);
+  // Gives node its name: in an arena the copy that all the parse's nodes of that name share.
+  void Name(TXMLNode* node, std::string_view name);
   // A processing instruction, comment or CDATA section at pos: the position after it, or npos
   // when none starts there.
   size_t ParseSpecial(TXMLNode* parent, size_t pos);
@@ -56,6 +60,12 @@ class TXMLParser {
   std::string_view FText;
   bool FLineEndsAsCRLF;
   TXMLNodeArena* FArena;
+  struct TSharedName {
+    const std::string* name;
+    uint32_t prefixLength;
+  };
+  // The names kept in the arena so far; an answer repeats a dozen names thousands of times.
+  std::unordered_map<std::string_view, TSharedName> FSharedNames;
   bool FChanged = false;  // whether the document has counted the parse as a change
 };
 

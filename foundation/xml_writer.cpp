@@ -45,7 +45,7 @@ void TXMLWriter::WriteNode(const TXMLNode* node, int level, bool format, const T
       break;
     case TNodeType::ntProcessingInstr:
       // The text is written, not the pseudo-attributes parsed from it.
-      WriteMarkup(node, level, format, "<?" + node->FName + ' ', "?>");
+      WriteMarkup(node, level, format, "<?" + *node->FName + ' ', "?>");
       break;
     case TNodeType::ntComment:
       WriteMarkup(node, level, format, "<!-- ", " -->");
@@ -62,11 +62,11 @@ void TXMLWriter::WriteElement(const TXMLNode* node, int level, bool format, cons
   const std::string_view lineEnd = format ? "\r\n" : "";
   WriteIndent(node, level, format);
   FOut += '<';
-  FOut += node->FName;
+  FOut += *node->FName;
   if (node == subtreeRoot) WriteOuterDeclarations(node);
   if (const TXMLNodeList* attributes = node->FAttributeNodes.get())
     for (int i = 0; i < attributes->Count(); ++i)
-      WriteAttribute(attributes->Nodes(i)->FName, attributes->Nodes(i)->FText);
+      WriteAttribute(*attributes->Nodes(i)->FName, attributes->Nodes(i)->FText);
 
   const TXMLNodeList* children = node->ChildList();
   if (!children || children->Count() == 0) {
@@ -86,7 +86,7 @@ void TXMLWriter::WriteElement(const TXMLNode* node, int level, bool format, cons
     for (int i = 0; i < children->Count(); ++i) WriteNode(children->Nodes(i), level + 1, false, subtreeRoot);
   }
   FOut += "</";
-  FOut += node->FName;
+  FOut += *node->FName;
   FOut += '>';
   FOut += lineEnd;
 }
@@ -99,7 +99,7 @@ void TXMLWriter::WriteOuterDeclarations(const TXMLNode* subtreeRoot) {
     const TXMLNode* decl = subtreeRoot->FindNamespaceDecl(node->NamespaceURI());
     if (!decl || decl->FParentNode == subtreeRoot) return;
     for (const TXMLNode* known : declarations)
-      if (SameText(known->FName, decl->FName)) return;
+      if (SameText(*known->FName, *decl->FName)) return;
     declarations.push_back(decl);
   };
   collect(subtreeRoot);
@@ -107,8 +107,8 @@ void TXMLWriter::WriteOuterDeclarations(const TXMLNode* subtreeRoot) {
     for (int i = 0; i < children->Count(); ++i)
       if (children->Nodes(i)->FType == TNodeType::ntElement) collect(children->Nodes(i));
   std::stable_sort(declarations.begin(), declarations.end(),
-                   [](const TXMLNode* a, const TXMLNode* b) { return CompareText(a->FName, b->FName) < 0; });
-  for (const TXMLNode* decl : declarations) WriteAttribute(decl->FName, decl->FText);
+                   [](const TXMLNode* a, const TXMLNode* b) { return CompareText(*a->FName, *b->FName) < 0; });
+  for (const TXMLNode* decl : declarations) WriteAttribute(*decl->FName, decl->FText);
 }
 
 void TXMLWriter::WriteAttribute(std::string_view name, std::string_view text) {

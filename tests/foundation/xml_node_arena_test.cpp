@@ -161,6 +161,43 @@ TEST(XMLNodeArena, NodesTakenOutOfTakenSubtreesKeepTheirMemory) {
   EXPECT_EQ(etag->Text(), "\"0123456789abcdef0123\"");
 }
 
+// The nodes of a parse share each name; renaming one renames it alone.
+TEST(XMLNodeArena, NodesOfOneNameAreRenamedOneAtATime) {
+  constexpr const char* kLong = "D:a-name-beyond-a-short-string";
+  TXMLDocument doc;
+  doc.LoadFromXML(Format("<D:m xmlns:D=\"DAV:\"><%s/><%s/><%s %s=\"v\"/></D:m>", {kLong, kLong, kLong, kLong}));
+  TXMLNodeList& children = doc.DocumentElement()->ChildNodes();
+  children.Nodes(1)->SetNodeName("x:other");
+  children.Nodes(2)->AttributeNodes().Nodes(0)->SetNodeName("plain");
+  const struct {
+    TXMLNode* node;
+    const char* name;
+    const char* prefix;
+    const char* uri;
+  } cases[] = {
+      {children.Nodes(0), kLong, "D", "DAV:"},
+      {children.Nodes(1), "x:other", "x", ""},
+      {children.Nodes(2), kLong, "D", "DAV:"},
+      {children.Nodes(2)->AttributeNodes().Nodes(0), "plain", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.node->NodeName(), c.name);
+    EXPECT_EQ(c.node->Prefix(), c.prefix);
+    EXPECT_EQ(c.node->NamespaceURI(), c.uri);
+  }
+  EXPECT_EQ(children.IndexOf("other", ""), 1);
+  EXPECT_EQ(children.IndexOf("a-name-beyond-a-short-string", "DAV:"), 0);
+  std::unique_ptr<TXMLNode> kept = children.Extract(children.Nodes(2));
+  doc.LoadFromXML(Format("<%s xmlns:D=\"urn:second\"/>", {kLong}));
+  EXPECT_EQ(doc.DocumentElement()->NodeName(), kLong);
+  EXPECT_EQ(doc.DocumentElement()->NamespaceURI(), "urn:second");
+  doc.LoadFromXML("<other/>");
+  EXPECT_EQ(kept->NodeName(), kLong);
+  kept->SetNodeName("renamed");
+  EXPECT_EQ(kept->NodeName(), "renamed");
+}
+
 // Loading again replaces the tree by one in a new arena, whichever way the text comes; a node
 // taken out of the former tree stays valid.
 TEST(XMLNodeArena, DocumentsLoadedAgain) {
