@@ -4,20 +4,8 @@
 #include <cstdint>
 
 namespace qb {
-namespace {
 
-// Blocks double from the first size up to the last: a small answer takes one small block, a
-// listing of thousands of responses a few large ones.
-constexpr size_t kFirstBlockSize = 16 * 1024;
-constexpr size_t kLastBlockSize = 512 * 1024;
-
-}  // namespace
-
-TXMLNodeArena::TRef TXMLNodeArena::Create() {
-  TRef arena(new TXMLNodeArena);
-  arena->FNextBlockSize = kFirstBlockSize;
-  return arena;
-}
+TXMLNodeArena::TRef TXMLNodeArena::Create() { return TRef(new TXMLNodeArena); }
 
 void* TXMLNodeArena::AllocateInNewBlock(size_t size) {
   const size_t blockSize = std::max(size, FNextBlockSize);

@@ -1,8 +1,8 @@
 #pragma once
 // Memory for the nodes one parse makes, their child slots and their names (each name kept once):
-// handed out from large blocks and released in one piece, not node by node. The document that parsed holds one reference,
-// and so does every node taken out of its tree (which may outlive the document); the blocks go
-// with the last reference.
+// handed out from large blocks and released in one piece, not node by node. The document that
+// parsed holds one reference, and so does every node taken out of its tree (which may outlive the
+// document); the blocks go with the last reference.
 //
 // Only the parse allocates from an arena, on the thread that parses; afterwards it is read
 // only, and nothing of it is freed before the whole.
@@ -48,6 +48,10 @@ class TXMLNodeArena {
 
  private:
   static constexpr size_t kAlignment = alignof(std::max_align_t);
+  // Blocks double from the first size up to the last: a small answer takes one small block, a
+  // listing of thousands of responses a few large ones.
+  static constexpr size_t kFirstBlockSize = 16 * 1024;
+  static constexpr size_t kLastBlockSize = 512 * 1024;
 
   TXMLNodeArena() = default;
   ~TXMLNodeArena() = default;
@@ -57,7 +61,7 @@ class TXMLNodeArena {
   std::deque<std::string> FNames;
   std::byte* FNext = nullptr;
   std::byte* FEnd = nullptr;
-  size_t FNextBlockSize;
+  size_t FNextBlockSize = kFirstBlockSize;
   std::atomic<int> FRefs{1};
 };
 
