@@ -108,13 +108,9 @@ TDateTime ToUTC(const TDateTimeParts& Parts, int Offset) {
   return IncMinute(local, -Offset);
 }
 
-int AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
-// Whether Text[At..] holds Lower (lower-case letters) in any case.
-bool LettersAt(std::string_view Text, size_t At, std::string_view Lower) {
-  for (size_t i = 0; i < Lower.size(); ++i)
-    if (AsciiLower(Text[At + i]) != Lower[i]) return false;
-  return true;
+// Whether Text[At..] holds Word in any case.
+bool LettersAt(std::string_view Text, size_t At, std::string_view Word) {
+  return SameText(Text.substr(At, Word.size()), Word);
 }
 
 // The number that the Count digits at Text[At] write; -1 when one is no digit.
