@@ -1,12 +1,14 @@
 #include "platform/win/registry.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -92,7 +94,7 @@ std::string Unescape(const std::string& text) {
 }
 
 // The file's contents; nothing when it exists but cannot be read. A missing file is empty.
-std::optional<TMemIniFile> Load() {
+std::optional<TMemIniFile> Read() {
   std::error_code ec;
   if (!std::filesystem::exists(RegistryFileName(), ec) && !ec) return TMemIniFile();
   std::ifstream in(RegistryFileName(), std::ios::binary);
@@ -101,6 +103,46 @@ std::optional<TMemIniFile> Load() {
   text << in.rdbuf();
   if (in.bad()) return std::nullopt;
   return TMemIniFile(text.str());
+}
+
+// Which file a path names, and its state: a save puts a new file in place of the old one, an edit
+// in place changes the size or the times.
+struct TFileState {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+
+  bool operator==(const TFileState& other) const {
+    const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    return path == other.path && device == other.device && inode == other.inode && size == other.size &&
+           same(modified, other.modified) && same(changed, other.changed);
+  }
+};
+
+std::optional<TFileState> StateOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return TFileState{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// Reading a value reads the file only when it changed since it was last read: a run reads values
+// by the dozen. Changes read the file afresh.
+std::shared_ptr<const TMemIniFile> Load() {
+  struct TCache {
+    TFileState state;
+    std::shared_ptr<const TMemIniFile> ini;
+  };
+  static TCache cache;
+  const std::optional<TFileState> before = StateOf(RegistryFileName());
+  if (before && cache.ini && cache.state == *before) return cache.ini;
+  std::optional<TMemIniFile> ini = Read();
+  if (!ini) return nullptr;
+  auto read = std::make_shared<const TMemIniFile>(std::move(*ini));
+  // Kept only when the file is still the one whose state was taken before it was read.
+  if (before && StateOf(RegistryFileName()) == before) cache = {*before, read};
+  return read;
 }
 
 // Temporary file, fsync, rename: a reader sees the old file or the new one, never half of one.
@@ -154,12 +196,14 @@ std::string TRegistry::Resolve(const std::string& key) const {
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   std::string path = Resolve(key);
   std::lock_guard lock(FileMutex());
-  auto ini = Load();
+  const auto ini = Load();
   if (!ini) return false;
   if (!HasKey(*ini, Section(path))) {
     if (!canCreate) return false;
-    ini->AddSection(Section(path));
-    if (!Save(*ini)) return false;
+    auto changed = Read();
+    if (!changed) return false;
+    changed->AddSection(Section(path));
+    if (!Save(*changed)) return false;
   }
   path_ = path;
   open_ = true;
@@ -220,7 +264,7 @@ std::string TRegistry::ReadString(const std::string& name) const {
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
   if (!open_ || readOnly_) throw ERegistryException("Failed to set data for '" + name + "'");
   std::lock_guard lock(FileMutex());
-  auto ini = Load();
+  auto ini = Read();
   if (!ini) throw ERegistryException("Failed to set data for '" + name + "'");
   const std::string section = Section(path_), key = Escape(name, true), stored = Escape(value, false);
   // The value the file holds already is not written again.
@@ -232,7 +276,7 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
 bool TRegistry::DeleteValue(const std::string& name) {
   if (!open_ || readOnly_) return false;
   std::lock_guard lock(FileMutex());
-  auto ini = Load();
+  auto ini = Read();
   if (!ini || !ini->DeleteKey(Section(path_), Escape(name, true))) return false;
   return Save(*ini);
 }

@@ -1,10 +1,12 @@
 #include "platform/win/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -134,6 +136,56 @@ TEST_F(Registry, WritingTheValueTheFileHoldsRewritesNothing) {
     EXPECT_EQ(fileId() != before, write.rewritten);
     EXPECT_TRUE(reg.ValueExists(write.name));
     EXPECT_EQ(reg.ReadString(write.name), write.value);
+  }
+}
+
+// A process reads values by the dozen and keeps what it read; whatever another program does to
+// the file, the next read sees it.
+TEST_F(Registry, ReadsSeeWhatOthersDidToTheFile) {
+  const auto fileWith = [](const std::string& value) {
+    return "[HKEY_CURRENT_USER\\Software\\Test]\na=" + value + "\n";
+  };
+  const auto replace = [](const std::string& text) {  // a new file put in place of the old one
+    const std::string temp = RegistryFileName() + ".other";
+    std::ofstream(temp, std::ios::binary) << text;
+    std::filesystem::rename(temp, RegistryFileName());
+  };
+  const auto editInPlace = [](const std::string& text) {
+    struct stat st {};
+    const bool existed = ::stat(RegistryFileName().c_str(), &st) == 0;
+    std::ofstream(RegistryFileName(), std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc) << text;
+    // Written within the clock's resolution: only the time given here tells it from the old one.
+    if (existed) {
+      const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+      ::utimensat(AT_FDCWD, RegistryFileName().c_str(), times, 0);
+    }
+  };
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    const char* expected;
+    bool keyExists;
+  } changes[] = {
+      {"replaced", [&] { replace(fileWith("replaced")); }, "replaced", true},
+      {"edited in place, longer", [&] { editInPlace(fileWith("edited in place")); }, "edited in place", true},
+      {"edited in place, same size", [&] { editInPlace(fileWith("EDITED IN PLACE")); }, "EDITED IN PLACE", true},
+      {"deleted", [] { std::filesystem::remove(RegistryFileName()); }, "", false},
+      {"made again", [&] { replace(fileWith("again")); }, "again", true},
+      {"written by this process", [] {
+         TRegistry writer;
+         ASSERT_TRUE(writer.OpenKey("\\Software\\Test", false));
+         writer.WriteString("a", "mine");
+       }, "mine", true},
+  };
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Test", true));
+  reg.WriteString("a", "first");
+  EXPECT_EQ(reg.ReadString("a"), "first");
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.change);
+    change.apply();
+    EXPECT_EQ(reg.ReadString("a"), change.expected);
+    EXPECT_EQ(reg.KeyExists("\\Software\\Test"), change.keyExists);
   }
 }
 
