@@ -25,9 +25,9 @@ std::string_view Bytes(const Binary& b) { return {reinterpret_cast<const char*>(
 // The last connection to a log-mode database that closes copies the log into the file, deletes it
 // and syncs the file, the log and the folder: each use of the registry, which opens and closes its
 // own connection, paid for that. One connection kept open by the process for the file it last
-// used spares them; every commit is still synced to the log, and the log is copied into the file
-// when it grows or when the kept connection closes with the library. A forked child closes the
-// connection it inherited (which leaves the parent's own alone) and keeps one of its own.
+// used spares them; the log is copied into the file when it grows or when the kept connection
+// closes with the library. A forked child closes the connection it inherited (which leaves the
+// parent's own alone) and keeps one of its own.
 void KeepOpen(const std::string& path) {
   struct TKept {
     std::mutex lock;
@@ -52,7 +52,11 @@ void KeepOpen(const std::string& path) {
 std::string ProfileRegistryPath() { return win::UserConfigDir() + "mapi-profiles.db"; }
 
 ProfileRegistry::ProfileRegistry() : db_(OpenablePath(), SqliteDb::OpenMode::kCreate) {
-  db_.UseWal(SqliteDb::Sync::kEveryCommit);
+  // As the system writes its registry to disk lazily, a change waits for the disk only when the
+  // log is copied into the file: every process sees it at once, and a crash of the system may
+  // lose the last changes but never leaves the file broken. A run adds and removes a profile of
+  // its own, and each commit waited for the disk twice (the log and its folder).
+  db_.UseWal(SqliteDb::Sync::kAtCheckpoint);
   db_.Exec(
       "CREATE TABLE IF NOT EXISTS profiles(name TEXT PRIMARY KEY COLLATE NOCASE, is_default INTEGER NOT NULL DEFAULT 0);"
       "CREATE TABLE IF NOT EXISTS services(seq INTEGER PRIMARY KEY AUTOINCREMENT, uid BLOB NOT NULL UNIQUE,"
