@@ -149,6 +149,7 @@ int Run(const TOptions& options, qb::host::THostWindows* windows) {
   else
     code = RunCommandLine(addIn, options);
   addIn.Disconnect();
+  addIn.StayLoaded();
   return code;
 }
 

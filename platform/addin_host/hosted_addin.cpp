@@ -57,7 +57,7 @@ void THostedAddIn::Fail(const std::string& Reason) {
 
 // Like the system's freeing of unused libraries: a library that still serves objects stays.
 void THostedAddIn::Unload() {
-  if (FLibrary && (!FCanUnloadNow || FCanUnloadNow() == S_OK)) ::dlclose(FLibrary);
+  if (FLibrary && !FStayLoaded && (!FCanUnloadNow || FCanUnloadNow() == S_OK)) ::dlclose(FLibrary);
   FLibrary = nullptr;
 }
 

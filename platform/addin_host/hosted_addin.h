@@ -36,6 +36,9 @@ class THostedAddIn {
   bool Connected() const { return FConnected; }
   // OnBeginShutdown, then OnDisconnection.
   void Disconnect();
+  // For a host that ends with the add-in: the library is not unloaded, the process's end releases
+  // it. Unloading it first, and the thirty libraries it brought, only costs the end milliseconds.
+  void StayLoaded() { FStayLoaded = true; }
 
   // The add-in's interface of that id; empty when it has none.
   template <typename T>
@@ -53,6 +56,7 @@ class THostedAddIn {
   TDllCanUnloadNow FCanUnloadNow = nullptr;
   TComPtr<IDTExtensibility2> FAddIn;
   bool FConnected = false;
+  bool FStayLoaded = false;
 };
 
 // Loads the library and calls its DllRegisterServer (or DllUnregisterServer); the failure's

@@ -111,6 +111,24 @@ TEST_F(HostedAddIn, ALibraryWithLivingObjectsStays) {
   EXPECT_NE(Events().find("create 3\n"), std::string::npos);
 }
 
+// A host that ends with the add-in leaves the library to the process's end: the add-in is still
+// disconnected and released, and its library's count says it could go.
+TEST_F(HostedAddIn, AHostThatEndsLeavesTheLibraryLoaded) {
+  {
+    THostedAddIn host(Fake());
+    host.Connect(nullptr, ext_cm_CommandLine, "");
+    host.Disconnect();
+    host.StayLoaded();
+  }
+  EXPECT_EQ(Events(), "start-up\nunload\nstart-up\ncreate 3\nstartup complete\ndestroy\n");
+  void* library = ::dlopen(QB_FAKE_ADDIN_PATH, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(reinterpret_cast<TDllCanUnloadNow>(::dlsym(library, "DllCanUnloadNow"))(), S_OK);
+  ::dlclose(library);  // this test's own reference
+  ::dlclose(library);  // the reference the host left
+  EXPECT_FALSE(Loaded());
+}
+
 TEST_F(HostedAddIn, EveryFailureToLoadIsReportedAsNotLoaded) {
   struct Case {
     const char* Name;
