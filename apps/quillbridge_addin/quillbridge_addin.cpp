@@ -16,6 +16,7 @@
 #include "platform/addin_host/adx_factory.h"
 #include "platform/addin_host/com_ptr.h"
 #include "platform/addin_host/com_server_exports.h"
+#include "platform/http/curl_library.h"
 #include "platform/rtl/exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/backend_library.h"
@@ -48,6 +49,8 @@ com::THostUserInterface HostUserInterface(com::IUnknown* Application) {
 std::unique_ptr<adx::TadxCOMAddInModule> CreateModule() {
   auto module = std::make_unique<TAddInModule>();
   module->OnCreate = [onCreate = module->OnCreate](adx::TadxCOMAddInModule* Sender) {
+    // The HTTP library loads while the add-in starts; the first request needs it.
+    http::LoadCurlInBackground();
     if (HostUserInterface(Sender->HostApplication()) == com::THostUserInterface::huiTerminal)
       gTerminal = std::make_unique<TTerminalBackend>(std::cerr);
     else

@@ -1,11 +1,11 @@
 #include "platform/http/web_dav.h"
 
-#include <curl/curl.h>
 #include <strings.h>
 
 #include <chrono>
 #include <mutex>
 
+#include "platform/http/curl_library.h"
 #include "platform/http/traffic_log.h"
 #include "platform/http/url_encode.h"
 
@@ -23,16 +23,15 @@ struct SystemStore {
 
 const SystemStore& SystemCertificateStore() {
   static const SystemStore store = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     SystemStore s;
-    if (CURL* probe = curl_easy_init()) {
+    if (CURL* probe = Curl().easy_init()) {
       char* file = nullptr;
       char* dir = nullptr;
-      curl_easy_getinfo(probe, CURLINFO_CAINFO, &file);
-      curl_easy_getinfo(probe, CURLINFO_CAPATH, &dir);
+      Curl().easy_getinfo(probe, CURLINFO_CAINFO, &file);
+      Curl().easy_getinfo(probe, CURLINFO_CAPATH, &dir);
       if (file) s.File = file;
       if (dir) s.Dir = dir;
-      curl_easy_cleanup(probe);
+      Curl().easy_cleanup(probe);
     }
     return s;
   }();
@@ -131,7 +130,7 @@ bool TIdHTTPRequest::HasCustomHeader(std::string_view name) const {
 
 // The state of one request while libcurl runs it, and libcurl's callbacks into it.
 struct TIdWebDAV::Transfer {
-  CURL* Handle = curl_easy_init();
+  CURL* Handle = Curl().easy_init();
   TIdWebDAV* Owner = nullptr;
   unsigned Generation = 0;
   curl_slist* Headers = nullptr;
@@ -161,11 +160,11 @@ struct TIdWebDAV::Transfer {
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
   ~Transfer() {
-    curl_easy_cleanup(Handle);
-    curl_slist_free_all(Headers);
+    Curl().easy_cleanup(Handle);
+    Curl().slist_free_all(Headers);
   }
 
-  void AddHeader(const std::string& line) { Headers = curl_slist_append(Headers, line.c_str()); }
+  void AddHeader(const std::string& line) { Headers = Curl().slist_append(Headers, line.c_str()); }
 
   // A byte of an answer arrived; the connections sharing the activity learn it too.
   void Received() {
@@ -256,7 +255,7 @@ struct TIdWebDAV::Transfer {
       return 1;
     }
     curl_off_t connected = 0;
-    curl_easy_getinfo(t.Handle, CURLINFO_PRETRANSFER_TIME_T, &connected);
+    Curl().easy_getinfo(t.Handle, CURLINFO_PRETRANSFER_TIME_T, &connected);
     const std::shared_ptr<TSharedActivity>& shared = t.Owner->SharedActivity;
     const auto timeout = std::chrono::milliseconds(t.Owner->ReadTimeout);
     if (connected == 0 || dlnow + ulnow != t.LastMoved) {
@@ -300,13 +299,13 @@ struct TIdWebDAV::Transfer {
 };
 
 TIdWebDAV::TIdWebDAV() {
-  SystemCertificateStore();  // also initialises libcurl, once, before any handle exists
-  share_ = curl_share_init();
+  SystemCertificateStore();
+  share_ = Curl().share_init();
   if (!share_) throw EIdException("The HTTP library could not create a connection.");
-  curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  Curl().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
 }
 
-TIdWebDAV::~TIdWebDAV() { curl_share_cleanup(share_); }
+TIdWebDAV::~TIdWebDAV() { Curl().share_cleanup(share_); }
 
 void TIdWebDAV::Disconnect() { ++disconnects_; }
 
@@ -316,57 +315,57 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
   // over, not even the authentication scheme a server picked (else credentials would go unasked
   // over http); only the cookies live on, in the connection's share.
   CURL* c = t.Handle;
-  curl_easy_setopt(c, CURLOPT_SHARE, share_);
-  curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
-  curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(kRedirectMaximum));
-  curl_easy_setopt(c, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
-  curl_easy_setopt(c, CURLOPT_UNRESTRICTED_AUTH, 0L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
-  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kBufferSize);
+  Curl().easy_setopt(c, CURLOPT_SHARE, share_);
+  Curl().easy_setopt(c, CURLOPT_COOKIEFILE, "");
+  Curl().easy_setopt(c, CURLOPT_URL, url.c_str());
+  Curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  Curl().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  Curl().easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  Curl().easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+  Curl().easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+  Curl().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  Curl().easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(kRedirectMaximum));
+  Curl().easy_setopt(c, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+  Curl().easy_setopt(c, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  Curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  Curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
+  Curl().easy_setopt(c, CURLOPT_BUFFERSIZE, kBufferSize);
   // An answer that announces a length beyond the limit fails before its body is read.
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxAnswerSize));
-  curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.Error);
+  Curl().easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxAnswerSize));
+  Curl().easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
+  Curl().easy_setopt(c, CURLOPT_ERRORBUFFER, t.Error);
 
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(c, CURLOPT_VERBOSE, OnTraffic ? 1L : 0L);
-  curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &Transfer::OnDebug);
-  curl_easy_setopt(c, CURLOPT_DEBUGDATA, &t);
+  Curl().easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+  Curl().easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  Curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+  Curl().easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  Curl().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  Curl().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+  Curl().easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+  Curl().easy_setopt(c, CURLOPT_VERBOSE, OnTraffic ? 1L : 0L);
+  Curl().easy_setopt(c, CURLOPT_DEBUGFUNCTION, &Transfer::OnDebug);
+  Curl().easy_setopt(c, CURLOPT_DEBUGDATA, &t);
 
   // TLS: the system's store, plus the trusted CA file when one is set.
   const SystemStore& store = SystemCertificateStore();
   const std::string extraCA = TrustedCAFile ? TrustedCAFile() : std::string();
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_CAINFO, extraCA.empty() ? store.File.c_str() : extraCA.c_str());
-  curl_easy_setopt(c, CURLOPT_CAPATH, store.Dir.empty() ? nullptr : store.Dir.c_str());
-  curl_easy_setopt(c, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+  Curl().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  Curl().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  Curl().easy_setopt(c, CURLOPT_CAINFO, extraCA.empty() ? store.File.c_str() : extraCA.c_str());
+  Curl().easy_setopt(c, CURLOPT_CAPATH, store.Dir.empty() ? nullptr : store.Dir.c_str());
+  Curl().easy_setopt(c, CURLOPT_CA_CACHE_TIMEOUT, 0L);
 
   // Method and body. A body is set as in-memory data, which libcurl sends in full again on
   // every redirect (POSTREDIR) and authentication pass.
-  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+  Curl().easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
                    body ? static_cast<curl_off_t>(body->size()) : curl_off_t{-1});
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, body ? body->data() : nullptr);
-  if (!body) curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  Curl().easy_setopt(c, CURLOPT_POSTFIELDS, body ? body->data() : nullptr);
+  if (!body) Curl().easy_setopt(c, CURLOPT_HTTPGET, 1L);
   const std::string methodText(method);
-  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST,
+  Curl().easy_setopt(c, CURLOPT_CUSTOMREQUEST,
                    methodText == (body ? "POST" : "GET") ? nullptr : methodText.c_str());
 
-  curl_easy_setopt(c, CURLOPT_USERAGENT,
+  Curl().easy_setopt(c, CURLOPT_USERAGENT,
                    Request.UserAgent.empty() ? nullptr : Request.UserAgent.c_str());
   t.AddHeader("Accept: " + Request.Accept);
   if (body)
@@ -374,7 +373,7 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
   if (!depth.empty()) t.AddHeader("Depth: " + std::string(depth));
   for (const auto& [name, value] : Request.CustomHeaders) t.AddHeader(name + ": " + value);
   t.AddHeader("Expect:");  // no 100-continue round: the body goes with the request
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.Headers);
+  Curl().easy_setopt(c, CURLOPT_HTTPHEADER, t.Headers);
 
   // Credentials: only to their own origin, or over https to their registered domain. Sent
   // unasked only over https (to an origin that asked for Basic before, or always when told so);
@@ -397,9 +396,9 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
       auth = CURLAUTH_BASIC | CURLAUTH_ONLY;
   }
   t.Auth = auth;
-  curl_easy_setopt(c, CURLOPT_HTTPAUTH, auth);
-  curl_easy_setopt(c, CURLOPT_USERNAME, auth == CURLAUTH_NONE ? nullptr : Request.Username.c_str());
-  curl_easy_setopt(c, CURLOPT_PASSWORD, auth == CURLAUTH_NONE ? nullptr : Request.Password.c_str());
+  Curl().easy_setopt(c, CURLOPT_HTTPAUTH, auth);
+  Curl().easy_setopt(c, CURLOPT_USERNAME, auth == CURLAUTH_NONE ? nullptr : Request.Username.c_str());
+  Curl().easy_setopt(c, CURLOPT_PASSWORD, auth == CURLAUTH_NONE ? nullptr : Request.Password.c_str());
 
   // Proxy. An empty proxy also keeps libcurl from taking one from the environment.
   long proxyAuth = CURLAUTH_NONE;
@@ -407,9 +406,9 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
   std::string proxyPassword;
   t.ViaSocks = SocksInfo.Version != TSocksVersion::svNoSocks;
   if (t.ViaSocks) {
-    curl_easy_setopt(c, CURLOPT_PROXY, SocksInfo.Host.c_str());
-    curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(SocksInfo.Port));
-    curl_easy_setopt(c, CURLOPT_PROXYTYPE,
+    Curl().easy_setopt(c, CURLOPT_PROXY, SocksInfo.Host.c_str());
+    Curl().easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(SocksInfo.Port));
+    Curl().easy_setopt(c, CURLOPT_PROXYTYPE,
                      static_cast<long>(SocksInfo.Version == TSocksVersion::svSocks4
                                            ? CURLPROXY_SOCKS4
                                            : CURLPROXY_SOCKS5_HOSTNAME));
@@ -418,9 +417,9 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
       proxyPassword = SocksInfo.Password;
     }
   } else if (!ProxyParams.ProxyServer.empty()) {
-    curl_easy_setopt(c, CURLOPT_PROXY, ProxyParams.ProxyServer.c_str());
-    curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(ProxyParams.ProxyPort));
-    curl_easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+    Curl().easy_setopt(c, CURLOPT_PROXY, ProxyParams.ProxyServer.c_str());
+    Curl().easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(ProxyParams.ProxyPort));
+    Curl().easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
     if (!ProxyParams.ProxyUsername.empty()) {
       proxyUser = ProxyParams.ProxyUsername;
       proxyPassword = ProxyParams.ProxyPassword;
@@ -429,11 +428,11 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
                       : CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
     }
   } else {
-    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    Curl().easy_setopt(c, CURLOPT_PROXY, "");
   }
-  curl_easy_setopt(c, CURLOPT_PROXYAUTH, proxyAuth);
-  curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.empty() ? nullptr : proxyUser.c_str());
-  curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyUser.empty() ? nullptr : proxyPassword.c_str());
+  Curl().easy_setopt(c, CURLOPT_PROXYAUTH, proxyAuth);
+  Curl().easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.empty() ? nullptr : proxyUser.c_str());
+  Curl().easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyUser.empty() ? nullptr : proxyPassword.c_str());
 }
 
 void TIdWebDAV::DoRequest(std::string_view Method, const std::string& URL, const std::string* Body,
@@ -453,11 +452,11 @@ bool TIdWebDAV::Perform(std::string_view Method, const std::string& URL, const s
   if (t.Cancellable && Cancelled && Cancelled()) throw EIdCancelled();
   if (Request.CredentialsOrigin.empty()) Request.CredentialsOrigin = URLOrigin(URL);
   Configure(t, Method, URL, Body, Depth);
-  const CURLcode rc = curl_easy_perform(t.Handle);
+  const CURLcode rc = Curl().easy_perform(t.Handle);
   t.EndTraffic();
   response_ = std::move(t.Response);
   char* effective = nullptr;
-  curl_easy_getinfo(t.Handle, CURLINFO_EFFECTIVE_URL, &effective);
+  Curl().easy_getinfo(t.Handle, CURLINFO_EFFECTIVE_URL, &effective);
   response_.URL = effective ? effective : URL;
 
   // libcurl answers a challenge in the strongest scheme offered and gives up when that fails.
@@ -474,7 +473,7 @@ bool TIdWebDAV::Perform(std::string_view Method, const std::string& URL, const s
       if (!t.Challenges.empty() && AuthSchemes) {
         // The credentials answered a challenge: the scheme holds for the origin that asked.
         char* answered = nullptr;
-        curl_easy_getinfo(t.Handle, CURLINFO_EFFECTIVE_URL, &answered);
+        Curl().easy_getinfo(t.Handle, CURLINFO_EFFECTIVE_URL, &answered);
         const std::string scheme = t.Auth & CURLAUTH_ONLY ? std::string("basic") : ChosenScheme(t.Challenges);
         if (answered && !scheme.empty())
           AuthSchemes->Learn(URLOrigin(answered), scheme);
@@ -493,7 +492,7 @@ bool TIdWebDAV::Perform(std::string_view Method, const std::string& URL, const s
       if (t.TooLarge || rc == CURLE_FILESIZE_EXCEEDED)
         throw EIdException("The server's answer is larger than the limit of " + std::to_string(MaxAnswerSize) +
                            " bytes.");
-      throw EIdException(t.Error[0] ? t.Error : curl_easy_strerror(rc));
+      throw EIdException(t.Error[0] ? t.Error : Curl().easy_strerror(rc));
     case CURLE_ABORTED_BY_CALLBACK:
       if (t.CancelledByOwner) throw EIdCancelled();
       if (t.OverTime)
@@ -501,7 +500,7 @@ bool TIdWebDAV::Perform(std::string_view Method, const std::string& URL, const s
       if (t.TimedOut) throw EIdReadTimeout();
       throw EIdException("Disconnected.");
     default: {
-      const std::string message = t.Error[0] ? t.Error : curl_easy_strerror(rc);
+      const std::string message = t.Error[0] ? t.Error : Curl().easy_strerror(rc);
       if (rc == CURLE_PROXY && t.ViaSocks) throw EIdSocksError(message);
       throw EIdException(message);
     }
