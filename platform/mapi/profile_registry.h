@@ -1,10 +1,14 @@
 #pragma once
 // The profile registry: the profiles of this user and their message services, in one small SQLite
-// file under the user's config folder. Each use opens its own connection, so any thread or process
-// may use it.
+// file under the user's config folder. Each use has a connection of its own (the process keeps
+// one idle between uses), so any thread or process may use it.
 
+#include <sys/types.h>
+
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/mapi/mapi_types.h"
@@ -28,6 +32,9 @@ class ProfileRegistry {
   };
 
   ProfileRegistry();
+  ~ProfileRegistry();
+  ProfileRegistry(const ProfileRegistry&) = delete;
+  ProfileRegistry& operator=(const ProfileRegistry&) = delete;
 
   std::vector<Profile> Profiles();
   bool Exists(const std::string& profile);
@@ -44,7 +51,9 @@ class ProfileRegistry {
   void SetDefaultStore(const std::string& profile, const std::string& path);
 
  private:
-  SqliteDb db_;
+  std::string path_;
+  std::pair<dev_t, ino_t> file_{};  // which file the connection has open
+  std::unique_ptr<SqliteDb> db_;
 };
 
 }  // namespace qb::mapi
