@@ -61,6 +61,8 @@ std::unique_ptr<adx::TadxCOMAddInModule> CreateModule() {
     onCreate(Sender);
   };
   module->OnDestroy = [onDestroy = module->OnDestroy](adx::TadxCOMAddInModule* Sender) {
+    // A run that failed at once ends while the HTTP library may still be loading.
+    http::FinishLoadingCurl();
     onDestroy(Sender);
     win::SetMessageBoxSink({});
     gTerminal.reset();

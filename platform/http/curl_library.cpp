@@ -68,6 +68,17 @@ TLoad& TheLoad() {
 
 void LoadCurlInBackground() { TheLoad().Start(std::launch::async); }
 
+void FinishLoadingCurl() {
+  TLoad& load = TheLoad();
+  std::shared_future<const TCurl*> pending;
+  {
+    std::lock_guard guard(load.lock);
+    pending = load.result;
+  }
+  // A failure stays for Curl() to raise.
+  if (pending.valid()) pending.wait();
+}
+
 const TCurl& Curl() {
   TLoad& load = TheLoad();
   if (const TCurl* curl = load.loaded.load(std::memory_order_acquire)) return *curl;

@@ -25,6 +25,9 @@ struct TCurl {
 
 // Starts loading the library, and initialising it, on a thread of its own; at most once.
 void LoadCurlInBackground();
+// Waits for a load under way; at once when there is none. Whoever started one calls this before
+// it ends, or before the process does: the load must not meet the library's or the process's end.
+void FinishLoadingCurl();
 
 // The library, loaded and initialised; waits for a load under way, or loads it. Raises
 // EIdException when it cannot be loaded, at every call.

@@ -138,6 +138,17 @@ TEST_P(LocalFiles, EveryFileARunMakesIsReadableByTheUserOnly) {
   }
 }
 
+// A run that fails at once ends while the HTTP library it began to load at the start may still be
+// loading: every such run ends with its failure, never with a crash of the process's end.
+TEST_P(LocalFiles, ARunThatFailsAtOnceEndsCleanlyEveryTime) {
+  WriteStandardProfile();
+  Write(ProfileFile(), Garbage(4096));
+  for (int run = 0; run < 20; ++run) {
+    const test::ProgramResult result = Host({"--headless", "--sync", "Work"});
+    ASSERT_EQ(result.Code, 1) << "run " << run << ": " << result.Err;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, LocalFiles, ::testing::Values(test::ServerKind::Radicale), test::ServerTestName);
 
 }  // namespace
