@@ -141,13 +141,14 @@ int HexDigitValue(char C) {
   return 0;
 }
 
-std::string SBinaryToHex(const TSBinary& Bin) {
+std::string SBinaryToHex(const TSBinary& Bin) { return BytesToHex(Bin); }
+
+std::string BytesToHex(std::span<const uint8_t> Bytes) {
   static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(Bin.size() * 2);
-  for (uint8_t b : Bin) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
+  std::string out(Bytes.size() * 2, '\0');
+  for (size_t i = 0; i < Bytes.size(); ++i) {
+    out[2 * i] = digits[Bytes[i] >> 4];
+    out[2 * i + 1] = digits[Bytes[i] & 15];
   }
   return out;
 }

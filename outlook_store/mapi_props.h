@@ -3,7 +3,9 @@
 // failing result into an exception, typed readers of returned values, the named-property lookup,
 // the batch writer TMAPIProps, and entry IDs as hexadecimal text.
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,7 @@ uint32_t GetNamedPropTag(const std::shared_ptr<mapi::IMAPIProp>& Prop, const map
 int HexDigitValue(char C);
 // Upper-case hexadecimal, two digits a byte; "" for none.
 std::string SBinaryToHex(const TSBinary& Bin);
+std::string BytesToHex(std::span<const uint8_t> Bytes);
 // Entry-ID text that carries a string: UTF-16 (low byte first) when the third and fourth digits
 // are "00", else one byte per two digits.
 std::string HexToAnsi(const std::string& Hex);

@@ -1,5 +1,8 @@
 #include "sync/outl_item_info.h"
 
+#include <algorithm>
+#include <span>
+
 #include "outlook_store/mapi_props.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
@@ -12,9 +15,18 @@ std::string OutlookItemKey(const std::string& EntryIDHex) {
   return EntryIDHex.size() <= 8 ? EntryIDHex : EntryIDHex.substr(EntryIDHex.size() - 8);
 }
 
+namespace {
+
+// OutlookItemKey of the entry ID's text, written from its last four bytes alone.
+std::string OutlookItemKeyOf(const TSBinary& EntryID) {
+  return BytesToHex(std::span(EntryID).last(std::min<size_t>(EntryID.size(), 4)));
+}
+
+}  // namespace
+
 TOutlItemInfo::TOutlItemInfo(const TSBinary& EntryID, TOutlookItemType ItemType, TDateTime LastModificationTime)
     : FItemID(EntryID),
-      FItemIDStr(OutlookItemKey(SBinaryToHex(EntryID))),
+      FItemIDStr(OutlookItemKeyOf(EntryID)),
       FItemType(ItemType),
       FLastModificationTime(LastModificationTime) {}
 
