@@ -1,6 +1,7 @@
 #include "outlook_store/mapi_props.h"
 
 #include <iterator>
+#include <limits>
 
 #include "platform/rtl/format.h"
 #include "platform/rtl/text.h"
@@ -38,17 +39,14 @@ void CheckMAPIResult(HRESULT Res, const std::shared_ptr<mapi::IUnknown>& Obj) {
 
 SRowSet QueryAllRows(const std::shared_ptr<IMAPITable>& Table, const SPropTagArray& Columns) {
   CheckMAPIResult(Table->SetColumns(Columns, 0), Table);
-  ULONG count = 0;
-  CheckMAPIResult(Table->GetRowCount(0, count), Table);
   SRowSet all;
-  while (count > 0) {
+  for (;;) {
     SRowSet rows;
-    CheckMAPIResult(Table->QueryRows(static_cast<LONG>(count), 0, rows), Table);
+    CheckMAPIResult(Table->QueryRows(std::numeric_limits<LONG>::max(), 0, rows), Table);
     if (rows.empty()) break;
     if (all.empty()) {
       all = std::move(rows);
     } else {
-      all.reserve(count);
       std::move(rows.begin(), rows.end(), std::back_inserter(all));
     }
   }

@@ -40,7 +40,8 @@ inline uint32_t PropTagID(uint32_t Tag) { return Tag >> 16; }
 inline uint32_t PropTagType(uint32_t Tag) { return Tag & 0xFFFF; }
 
 // Every row of a table for the columns given: QueryRows is repeated until it returns no row, as a
-// table may return fewer rows than asked.
+// table may return fewer rows than asked. The rows are not counted first: a count could read them
+// all once more, and rows added meanwhile are read all the same.
 mapi::SRowSet QueryAllRows(const std::shared_ptr<mapi::IMAPITable>& Table, const mapi::SPropTagArray& Columns);
 
 // Readers of one returned value; a value of another type (PT_ERROR included) gives the empty result.

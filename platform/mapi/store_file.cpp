@@ -248,9 +248,19 @@ StoreFile::Object StoreFile::RequireObject(const Binary& eid) {
 }
 
 void StoreFile::Query(const Filter& filter, const SPropTagArray& columns, SRowSet& rows) {
-  // Columns 0-6 come from the objects row; then the computed counts asked for; then one
-  // (type, value) pair per stored property, by a left join on its ID.
-  std::string select = "SELECT o.id, o.kind, o.parent, o.num, o.message_class, o.created, o.modified";
+  // Columns 0-6 come from the objects row: id, kind and parent, which a listing reads from the
+  // index; num, class and times only when asked for (NULL else: each costs a read of the row).
+  // Then the computed counts asked for; then one (type, value) pair per stored property, by a left
+  // join on its ID.
+  auto asked = [&columns](ULONG pid) {
+    return std::any_of(columns.begin(), columns.end(), [pid](ULONG tag) { return PROP_ID(tag) == pid; });
+  };
+  std::string select = "SELECT o.id, o.kind, o.parent";
+  for (auto [pid, column] : {std::pair{PROP_ID(PR_ATTACH_NUM), "o.num"}, std::pair{kMessageClassId, "o.message_class"},
+                             std::pair{kCreationTimeId, "o.created"}, std::pair{kModificationTimeId, "o.modified"}}) {
+    select += ", ";
+    select += asked(pid) ? column : "NULL";
+  }
   std::string joins;
   std::vector<int> sourceCol(columns.size(), -1);
   std::vector<ULONG> joinIds;
@@ -344,6 +354,13 @@ void StoreFile::Query(const Filter& filter, const SPropTagArray& columns, SRowSe
     }
     rows.push_back(std::move(row));
   }
+}
+
+ULONG StoreFile::CountListed(const Filter& children) {
+  auto stmt = db_->Prepare("SELECT count(*) FROM objects WHERE parent=?1 AND kind=?2 AND flags=?3");
+  stmt.Bind(1, children.parent).Bind(2, static_cast<int64_t>(children.kind)).Bind(3, children.flags);
+  stmt.Step();
+  return static_cast<ULONG>(stmt.Int(0));
 }
 
 ULONG StoreFile::Count(int64_t parent, ULONG kind) {

@@ -71,6 +71,8 @@ class StoreFile {
   int64_t DeletedItemsId();
 
   void Query(const Filter& filter, const SPropTagArray& columns, SRowSet& rows);
+  // The objects Query lists for a filter of children, counted without reading them.
+  ULONG CountListed(const Filter& children);
   ULONG Count(int64_t parent, ULONG kind);
   // The stored properties of an object, with the class and times of a message among them.
   PropBag LoadBag(int64_t id);
