@@ -176,18 +176,29 @@ void StoreFile::Create(const std::string& path, const std::string& displayName) 
 }
 
 std::shared_ptr<StoreFile> StoreFile::Open(const std::string& path) {
+  // A rollback journal beside the file is played back by the first read of a connection that can
+  // write: such a file is read first through one that cannot.
+  if (std::filesystem::exists(path + "-journal")) OpenReadOnly(path);
+  std::shared_ptr<StoreFile> file = OpenConnection(path, SqliteDb::OpenMode::kReadWrite);
+  file->db_->UseWal(SqliteDb::Sync::kAtCheckpoint);
+  file->LoadNames();
+  return file;
+}
+
+std::shared_ptr<StoreFile> StoreFile::OpenReadOnly(const std::string& path) {
+  return OpenConnection(path, SqliteDb::OpenMode::kReadOnly);
+}
+
+// Reading writes nothing, and until the layout is known closing the connection copies no log into
+// the file: a file refused here stays exactly as it was.
+std::shared_ptr<StoreFile> StoreFile::OpenConnection(const std::string& path, SqliteDb::OpenMode mode) {
   if (!std::filesystem::is_regular_file(path)) Fail(MAPI_E_NOT_FOUND, "The store file does not exist: " + path);
   std::shared_ptr<StoreFile> file(new StoreFile());
   file->path_ = path;
-  {
-    // The layout is read through a connection that cannot write: a file refused here stays
-    // exactly as it was.
-    SqliteDb probe(path, SqliteDb::OpenMode::kReadOnly);
-    file->ReadLayout(probe);
-  }
-  file->db_ = std::make_unique<SqliteDb>(path, SqliteDb::OpenMode::kReadWrite);
-  file->db_->UseWal(SqliteDb::Sync::kAtCheckpoint);
-  file->LoadNames();
+  file->db_ = std::make_unique<SqliteDb>(path, mode);
+  file->db_->CheckpointOnClose(false);
+  file->ReadLayout(*file->db_);
+  file->db_->CheckpointOnClose(true);
   return file;
 }
 

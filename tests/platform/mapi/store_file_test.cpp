@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -124,6 +125,47 @@ TEST_F(StoreFileTest, MissingAndForeignFilesAreRefusedAndLeftAsTheyWere) {
     EXPECT_EQ(Bytes(home_.File(c.name)), before);
     EXPECT_FALSE(std::filesystem::exists(home_.File(c.name + "-wal")));
     EXPECT_FALSE(std::filesystem::exists(home_.File(c.name + "-shm")));
+  }
+}
+
+// A store is read through a connection that can write. A rollback journal beside a file would be
+// played back (or, not being one, deleted) by such a connection's first read, and a log would be
+// copied into the file when it closes: a refused file and the files beside it stay as they were
+// all the same.
+TEST_F(StoreFileTest, AFileWithAJournalOrALogBesideItIsRefusedAndLeftAsItWas) {
+  const auto journal = [](const std::string& text) {
+    return [text](const std::string& db) {
+      RunSql(db, "CREATE TABLE t(x); INSERT INTO t VALUES(1)");
+      std::ofstream(db + "-journal", std::ios::binary) << text;
+      return db + "-journal";
+    };
+  };
+  const auto uncopiedLog = [](const std::string& db) {
+    RunSql(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(x)");
+    sqlite3* writer = nullptr;
+    EXPECT_EQ(sqlite3_open(db.c_str(), &writer), SQLITE_OK);
+    sqlite3_db_config(writer, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    EXPECT_EQ(sqlite3_exec(writer, "INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    return db + "-wal";
+  };
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&)> make;  // makes the file, gives the one beside it
+  } cases[] = {{"journal of text", journal(std::string(600, 'j'))},
+               {"empty journal", journal("")},
+               {"log not yet copied into the file", uncopiedLog}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string db = home_.File(std::string(c.name) + ".db");
+    const std::string beside = c.make(db);
+    ASSERT_TRUE(std::filesystem::exists(beside));
+    const std::string before = Bytes(db), besideBefore = Bytes(beside);
+    std::shared_ptr<IMsgStore> store;
+    EXPECT_NE(OpenStoreFile(db, store), S_OK);
+    EXPECT_EQ(Bytes(db), before);
+    ASSERT_TRUE(std::filesystem::exists(beside));
+    EXPECT_EQ(Bytes(beside), besideBefore);
   }
 }
 
