@@ -1,6 +1,7 @@
 #include "outlook_store/mapi_props.h"
 
 #include <iterator>
+#include <limits>
 
 #include "platform/rtl/format.h"
 #include "platform/rtl/text.h"
@@ -38,17 +39,14 @@ void CheckMAPIResult(HRESULT Res, const std::shared_ptr<mapi::IUnknown>& Obj) {
 
 SRowSet QueryAllRows(const std::shared_ptr<IMAPITable>& Table, const SPropTagArray& Columns) {
   CheckMAPIResult(Table->SetColumns(Columns, 0), Table);
-  ULONG count = 0;
-  CheckMAPIResult(Table->GetRowCount(0, count), Table);
   SRowSet all;
-  while (count > 0) {
+  for (;;) {
     SRowSet rows;
-    CheckMAPIResult(Table->QueryRows(static_cast<LONG>(count), 0, rows), Table);
+    CheckMAPIResult(Table->QueryRows(std::numeric_limits<LONG>::max(), 0, rows), Table);
     if (rows.empty()) break;
     if (all.empty()) {
       all = std::move(rows);
     } else {
-      all.reserve(count);
       std::move(rows.begin(), rows.end(), std::back_inserter(all));
     }
   }
@@ -141,13 +139,14 @@ int HexDigitValue(char C) {
   return 0;
 }
 
-std::string SBinaryToHex(const TSBinary& Bin) {
+std::string SBinaryToHex(const TSBinary& Bin) { return BytesToHex(Bin); }
+
+std::string BytesToHex(std::span<const uint8_t> Bytes) {
   static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(Bin.size() * 2);
-  for (uint8_t b : Bin) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
+  std::string out(Bytes.size() * 2, '\0');
+  for (size_t i = 0; i < Bytes.size(); ++i) {
+    out[2 * i] = digits[Bytes[i] >> 4];
+    out[2 * i + 1] = digits[Bytes[i] & 15];
   }
   return out;
 }

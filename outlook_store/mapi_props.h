@@ -3,7 +3,9 @@
 // failing result into an exception, typed readers of returned values, the named-property lookup,
 // the batch writer TMAPIProps, and entry IDs as hexadecimal text.
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,8 @@ inline uint32_t PropTagID(uint32_t Tag) { return Tag >> 16; }
 inline uint32_t PropTagType(uint32_t Tag) { return Tag & 0xFFFF; }
 
 // Every row of a table for the columns given: QueryRows is repeated until it returns no row, as a
-// table may return fewer rows than asked.
+// table may return fewer rows than asked. The rows are not counted first: a count could read them
+// all once more, and rows added meanwhile are read all the same.
 mapi::SRowSet QueryAllRows(const std::shared_ptr<mapi::IMAPITable>& Table, const mapi::SPropTagArray& Columns);
 
 // Readers of one returned value; a value of another type (PT_ERROR included) gives the empty result.
@@ -66,6 +69,7 @@ uint32_t GetNamedPropTag(const std::shared_ptr<mapi::IMAPIProp>& Prop, const map
 int HexDigitValue(char C);
 // Upper-case hexadecimal, two digits a byte; "" for none.
 std::string SBinaryToHex(const TSBinary& Bin);
+std::string BytesToHex(std::span<const uint8_t> Bytes);
 // Entry-ID text that carries a string: UTF-16 (low byte first) when the third and fourth digits
 // are "00", else one byte per two digits.
 std::string HexToAnsi(const std::string& Hex);

@@ -1,5 +1,8 @@
 #include "sync/outl_item_info.h"
 
+#include <algorithm>
+#include <span>
+
 #include "outlook_store/mapi_props.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
@@ -12,9 +15,18 @@ std::string OutlookItemKey(const std::string& EntryIDHex) {
   return EntryIDHex.size() <= 8 ? EntryIDHex : EntryIDHex.substr(EntryIDHex.size() - 8);
 }
 
-TOutlItemInfo::TOutlItemInfo(const TSBinary& EntryID, TOutlookItemType ItemType, TDateTime LastModificationTime)
-    : FItemID(EntryID),
-      FItemIDStr(OutlookItemKey(SBinaryToHex(EntryID))),
+namespace {
+
+// OutlookItemKey of the entry ID's text, written from its last four bytes alone.
+std::string OutlookItemKeyOf(const TSBinary& EntryID) {
+  return BytesToHex(std::span(EntryID).last(std::min<size_t>(EntryID.size(), 4)));
+}
+
+}  // namespace
+
+TOutlItemInfo::TOutlItemInfo(TSBinary EntryID, TOutlookItemType ItemType, TDateTime LastModificationTime)
+    : FItemID(std::move(EntryID)),
+      FItemIDStr(OutlookItemKeyOf(FItemID)),
       FItemType(ItemType),
       FLastModificationTime(LastModificationTime) {}
 
@@ -37,12 +49,14 @@ void TOutlItemInfoList::LoadFromFolder(TMsgStore* MsgStore, TFolder* Folder, TOu
   FFolder = Folder;
   std::shared_ptr<IMAPITable> table;
   CheckMAPIResult(Folder->Folder()->GetContentsTable(0, table), Folder->Folder());
-  const SRowSet rows = QueryAllRows(table, {PR_MESSAGE_CLASS_W, PR_ENTRYID, PR_LAST_MODIFICATION_TIME});
-  for (const SRow& row : rows) {
+  SRowSet rows = QueryAllRows(table, {PR_MESSAGE_CLASS_W, PR_ENTRYID, PR_LAST_MODIFICATION_TIME});
+  FItems.reserve(FItems.size() + rows.size());
+  if (FIndexed) FByKey.reserve(FByKey.size() + rows.size());
+  for (SRow& row : rows) {
     const TOutlookItemType type = MessageClassToItemType(PropValueToAnsi(row[0]));
     if ((LoadItems & ItemTypeBit(type)) == 0 || PropTagType(row[1].ulPropTag) != PT_BINARY) continue;
     FItems.push_back(
-        std::make_unique<TOutlItemInfo>(std::get<Binary>(row[1].Value), type, PropValueToUTCTime(row[2])));
+        std::make_unique<TOutlItemInfo>(std::move(std::get<Binary>(row[1].Value)), type, PropValueToUTCTime(row[2])));
     if (FIndexed) FByKey[FItems.back()->ItemIDStr()] = Count() - 1;
   }
 }

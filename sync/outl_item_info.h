@@ -17,7 +17,7 @@ class TSyncInfo;
 
 class TOutlItemInfo : public TObject {
  public:
-  TOutlItemInfo(const TSBinary& EntryID, TOutlookItemType ItemType, TDateTime LastModificationTime);
+  TOutlItemInfo(TSBinary EntryID, TOutlookItemType ItemType, TDateTime LastModificationTime);
 
   const TSBinary& ItemID() const { return FItemID; }
   // The Outlook key: the last 8 digits of the entry ID's hexadecimal text (its last four

@@ -20,11 +20,17 @@ bool IidFits(const GUID* iid, const GUID& own) {
 
 std::shared_ptr<RowTable> ChildTable(const std::shared_ptr<StoreFile>& file, int64_t parent, ULONG kind,
                                      int64_t flags, SPropTagArray defaults) {
-  return std::make_shared<RowTable>(std::move(defaults), [file, parent, kind, flags](const SPropTagArray& columns,
-                                                                                    SRowSet& rows) {
-    std::lock_guard lock(file->mutex);
-    file->Query(StoreFile::Filter{0, parent, kind, flags}, columns, rows);
-  });
+  const StoreFile::Filter children{0, parent, kind, flags};
+  return std::make_shared<RowTable>(
+      std::move(defaults),
+      [file, children](const SPropTagArray& columns, SRowSet& rows) {
+        std::lock_guard lock(file->mutex);
+        file->Query(children, columns, rows);
+      },
+      [file, children] {
+        std::lock_guard lock(file->mutex);
+        return file->CountListed(children);
+      });
 }
 
 }  // namespace

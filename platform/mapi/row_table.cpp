@@ -34,6 +34,10 @@ HRESULT RowTable::SetColumns(const SPropTagArray& columns, ULONG) {
 HRESULT RowTable::GetRowCount(ULONG, ULONG& count) {
   std::lock_guard lock(mutex_);
   return errors_.Guard([&] {
+    if (!fetched_ && countRows_) {
+      count = countRows_();
+      return S_OK;
+    }
     EnsureRows();
     count = static_cast<ULONG>(count_);
     return S_OK;

@@ -1,6 +1,7 @@
 #pragma once
 // A table over rows that its owner lists on demand: the rows are read once, in the owner's order,
-// when first counted or queried after SetColumns, and handed out from a cursor.
+// when first queried after SetColumns, and handed out from a cursor. A count before that asks the
+// owner's count, when it has one, and reads no rows; once read, the rows read are counted.
 
 #include <functional>
 #include <mutex>
@@ -13,8 +14,9 @@ namespace qb::mapi {
 class RowTable : public IMAPITable {
  public:
   using Fetch = std::function<void(const SPropTagArray& columns, SRowSet& rows)>;
-  RowTable(SPropTagArray defaultColumns, Fetch fetch)
-      : columns_(std::move(defaultColumns)), fetch_(std::move(fetch)) {}
+  using Count = std::function<ULONG()>;
+  RowTable(SPropTagArray defaultColumns, Fetch fetch, Count count = nullptr)
+      : columns_(std::move(defaultColumns)), fetch_(std::move(fetch)), countRows_(std::move(count)) {}
 
   HRESULT GetLastError(HRESULT hResult, ULONG ulFlags, std::optional<MAPIERROR>& error) override {
     return errors_.GetLastError(hResult, error);
@@ -31,6 +33,7 @@ class RowTable : public IMAPITable {
   ErrorRecorder errors_;
   SPropTagArray columns_;
   Fetch fetch_;
+  Count countRows_;
   SRowSet rows_;
   bool fetched_ = false;
   size_t position_ = 0;  // in rows_, which loses the rows handed over whole

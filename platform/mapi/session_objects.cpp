@@ -180,14 +180,14 @@ HRESULT ServiceAdminObject::ConfigureMsgService(const SBinary& uid, size_t, ULON
       if (displayName.empty()) displayName = "Personal Folders";
       StoreFile::Create(canonical, displayName);
     } else if (displayName.empty()) {
-      auto file = StoreFile::Open(canonical);
+      auto file = StoreFile::OpenReadOnly(canonical);
       std::lock_guard lock(file->mutex);
       PropBag bag = file->LoadBag(file->StoreObjectId());
       if (auto it = bag.find(PROP_ID(PR_DISPLAY_NAME_W)); it != bag.end()) {
         displayName = std::get<std::string>(it->second.Value);
       }
     } else {
-      StoreFile::Open(canonical);  // it must be a personal-folders file
+      StoreFile::OpenReadOnly(canonical);  // it must be a personal-folders file
     }
     ProfileRegistry().ConfigureService(profile_, uid, canonical, displayName);
     return S_OK;

@@ -111,6 +111,11 @@ SqliteDb::~SqliteDb() {
 
 void SqliteDb::Fail(int code) const { throw SqliteError(code, sqlite3_errmsg(db_)); }
 
+void SqliteDb::CheckpointOnClose(bool on) {
+  int rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 0 : 1, nullptr);
+  if (rc != SQLITE_OK) Fail(rc);
+}
+
 void SqliteDb::Exec(const char* sql) {
   char* error = nullptr;
   int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);

@@ -79,6 +79,8 @@ class SqliteDb {
   // copying everything within the busy wait.
   void Checkpoint();
   void Exec(const char* sql);
+  // Whether closing the file's last connection copies the log into the file (it does unless told).
+  void CheckpointOnClose(bool on);
 
   // A write group: the transactions between BeginGroup and EndGroup share one, so that many small
   // saves cost one commit. Groups nest; the outermost EndGroup commits, and nothing before it:

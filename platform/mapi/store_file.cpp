@@ -176,18 +176,29 @@ void StoreFile::Create(const std::string& path, const std::string& displayName) 
 }
 
 std::shared_ptr<StoreFile> StoreFile::Open(const std::string& path) {
+  // A rollback journal beside the file is played back by the first read of a connection that can
+  // write: such a file is read first through one that cannot.
+  if (std::filesystem::exists(path + "-journal")) OpenReadOnly(path);
+  std::shared_ptr<StoreFile> file = OpenConnection(path, SqliteDb::OpenMode::kReadWrite);
+  file->db_->UseWal(SqliteDb::Sync::kAtCheckpoint);
+  file->LoadNames();
+  return file;
+}
+
+std::shared_ptr<StoreFile> StoreFile::OpenReadOnly(const std::string& path) {
+  return OpenConnection(path, SqliteDb::OpenMode::kReadOnly);
+}
+
+// Reading writes nothing, and until the layout is known closing the connection copies no log into
+// the file: a file refused here stays exactly as it was.
+std::shared_ptr<StoreFile> StoreFile::OpenConnection(const std::string& path, SqliteDb::OpenMode mode) {
   if (!std::filesystem::is_regular_file(path)) Fail(MAPI_E_NOT_FOUND, "The store file does not exist: " + path);
   std::shared_ptr<StoreFile> file(new StoreFile());
   file->path_ = path;
-  {
-    // The layout is read through a connection that cannot write: a file refused here stays
-    // exactly as it was.
-    SqliteDb probe(path, SqliteDb::OpenMode::kReadOnly);
-    file->ReadLayout(probe);
-  }
-  file->db_ = std::make_unique<SqliteDb>(path, SqliteDb::OpenMode::kReadWrite);
-  file->db_->UseWal(SqliteDb::Sync::kAtCheckpoint);
-  file->LoadNames();
+  file->db_ = std::make_unique<SqliteDb>(path, mode);
+  file->db_->CheckpointOnClose(false);
+  file->ReadLayout(*file->db_);
+  file->db_->CheckpointOnClose(true);
   return file;
 }
 
@@ -248,9 +259,19 @@ StoreFile::Object StoreFile::RequireObject(const Binary& eid) {
 }
 
 void StoreFile::Query(const Filter& filter, const SPropTagArray& columns, SRowSet& rows) {
-  // Columns 0-6 come from the objects row; then the computed counts asked for; then one
-  // (type, value) pair per stored property, by a left join on its ID.
-  std::string select = "SELECT o.id, o.kind, o.parent, o.num, o.message_class, o.created, o.modified";
+  // Columns 0-6 come from the objects row: id, kind and parent, which a listing reads from the
+  // index; num, class and times only when asked for (NULL else: each costs a read of the row).
+  // Then the computed counts asked for; then one (type, value) pair per stored property, by a left
+  // join on its ID.
+  auto asked = [&columns](ULONG pid) {
+    return std::any_of(columns.begin(), columns.end(), [pid](ULONG tag) { return PROP_ID(tag) == pid; });
+  };
+  std::string select = "SELECT o.id, o.kind, o.parent";
+  for (auto [pid, column] : {std::pair{PROP_ID(PR_ATTACH_NUM), "o.num"}, std::pair{kMessageClassId, "o.message_class"},
+                             std::pair{kCreationTimeId, "o.created"}, std::pair{kModificationTimeId, "o.modified"}}) {
+    select += ", ";
+    select += asked(pid) ? column : "NULL";
+  }
   std::string joins;
   std::vector<int> sourceCol(columns.size(), -1);
   std::vector<ULONG> joinIds;
@@ -340,10 +361,21 @@ void StoreFile::Query(const Filter& filter, const SPropTagArray& columns, SRowSe
       } else if (sourceCol[i] >= firstJoinCol && !stmt.IsNull(sourceCol[i])) {
         have = ReadStoredValue(stmt, sourceCol[i], sourceCol[i] + 1, pid);
       }
-      row.push_back(ValueForTag(std::move(have), tag, false));
+      if (have && have->ulPropTag == tag) {
+        row.push_back(std::move(*have));  // of the type asked for: nothing to fit
+      } else {
+        row.push_back(ValueForTag(std::move(have), tag, false));
+      }
     }
     rows.push_back(std::move(row));
   }
+}
+
+ULONG StoreFile::CountListed(const Filter& children) {
+  auto stmt = db_->Prepare("SELECT count(*) FROM objects WHERE parent=?1 AND kind=?2 AND flags=?3");
+  stmt.Bind(1, children.parent).Bind(2, static_cast<int64_t>(children.kind)).Bind(3, children.flags);
+  stmt.Step();
+  return static_cast<ULONG>(stmt.Int(0));
 }
 
 ULONG StoreFile::Count(int64_t parent, ULONG kind) {

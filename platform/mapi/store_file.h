@@ -43,6 +43,8 @@ class StoreFile {
   // MapiError MAPI_E_NOT_FOUND for a missing file, MAPI_E_CORRUPT_STORE for one that is not a
   // personal-folders file.
   static std::shared_ptr<StoreFile> Open(const std::string& path);
+  // The same through a connection that cannot write, for reading the file only.
+  static std::shared_ptr<StoreFile> OpenReadOnly(const std::string& path);
   // Builds a complete new file in a temporary file and renames it into place; MAPI_E_COLLISION
   // when the path exists.
   static void Create(const std::string& path, const std::string& displayName);
@@ -71,6 +73,8 @@ class StoreFile {
   int64_t DeletedItemsId();
 
   void Query(const Filter& filter, const SPropTagArray& columns, SRowSet& rows);
+  // The objects Query lists for a filter of children, counted without reading them.
+  ULONG CountListed(const Filter& children);
   ULONG Count(int64_t parent, ULONG kind);
   // The stored properties of an object, with the class and times of a message among them.
   PropBag LoadBag(int64_t id);
@@ -105,6 +109,8 @@ class StoreFile {
 
  private:
   StoreFile() = default;
+  // The file through a connection of that mode, its layout read.
+  static std::shared_ptr<StoreFile> OpenConnection(const std::string& path, SqliteDb::OpenMode mode);
   // The file's format, UID and top objects; MapiError for a file that is not a store.
   void ReadLayout(SqliteDb& db);
   std::optional<int64_t> OwnObjectIdOf(std::string_view entryId) const;

@@ -59,6 +59,18 @@ TEST_F(OutlItemInfoListTest, LoadsTheWantedTypesInTableOrderReadingEveryPage) {
   EXPECT_EQ(OutlookItemKey("A1B2C"), "A1B2C");
 }
 
+// The key is written from the entry ID's last bytes: it must equal the key of the whole text for
+// entry IDs of every length, shorter than four bytes too.
+TEST(OutlItemInfoTest, ItemKeyIsTheKeyOfTheWholeEntryIdText) {
+  EXPECT_EQ(TOutlItemInfo({0x00, 0x01, 0xAB, 0xCD, 0xEF}, itAppointment, 0).ItemIDStr(), "01ABCDEF");
+  for (size_t size = 0; size <= 30; ++size) {
+    SCOPED_TRACE(size);
+    Binary id(size);
+    for (size_t i = 0; i < size; ++i) id[i] = static_cast<uint8_t>(i * 37 + 0xA5);
+    EXPECT_EQ(TOutlItemInfo(id, itTask, 0).ItemIDStr(), OutlookItemKey(SBinaryToHex(id)));
+  }
+}
+
 TEST_F(OutlItemInfoListTest, DeleteMovesToDeletedItemsOrDeletesForGoodWithoutThem) {
   for (const bool withDeletedItems : {true, false}) {
     SCOPED_TRACE(withDeletedItems ? "with Deleted Items" : "without Deleted Items");

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -124,6 +125,47 @@ TEST_F(StoreFileTest, MissingAndForeignFilesAreRefusedAndLeftAsTheyWere) {
     EXPECT_EQ(Bytes(home_.File(c.name)), before);
     EXPECT_FALSE(std::filesystem::exists(home_.File(c.name + "-wal")));
     EXPECT_FALSE(std::filesystem::exists(home_.File(c.name + "-shm")));
+  }
+}
+
+// A store is read through a connection that can write. A rollback journal beside a file would be
+// played back (or, not being one, deleted) by such a connection's first read, and a log would be
+// copied into the file when it closes: a refused file and the files beside it stay as they were
+// all the same.
+TEST_F(StoreFileTest, AFileWithAJournalOrALogBesideItIsRefusedAndLeftAsItWas) {
+  const auto journal = [](const std::string& text) {
+    return [text](const std::string& db) {
+      RunSql(db, "CREATE TABLE t(x); INSERT INTO t VALUES(1)");
+      std::ofstream(db + "-journal", std::ios::binary) << text;
+      return db + "-journal";
+    };
+  };
+  const auto uncopiedLog = [](const std::string& db) {
+    RunSql(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(x)");
+    sqlite3* writer = nullptr;
+    EXPECT_EQ(sqlite3_open(db.c_str(), &writer), SQLITE_OK);
+    sqlite3_db_config(writer, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    EXPECT_EQ(sqlite3_exec(writer, "INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    return db + "-wal";
+  };
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&)> make;  // makes the file, gives the one beside it
+  } cases[] = {{"journal of text", journal(std::string(600, 'j'))},
+               {"empty journal", journal("")},
+               {"log not yet copied into the file", uncopiedLog}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string db = home_.File(std::string(c.name) + ".db");
+    const std::string beside = c.make(db);
+    ASSERT_TRUE(std::filesystem::exists(beside));
+    const std::string before = Bytes(db), besideBefore = Bytes(beside);
+    std::shared_ptr<IMsgStore> store;
+    EXPECT_NE(OpenStoreFile(db, store), S_OK);
+    EXPECT_EQ(Bytes(db), before);
+    ASSERT_TRUE(std::filesystem::exists(beside));
+    EXPECT_EQ(Bytes(beside), besideBefore);
   }
 }
 
@@ -317,6 +359,159 @@ TEST_F(StoreFileTest, WriterKilledMidSavesKeepsEveryAcknowledgedSaveAndASoundFil
   std::set<std::string> saved;
   for (auto& s : Subjects(StandardFolder(store_, "Calendar"))) saved.insert(s);
   for (int i = 0; i <= acknowledged; ++i) EXPECT_TRUE(saved.count(std::to_string(i))) << i;
+}
+
+ULONG RowCount(const std::shared_ptr<IMAPITable>& table) {
+  ULONG count = 0;
+  EXPECT_EQ(table->GetRowCount(0, count), S_OK);
+  return count;
+}
+
+std::shared_ptr<IMAPITable> Contents(const std::shared_ptr<IMAPIFolder>& folder, ULONG flags = 0) {
+  std::shared_ptr<IMAPITable> table;
+  EXPECT_EQ(folder->GetContentsTable(flags, table), S_OK);
+  return table;
+}
+
+void SaveAssociated(const std::shared_ptr<IMAPIFolder>& folder, const std::string& subject) {
+  std::shared_ptr<IMessage> message;
+  EXPECT_EQ(folder->CreateMessage(nullptr, MAPI_ASSOCIATED, message), S_OK);
+  EXPECT_EQ(message->SetProps({{PR_SUBJECT_W, subject}, {PR_MESSAGE_CLASS_W, std::string("IPM.Configuration")}},
+                              nullptr),
+            S_OK);
+  EXPECT_EQ(message->SaveChanges(0), S_OK);
+}
+
+// Each table counts the rows it then reads: messages of its kind only (associated or not),
+// neither those moved away nor those deleted, folders for a hierarchy, none for an empty folder.
+TEST_F(StoreFileTest, RowCountsAreTheRowsReadForEveryKindOfListing) {
+  auto calendar = StandardFolder(store_, "Calendar");
+  auto deleted = StandardFolder(store_, "Deleted Items");
+  std::vector<Binary> kept;
+  for (const char* subject : {"a", "b", "c", "d", "e"}) kept.push_back(SaveMessage(calendar, subject));
+  SaveAssociated(calendar, "view 1");
+  SaveAssociated(calendar, "view 2");
+  ASSERT_EQ(calendar->CopyMessages({kept[1]}, nullptr, deleted, 0, nullptr, MESSAGE_MOVE), S_OK);
+  ASSERT_EQ(calendar->DeleteMessages({kept[3]}, 0, nullptr, 0), S_OK);
+  std::shared_ptr<IMAPIFolder> sub;
+  ASSERT_EQ(calendar->CreateFolder(FOLDER_GENERIC, "Sub", "", nullptr, 0, sub), S_OK);
+  auto subtree = Open(store_, std::get<Binary>(Prop(store_, PR_IPM_SUBTREE_ENTRYID).Value));
+
+  std::shared_ptr<IMAPITable> calendarFolders, subtreeFolders, subFolders;
+  ASSERT_EQ(calendar->GetHierarchyTable(0, calendarFolders), S_OK);
+  ASSERT_EQ(subtree->GetHierarchyTable(0, subtreeFolders), S_OK);
+  ASSERT_EQ(sub->GetHierarchyTable(0, subFolders), S_OK);
+  const struct {
+    const char* name;
+    std::shared_ptr<IMAPITable> table;
+    ULONG rows;
+  } cases[] = {
+      {"contents with one moved and one deleted", Contents(calendar), 3},
+      {"associated contents", Contents(calendar, MAPI_ASSOCIATED), 2},
+      {"the moved message's new folder", Contents(deleted), 1},
+      {"an empty folder", Contents(sub), 0},
+      {"an empty folder's associated contents", Contents(sub, MAPI_ASSOCIATED), 0},
+      {"the standard folders", subtreeFolders, 11},
+      {"one sub-folder", calendarFolders, 1},
+      {"no sub-folder", subFolders, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RowCount(c.table), c.rows);
+    EXPECT_EQ(AllRows(c.table, {PR_ENTRYID}).size(), c.rows);
+    EXPECT_EQ(RowCount(c.table), c.rows);  // counted once read: the rows read
+    EXPECT_EQ(c.table->SeekRowBeginning(), S_OK);
+    EXPECT_EQ(AllRows(c.table, {PR_ENTRYID}, 2).size(), c.rows);
+  }
+}
+
+// A count reads no rows: rows saved or deleted after it are read as they are at the read. Once
+// the rows are read, the table hands out that snapshot to the end, whatever changes meanwhile.
+TEST_F(StoreFileTest, RowsChangedBetweenCountAndReadAreReadAsTheyAreAtTheRead) {
+  auto calendar = StandardFolder(store_, "Calendar");
+  SaveMessage(calendar, "first");
+  const Binary second = SaveMessage(calendar, "second");
+  auto table = Contents(calendar);
+  ASSERT_EQ(table->SetColumns({PR_SUBJECT_W}, 0), S_OK);
+  EXPECT_EQ(RowCount(table), 2u);
+  SaveMessage(calendar, "third");
+  ASSERT_EQ(calendar->DeleteMessages({second}, 0, nullptr, 0), S_OK);
+  SetQueryRowsLimitForTesting(1);
+  SRowSet rows;
+  ASSERT_EQ(table->QueryRows(10, 0, rows), S_OK);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(rows[0][0].Value), "first");
+  EXPECT_EQ(RowCount(table), 2u);
+
+  SaveMessage(calendar, "fourth");  // after the read began: not in this reading
+  ASSERT_EQ(table->QueryRows(10, 0, rows), S_OK);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(rows[0][0].Value), "third");
+  ASSERT_EQ(table->QueryRows(10, 0, rows), S_OK);
+  EXPECT_TRUE(rows.empty());
+
+  SetQueryRowsLimitForTesting(0);
+  EXPECT_EQ(table->SeekRowBeginning(), S_OK);
+  EXPECT_EQ(RowCount(table), 3u);
+  EXPECT_EQ(Subjects(calendar), (std::vector<std::string>{"first", "third", "fourth"}));
+}
+
+// A listing reads only the columns of the objects row that its columns need. Whatever the set of
+// columns, each row answers what the message itself answers for them, in the same order.
+TEST_F(StoreFileTest, ListedValuesAreTheMessagesOwnForEverySetOfColumns) {
+  auto calendar = StandardFolder(store_, "Calendar");
+  SaveMessage(calendar, "plain");
+  SaveMessage(calendar, "other class", "IPM.Task");
+  {
+    std::shared_ptr<IMessage> bare;  // neither subject nor class
+    ASSERT_EQ(calendar->CreateMessage(nullptr, 0, bare), S_OK);
+    ASSERT_EQ(bare->SaveChanges(0), S_OK);
+  }
+  {
+    std::shared_ptr<IMessage> dated;
+    ASSERT_EQ(calendar->CreateMessage(nullptr, 0, dated), S_OK);
+    ASSERT_EQ(dated->SetProps({{PR_SUBJECT_W, std::string("dated")},
+                               {PR_LAST_MODIFICATION_TIME, FILETIME{130000000000000000ULL}},
+                               {PR_CREATION_TIME, FILETIME{120000000000000000ULL}}},
+                              nullptr),
+              S_OK);
+    ASSERT_EQ(dated->SaveChanges(0), S_OK);
+    ULONG num = 0;
+    std::shared_ptr<IAttachment> attach;
+    ASSERT_EQ(dated->CreateAttach(nullptr, 0, num, attach), S_OK);
+    ASSERT_EQ(attach->SaveChanges(0), S_OK);
+    ASSERT_EQ(dated->SaveChanges(0), S_OK);
+  }
+  const SPropTagArray columnSets[] = {
+      {PR_MESSAGE_CLASS_W, PR_ENTRYID, PR_LAST_MODIFICATION_TIME},
+      {PR_ENTRYID},
+      {PR_MESSAGE_CLASS_A},
+      {PR_CREATION_TIME, PR_LAST_MODIFICATION_TIME},
+      {PR_SUBJECT_W, PR_PARENT_ENTRYID, PR_HASATTACH},
+      {PR_OBJECT_TYPE, PR_ATTACH_NUM, PR_STORE_RECORD_KEY, PR_RECORD_KEY},
+      {PR_LAST_MODIFICATION_TIME, PR_SUBJECT_A, PR_MESSAGE_CLASS_W, PR_CREATION_TIME, PR_ENTRYID, PR_BODY_W},
+  };
+  std::vector<std::shared_ptr<IMessage>> messages;
+  for (const SRow& row : AllRows(Contents(calendar), {PR_ENTRYID}))
+    messages.push_back(Open<IMessage>(store_, std::get<Binary>(row[0].Value)));
+  auto table = Contents(calendar);
+  for (const SPropTagArray& columns : columnSets) {
+    SCOPED_TRACE(::testing::PrintToString(columns));
+    const SRowSet rows = AllRows(table, columns);
+    ASSERT_EQ(rows.size(), messages.size());
+    for (size_t m = 0; m < rows.size(); ++m) {
+      SCOPED_TRACE(m);
+      std::vector<SPropValue> own;
+      SPropTagArray tags = columns;
+      messages[m]->GetProps(&tags, 0, own);
+      ASSERT_EQ(rows[m].size(), own.size());
+      for (size_t i = 0; i < own.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[m][i].ulPropTag, own[i].ulPropTag);
+        EXPECT_TRUE(rows[m][i].Value == own[i].Value);
+      }
+    }
+  }
 }
 
 }  // namespace
