@@ -245,19 +245,21 @@ void TStringList::SetDelimitedText(std::string_view text) {
   while (p < n) {
     std::string item;
     if (text[p] == QuoteChar) {
+      // Taken by runs up to the next quote character: a doubled one stands for itself, a single
+      // one (or the end of the text) ends the item.
       ++p;
       while (p < n) {
-        if (text[p] == QuoteChar) {
-          if (p + 1 < n && text[p + 1] == QuoteChar) {
-            item += QuoteChar;
-            p += 2;
-            continue;
-          }
+        const size_t quote = std::min(text.find(QuoteChar, p), n);
+        item.append(text, p, quote - p);
+        p = quote + 1;
+        if (p < n && text[p] == QuoteChar) {
+          item += QuoteChar;
           ++p;
-          break;
+          continue;
         }
-        item += text[p++];
+        break;
       }
+      p = std::min(p, n);
     } else {
       size_t start = p;
       while (p < n && text[p] != Delimiter && (StrictDelimiter || !IsBlank(text[p]))) ++p;
