@@ -91,6 +91,106 @@ TEST(SyncInfoListTest, StateLinesReadAndWriteBackWithTheirTimesInUTC) {
 // hour repeated when summer time ends it is the earlier moment, so an edit after it is not
 // missed. A UTC time needs no rules: two stamps 40 minutes apart across the change keep their
 // order although their wall times do not.
+// Awkward state lines as a file or a hand may leave them: empty fields and lines, the escape
+// character alone, cut short, encoded twice or in lower case, numbers that do not read or
+// overflow, signs, blanks, quotes, bars, line ends, non-ASCII, very long fields. Each is read
+// into its fields, written back, and found again by its server key.
+TEST(SyncInfoListTest, AwkwardStateLinesReadAndWriteBackAsTheyAlwaysDid) {
+  const std::string longKey(5000, 'k'), longTag(20000, 'e');
+  struct Case {
+    std::string line;
+    std::string outlook;
+    std::string server;
+    int64_t utcMs;
+    int type;
+    std::string etag;
+    std::string written;
+  } cases[] = {
+      {"", "", "", 0, 0, "", ","},
+      {",,,,", "", "", 0, 0, "", ","},
+      {",,,,,,", "", "", 0, 0, "", ","},
+      {"A,b,,,\"e\"", "A", "b", 0, 0, "\"e\"", "A,b,0,0,\"e\""},
+      {"A,b,,7", "A", "b", 0, 7, "", "A,b,0,7"},
+      {"A,b,1Z,1,%", "A", "b", 1, 1, "%", "A,b,1Z,1,%25"},
+      {"A,b,1Z,1,%2", "A", "b", 1, 1, "%2", "A,b,1Z,1,%252"},
+      {"A,b,1Z,1,%2c%2C%25", "A", "b", 1, 1, ",,%", "A,b,1Z,1,%2C%2C%25"},
+      {"A,b,1Z,1,%252C", "A", "b", 1, 1, "%2C", "A,b,1Z,1,%252C"},
+      {"A,b,1Z,1,%%2C%", "A", "b", 1, 1, "%,%", "A,b,1Z,1,%25%2C%25"},
+      {"A,b,1Z,1,x%2", "A", "b", 1, 1, "x%2", "A,b,1Z,1,x%252"},
+      {"A,b,1Z,1,\"\"|\" \"\t", "A", "b", 1, 1, "\"\"|\" \"\t", "A,b,1Z,1,\"\"|\" \"\t"},
+      {"A,a%2cb.ics,2Z", "A", "a%2cb.ics", 2, 0, "", "A,a%2cb.ics,2Z"},
+      {"A,%2C%2c%,3Z", "A", "%2C%2c%", 3, 0, "", "A,%2C%2c%,3Z"},
+      {"A,b,-5Z,-1", "A", "b", -5, -1, "", "A,b,-5Z,-1"},
+      {"A,b,+5Z,+3", "A", "b", 5, 3, "", "A,b,5Z,3"},
+      {"A,b, 5Z, 3", "A", "b", 0, 0, "", "A,b"},
+      {"A,b,99999999999999999999Z,2147483648", "A", "b", 0, 0, "", "A,b"},
+      {"A,b,5ZZ,1", "A", "b", 0, 1, "", "A,b,0,1"},
+      {"A,b,Z", "A", "b", 0, 0, "", "A,b"},
+      {"0000000038A1BB1005E5101AA1BB08002B2A56C2,b", "0000000038A1BB1005E5101AA1BB08002B2A56C2", "b", 0, 0, "",
+       "2B2A56C2,b"},
+      {"{5C1E-long-entry-id},b", "{5C1E-long-entry-id}", "b", 0, 0, "", "{5C1E-long-entry-id},b"},
+      {"\xC3\x84\xC3\xB6,\xE2\x82\xAC \xE6\x97\xA5.ics,1Z,1,\"\xC3\xA9\"", "\xC3\x84\xC3\xB6",
+       "\xE2\x82\xAC \xE6\x97\xA5.ics", 1, 1, "\"\xC3\xA9\"", "\xC3\x84\xC3\xB6,\xE2\x82\xAC \xE6\x97\xA5.ics,1Z,1,\"\xC3\xA9\""},
+      {"A,b\r\nc.ics,1Z,1,e\rf", "A", "b\r\nc.ics", 1, 1, "e\rf", "A,b\r\nc.ics,1Z,1,e\rf"},
+      {std::string("A\0,b", 4), std::string("A\0", 2), "b", 0, 0, "", std::string("A\0,b", 4)},
+      {"A," + longKey + ",1Z,1," + longTag, "A", longKey, 1, 1, longTag, "A," + longKey + ",1Z,1," + longTag},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 80));
+    TStringList lines;
+    lines.Add(c.line);
+    TSyncInfoList list;
+    list.LoadFromStrings(lines);
+    ASSERT_EQ(list.Count(), 1);
+    const TSyncInfo& entry = *list[0];
+    EXPECT_EQ(entry.idOutlRecord, c.outlook);
+    EXPECT_EQ(entry.idCDRecord, c.server);
+    EXPECT_EQ(MilliSecondsOf(entry.LastChanged), c.utcMs);
+    EXPECT_EQ(entry.ItemType, c.type);
+    EXPECT_EQ(entry.ETag, c.etag);
+    EXPECT_EQ(list.IndexOfSyncInfo(c.server, false), 0);
+    EXPECT_EQ(list.IndexOfSyncInfo(c.outlook, true), 0);
+    TStringList written;
+    list.StoreToStrings(written);
+    ASSERT_EQ(written.Count(), 1);
+    EXPECT_EQ(written.Strings(0), c.written);
+    EXPECT_EQ(StateLineOf(entry), c.written);
+  }
+}
+
+// Entries made in memory hold what no line can: commas in every field. The server key writes
+// its commas as "%2C" and the entity tag its "%" and ","; read back, each names the same.
+TEST(SyncInfoListTest, CommasAndPercentsOfEntriesMadeInMemoryAreWrittenSoTheyReadBack) {
+  struct Case {
+    std::string server;
+    std::string etag;
+    std::string written;
+    std::string readServer;
+  } cases[] = {
+      {"a,b.ics", "W/\"1,2\"", "K,a%2Cb.ics,1Z,1,W/\"1%2C2\"", "a%2Cb.ics"},
+      {",", "%", "K,%2C,1Z,1,%25", "%2C"},
+      {"%2c,%2C", "%2C,%25", "K,%2c%2C%2C,1Z,1,%252C%2C%2525", "%2c%2C%2C"},
+      {"", ",", "K,,1Z,1,%2C", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    TSyncInfoList list;
+    list.Add("K", c.server, 1);
+    list[0]->ETag = c.etag;
+    list[0]->LastChanged = DateTimeFromMilliSeconds(1);
+    list[0]->Changed = false;
+    EXPECT_EQ(StateLineOf(*list[0]), c.written);
+    TStringList written;
+    list.StoreToStrings(written);
+    TSyncInfoList read;
+    read.LoadFromStrings(written);
+    EXPECT_EQ(read[0]->idCDRecord, c.readServer);
+    EXPECT_EQ(read[0]->ETag, c.etag);
+    EXPECT_EQ(read.IndexOfSyncInfo(c.server, false), 0);
+    EXPECT_EQ(read.IndexOfSyncInfo(c.readServer, false), 0);
+  }
+}
+
 TEST(SyncInfoListTest, LocalTimesOfEarlierVersionsAreReadAsTheMachinesWallClock) {
   const BerlinMachine berlin;
   const auto ms = [](int month, int day, int hour, int minute) {
