@@ -55,8 +55,8 @@ const char* ListCode(TJournalList List) { return List == TJournalList::Calendars
 // The first two fields of a state line: its Outlook key and its server key.
 std::pair<std::string, std::string> KeysOf(std::string_view StateLine) {
   int pos = 1;
-  std::string outlook = NextCommaField(StateLine, pos);
-  return {std::move(outlook), NextCommaField(StateLine, pos)};
+  std::string outlook(NextCommaField(StateLine, pos));
+  return {std::move(outlook), std::string(NextCommaField(StateLine, pos))};
 }
 
 [[noreturn]] void Fail(const char* Action, const std::string& Path, int Error) {

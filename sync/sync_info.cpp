@@ -1,6 +1,8 @@
 #include "sync/sync_info.h"
 
+#include <charconv>
 #include <cmath>
+#include <iterator>
 
 #include "foundation/time_conversions.h"
 #include "platform/rtl/exception.h"
@@ -14,12 +16,25 @@ namespace {
 // A comma in a server key or an entity tag would end its field early.
 constexpr std::string_view kEncodedComma = "%2C";
 
+// Appends Text with every character of Special written as the code Encoded gives it; the
+// other characters are taken by runs.
+template <typename TEncoded>
+void AppendEncoded(std::string& Out, std::string_view Text, const char* Special, const TEncoded& Encoded) {
+  size_t from = 0;
+  for (size_t at; (at = Text.find_first_of(Special, from)) != std::string_view::npos; from = at + 1) {
+    Out.append(Text, from, at - from);
+    Out += Encoded(Text[at]);
+  }
+  Out.append(Text, from);
+}
+
 // The fifth field is new, so its encoding can be reversible: "%" and "," are percent-encoded.
-std::string EncodeETag(std::string_view ETag) {
-  return StringReplace(StringReplace(ETag, "%", "%25"), ",", kEncodedComma);
+void AppendEncodedETag(std::string& Out, std::string_view ETag) {
+  AppendEncoded(Out, ETag, "%,", [](char c) { return c == '%' ? std::string_view("%25") : kEncodedComma; });
 }
 
 std::string DecodeETag(std::string_view Field) {
+  if (Field.find('%') == std::string_view::npos) return std::string(Field);
   std::string out;
   for (size_t i = 0; i < Field.size(); ++i) {
     if (Field[i] == '%' && i + 2 < Field.size()) {
@@ -56,14 +71,42 @@ TDateTime ReadLastChanged(std::string_view Field) {
   return utc ? value : LocalToUTCDateTime(value);
 }
 
-std::string WrittenLastChanged(TDateTime LastChanged) {
-  return LastChanged == 0 ? "0" : IntToStr(MilliSecondsOf(LastChanged)) + kUTCMarker;
+void AppendNumber(std::string& Out, int64_t Value) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), Value).ptr;
+  Out.append(digits, end);
+}
+
+void AppendLastChanged(std::string& Out, TDateTime LastChanged) {
+  if (LastChanged == 0) {
+    Out += '0';
+    return;
+  }
+  AppendNumber(Out, MilliSecondsOf(LastChanged));
+  Out += kUTCMarker;
 }
 
 // The Outlook key as stored: an entry ID in braces whole, otherwise its last 8 digits.
-std::string StoredOutlookKey(const std::string& idOutlRecord) {
+std::string_view StoredOutlookKey(std::string_view idOutlRecord) {
   if (StartsWith(idOutlRecord, "{") || idOutlRecord.size() <= 8) return idOutlRecord;
   return idOutlRecord.substr(idOutlRecord.size() - 8);
+}
+
+// Appends the entry's state line (quoted above TSyncInfoList::LoadFromStrings).
+void AppendStateLine(std::string& Out, const TSyncInfo& Entry) {
+  const int fields = !Entry.ETag.empty() ? 5 : Entry.ItemType != 0 ? 4 : Entry.LastChanged != 0 ? 3 : 2;
+  Out += StoredOutlookKey(Entry.idOutlRecord);
+  Out += ',';
+  AppendEncoded(Out, Entry.idCDRecord, ",", [](char) { return kEncodedComma; });
+  if (fields < 3) return;
+  Out += ',';
+  AppendLastChanged(Out, Entry.LastChanged);
+  if (fields < 4) return;
+  Out += ',';
+  AppendNumber(Out, Entry.ItemType);
+  if (fields < 5) return;
+  Out += ',';
+  AppendEncodedETag(Out, Entry.ETag);
 }
 
 }  // namespace
@@ -92,7 +135,24 @@ int TSyncInfoList::Add(const std::string& idOutlRecord, const std::string& idCDR
 // Resource names are percent-encoded hrefs; the state line writes "," as "%2C", and a server
 // may list either form of one name.
 std::string ServerKeyOf(std::string_view ResourceName) {
-  return StringReplace(StringReplace(ResourceName, ",", kEncodedComma), "%2c", kEncodedComma);
+  std::string key;
+  key.reserve(ResourceName.size());
+  size_t from = 0;
+  for (size_t at; (at = ResourceName.find_first_of(",%", from)) != std::string_view::npos;) {
+    key.append(ResourceName, from, at - from);
+    if (ResourceName[at] == ',') {
+      key += kEncodedComma;
+      from = at + 1;
+    } else if (ResourceName.substr(at, 3) == "%2c") {
+      key += kEncodedComma;
+      from = at + 3;
+    } else {
+      key += '%';
+      from = at + 1;
+    }
+  }
+  key.append(ResourceName, from);
+  return key;
 }
 
 void TSyncInfoList::Index(int Position) const {
@@ -141,6 +201,9 @@ void TSyncInfoList::Clear() {
 // ignored; a number that does not read is 0.
 void TSyncInfoList::LoadFromStrings(const TStringList& Strings) {
   Clear();
+  FItems.reserve(static_cast<size_t>(Strings.Count()));
+  FByOutlook.reserve(static_cast<size_t>(Strings.Count()));
+  FByServer.reserve(static_cast<size_t>(Strings.Count()));
   for (int i = 0; i < Strings.Count(); ++i) {
     const std::string& line = Strings.Strings(i);
     auto entry = std::make_unique<TSyncInfo>();
@@ -154,25 +217,31 @@ void TSyncInfoList::LoadFromStrings(const TStringList& Strings) {
   }
 }
 
+// A line that reads the same as the one Strings holds at its place is left as it is: a pass
+// that changed nothing rewrites nothing.
 void TSyncInfoList::StoreToStrings(TStringList& Strings) {
-  Strings.Clear();
+  if (Strings.Sorted()) Strings.Clear();  // each line then takes its place by order, as added
+  while (Strings.Count() > Count()) Strings.Delete(Strings.Count() - 1);
   const TDateTime stamp = SyncStampTime();
-  for (const auto& entry : FItems) {
-    if (entry->Changed) entry->LastChanged = stamp;
-    Strings.Add(StateLineOf(*entry));
+  std::string line;
+  for (int i = 0; i < Count(); ++i) {
+    TSyncInfo& entry = *FItems[static_cast<size_t>(i)];
+    if (entry.Changed) entry.LastChanged = stamp;
+    line.clear();
+    AppendStateLine(line, entry);
+    if (i >= Strings.Count()) {
+      Strings.Add(line);
+      continue;
+    }
+    if (Strings.Strings(i) != line) Strings.SetString(i, line);
+    if (Strings.Objects(i)) Strings.SetObject(i, nullptr);
   }
 }
 
 std::string StateLineOf(const TSyncInfo& Entry) {
-  std::vector<std::string> fields = {StoredOutlookKey(Entry.idOutlRecord),
-                                     StringReplace(Entry.idCDRecord, ",", kEncodedComma),
-                                     WrittenLastChanged(Entry.LastChanged), IntToStr(Entry.ItemType),
-                                     EncodeETag(Entry.ETag)};
-  const bool present[] = {true, true, Entry.LastChanged != 0, Entry.ItemType != 0, !Entry.ETag.empty()};
-  size_t count = 5;
-  while (count > 2 && !present[count - 1]) --count;
-  fields.resize(count);
-  return JoinStrings(fields, ",");
+  std::string line;
+  AppendStateLine(line, Entry);
+  return line;
 }
 
 TDateTime SyncStampTime() {

@@ -8,7 +8,7 @@ std::string CollectionNameFromURL(std::string_view URL) {
   return std::string(slash == std::string_view::npos ? URL : URL.substr(slash + 1));
 }
 
-std::string NextCommaField(std::string_view Values, int& Pos, char Separator) {
+std::string_view NextCommaField(std::string_view Values, int& Pos, char Separator) {
   const size_t start = Pos < 1 ? 0 : static_cast<size_t>(Pos - 1);
   if (start >= Values.size()) {
     Pos = static_cast<int>(Values.size()) + 2;
@@ -17,7 +17,7 @@ std::string NextCommaField(std::string_view Values, int& Pos, char Separator) {
   size_t end = Values.find(Separator, start);
   if (end == std::string_view::npos) end = Values.size();
   Pos = static_cast<int>(end) + 2;
-  return std::string(Values.substr(start, end - start));
+  return Values.substr(start, end - start);
 }
 
 }  // namespace qb

@@ -14,6 +14,7 @@ std::string CollectionNameFromURL(std::string_view URL);
 
 // The field of Values that starts at Pos (1-based): the characters up to, not including, the
 // next Separator or the end; empty when Pos lies past the end. Pos moves past the separator.
-std::string NextCommaField(std::string_view Values, int& Pos, char Separator = ',');
+// A view into Values.
+std::string_view NextCommaField(std::string_view Values, int& Pos, char Separator = ',');
 
 }  // namespace qb

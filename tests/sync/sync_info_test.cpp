@@ -275,6 +275,35 @@ TEST(SyncInfoListTest, LookUpsFindTheLastEntryOfAKeyAndFollowTheListsChanges) {
   EXPECT_EQ(written.Count(), 0);
 }
 
+// Storing writes over whatever the lines held before: more lines, fewer, the same ones, lines
+// with objects, a sorted list (which takes each line by order, as it always did).
+TEST(SyncInfoListTest, StoringReplacesWhateverTheLinesHeld) {
+  TSyncInfoList list;
+  list.LoadFromStrings(Lines({"B,b.ics", "A,a.ics,1Z", "C,c.ics"}));
+  const std::vector<std::string> stored{"B,b.ics", "A,a.ics,1Z", "C,c.ics"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;
+    bool sorted;
+    std::vector<std::string> after;
+  } cases[] = {
+      {"none", {}, false, stored},
+      {"fewer", {"A,a.ics,1Z"}, false, stored},
+      {"the same", stored, false, stored},
+      {"more", {"x", "y", "C,c.ics", "z", "w"}, false, stored},
+      {"sorted", {"z"}, true, {"A,a.ics,1Z", "B,b.ics", "C,c.ics"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStringList written;
+    for (const std::string& line : c.before) written.AddObject(line, std::make_shared<TStringList>());
+    written.SetSorted(c.sorted);
+    list.StoreToStrings(written);
+    EXPECT_EQ(written.ToVector(), c.after);
+    for (int i = 0; i < written.Count(); ++i) EXPECT_EQ(written.Objects(i), nullptr) << i;
+  }
+}
+
 TEST(SyncInfoTextListTest, MappingLinesKeepTheirFieldsAndCutTheNameAtAComma) {
   TSyncInfoTextList list;
   list.LoadFromStrings(Lines({",home,Family", "9A4F,home,Family, Friends", "9A4F,work"}));
