@@ -63,18 +63,13 @@ std::string FileDelimitedText(const TStringList& list) {
   return items.DelimitedText();
 }
 
-// CalSyncInfo=<mappings>, then CalSyncInfoItems<i>=<item states> for each mapping that has a list;
-// textOf gives a list's FileDelimitedText by list and key.
-template <typename TTextOf>
-void WriteMappings(TStringList& lines, const TStringList& mappings, const std::string& key, const TTextOf& textOf) {
-  const auto put = [&lines](const std::string& itemsKey, const std::string& text) {
-    if (!text.empty()) lines.Add(itemsKey + "=" + text);
-  };
-  put(key, textOf(mappings, key));
-  for (int i = 0; i < mappings.Count(); ++i) {
-    const std::string itemsKey = key + "Items" + IntToStr(i);
-    if (const auto* items = mappings.ObjectAs<TStringList>(i)) put(itemsKey, textOf(*items, itemsKey));
-  }
+// The lists of the mappings of one kind in the order of their lines: CalSyncInfo=<mappings>, then
+// CalSyncInfoItems<i>=<item states> for each mapping that has a list; put takes list and key.
+template <typename TPut>
+void ForEachStateList(const TStringList& mappings, const std::string& key, const TPut& put) {
+  put(mappings, key);
+  for (int i = 0; i < mappings.Count(); ++i)
+    if (const auto* items = mappings.ObjectAs<TStringList>(i)) put(*items, key + "Items" + IntToStr(i));
 }
 
 // After reading, every mapping has an item list, empty when its key is missing.
@@ -102,22 +97,50 @@ TStringList FileLines(std::string_view bytes) {
 
 // The part a line of the file belongs to, by its key (without regard to case). A key the
 // system does not know goes with the settings.
-TProfileParts PartOf(const std::string& line) {
+TProfileParts PartOf(std::string_view line) {
   const std::string key = LowerCase(line.substr(0, line.find('=')));
   if (key == "lastsync") return ppLastSync;
   if (key.starts_with("calsyncinfo") || key.starts_with("absyncinfo")) return ppState;
   return ppSettings;
 }
 
-// The lines of the given parts, in file order, each ending with CR LF.
-std::string TextOf(const TStringList& lines, unsigned parts) {
+// The lines of the given parts of a file's text (decoded), in file order, each ending with
+// CR LF; empty lines are left out.
+std::string TextOf(std::string_view text, unsigned parts) {
+  std::string out;
+  ForEachLine(text, [&out, parts](std::string_view line) {
+    if (line.empty() || (PartOf(line) & parts) == 0) return;
+    out += line;
+    out += "\r\n";
+  });
+  return out;
+}
+
+// The text of the state part: "<key>=<text>" for each line, each ending with CR LF.
+std::string TextOf(const std::vector<TStateLine>& lines) {
+  size_t size = 0;
+  for (const TStateLine& line : lines) size += line.Key.size() + line.Text->size() + 3;
   std::string text;
-  for (int i = 0; i < lines.Count(); ++i)
-    if (!lines.Strings(i).empty() && (PartOf(lines.Strings(i)) & parts) != 0) {
-      text += lines.Strings(i);
-      text += "\r\n";
-    }
+  text.reserve(size);
+  for (const TStateLine& line : lines) {
+    text += line.Key;
+    text += '=';
+    text += *line.Text;
+    text += "\r\n";
+  }
   return text;
+}
+
+// Whether text is the text of the state part, compared piece by piece without making it.
+bool IsTextOf(std::string_view text, const std::vector<TStateLine>& lines) {
+  size_t at = 0;
+  for (const TStateLine& line : lines)
+    for (const std::string_view piece : {std::string_view(line.Key), std::string_view("="),
+                                         std::string_view(*line.Text), std::string_view("\r\n")}) {
+      if (text.substr(at, piece.size()) != piece) return false;
+      at += piece.size();
+    }
+  return at == text.size();
 }
 
 // A password stored as plain text (by hand, or by an earlier version) is written back
@@ -131,10 +154,8 @@ std::string SealPlainPassword(const std::string& text) {
     const std::string value = line.substr(equals + 1);
     if (!value.empty() && !IsEncryptedPassword(value)) lines.SetString(i, line.substr(0, equals + 1) + EncryptPassword(value));
   }
-  return TextOf(lines, ppAll);
+  return TextOf(lines.Text(), ppAll);
 }
-
-std::string RunPartsOf(const TStringList& lines) { return TextOf(lines, ppLastSync | ppState); }
 
 // A mapping line's collection key and folder key: the first two of its comma fields.
 std::string PairOf(const std::string& mapping) {
@@ -180,15 +201,17 @@ TSyncParams::TSyncParams(TSyncParamsList* List) : FList(List), LastSync(Now()) {
 void TSyncParams::LoadFromFile(const std::string& fileName) {
   // A save killed half-way leaves a hidden copy of the profile, password included.
   RemoveStaleTemporaries(fileName);
-  TStringList values;
-  if (std::optional<std::string> bytes = ReadFileBytes(fileName)) values = FileLines(*bytes);
+  std::string text;
+  if (std::optional<std::string> bytes = ReadFileBytes(fileName)) text = DecodeTextBytes(*bytes);
 
   std::string base = fileName.substr(fileName.rfind('/') + 1);
   Name = base.substr(0, base.size() >= 4 ? base.size() - 4 : 0);
-  LoadParts(values, ppAll, fileName);
+  LoadParts(text, ppAll, fileName);
 }
 
-void TSyncParams::LoadParts(const TStringList& values, unsigned parts, const std::string& fileName) {
+void TSyncParams::LoadParts(const std::string& text, unsigned parts, const std::string& fileName) {
+  TStringList values;
+  values.SetText(text);
   if (parts & ppSettings) {
     FileName = values.Values("FileName");
     ProfileName = values.Values("ProfileName");
@@ -205,12 +228,12 @@ void TSyncParams::LoadParts(const TStringList& values, unsigned parts, const std
     ReadMappings(values, CalendarsSyncInfo, "CalSyncInfo");
     ReadMappings(values, AddrBooksSyncInfo, "ABSyncInfo");
   }
-  RememberRunParts(values);
+  RememberRunParts(text);
 }
 
-void TSyncParams::RememberRunParts(const TStringList& lines) {
-  FRunPartsOnFile = RunPartsOf(lines);
-  FStateOnFile = TextOf(lines, ppState);
+void TSyncParams::RememberRunParts(std::string_view text) {
+  FRunPartsOnFile = TextOf(text, ppLastSync | ppState);
+  FStateOnFile = TextOf(text, ppState);
 }
 
 bool TSyncParams::TListText::Holds(const TStringList& list) const {
@@ -222,51 +245,50 @@ bool TSyncParams::TListText::Holds(const TStringList& list) const {
   return true;
 }
 
-// The lines of the given parts only: the password is encrypted anew on every writing.
-TStringList TSyncParams::Lines(unsigned parts) const {
+// The password is encrypted anew on every writing.
+std::string TSyncParams::SettingsText() const {
   TStringList lines;
-  if (parts & ppSettings) {
-    PutValue(lines, "FileName", FileName);
-    PutValue(lines, "ProfileName", ProfileName);
-    PutValue(lines, "URL", URL);
-    PutValue(lines, "Login", Login);
-    PutValue(lines, "Password", Password.empty() ? FUndecryptedPassword : EncryptPassword(Password));
-    PutValue(lines, "Interval", IntToStr(Interval));
-  }
-  if (parts & ppLastSync) PutValue(lines, "LastSync", IntToStr(SecondsOf(LastSync)));
-  if (parts & ppState) {
-    // The texts made now are kept for the next call; those of keys no longer written go.
-    std::unordered_map<std::string, TListText> made;
-    const auto textOf = [this, &made](const TStringList& list, const std::string& key) -> const std::string& {
-      TListText& text = made[key];
-      if (auto known = FListTexts.find(key); known != FListTexts.end() && known->second.Holds(list))
-        text = std::move(known->second);
-      else
-        text = {list.Delimiter, list.QuoteChar, list.StrictDelimiter, list.ToVector(), FileDelimitedText(list)};
-      return text.Text;
-    };
-    WriteMappings(lines, CalendarsSyncInfo, "CalSyncInfo", textOf);
-    WriteMappings(lines, AddrBooksSyncInfo, "ABSyncInfo", textOf);
-    FListTexts = std::move(made);
-  }
+  PutValue(lines, "FileName", FileName);
+  PutValue(lines, "ProfileName", ProfileName);
+  PutValue(lines, "URL", URL);
+  PutValue(lines, "Login", Login);
+  PutValue(lines, "Password", Password.empty() ? FUndecryptedPassword : EncryptPassword(Password));
+  PutValue(lines, "Interval", IntToStr(Interval));
+  return lines.Text();
+}
+
+std::string TSyncParams::LastSyncText() const { return "LastSync=" + IntToStr(SecondsOf(LastSync)) + "\r\n"; }
+
+std::vector<TStateLine> TSyncParams::StateLines() const {
+  std::vector<TStateLine> lines;
+  // The texts made now are kept for the next call; those of keys no longer written go.
+  std::unordered_map<std::string, TListText> made;
+  const auto put = [this, &made, &lines](const TStringList& list, const std::string& key) {
+    TListText& text = made[key];
+    if (auto known = FListTexts.find(key); known != FListTexts.end() && known->second.Holds(list))
+      text = std::move(known->second);
+    else
+      text = {list.Delimiter, list.QuoteChar, list.StrictDelimiter, list.ToVector(), FileDelimitedText(list)};
+    if (!text.Text.empty()) lines.push_back({key, &text.Text});
+  };
+  ForEachStateList(CalendarsSyncInfo, "CalSyncInfo", put);
+  ForEachStateList(AddrBooksSyncInfo, "ABSyncInfo", put);
+  FListTexts = std::move(made);  // moves the nodes, which the lines point into, as they are
   return lines;
 }
 
-std::string TSyncParams::ComposeParts(const TStringList* onFile, unsigned parts) const {
+std::string TSyncParams::ComposeParts(const std::string* onFile, unsigned parts) const {
   if (!onFile) parts = ppAll;
-  return ComposeParts(onFile, Lines(parts), parts);
-}
-
-std::string TSyncParams::ComposeParts(const TStringList* onFile, const TStringList& mine, unsigned parts) {
   // Passwords are settings: the file's own settings lines are the only ones that can hold one in plain text.
-  std::string text = parts & ppSettings ? TextOf(mine, ppSettings) : SealPlainPassword(TextOf(*onFile, ppSettings));
-  for (const TProfileParts part : {ppLastSync, ppState}) text += TextOf(parts & part ? mine : *onFile, part);
+  std::string text = parts & ppSettings ? SettingsText() : SealPlainPassword(TextOf(*onFile, ppSettings));
+  text += parts & ppLastSync ? LastSyncText() : TextOf(*onFile, ppLastSync);
+  text += parts & ppState ? TextOf(StateLines()) : TextOf(*onFile, ppState);
   return text;
 }
 
 void TSyncParams::Write(const std::string& fileName, const std::string& text) {
   WriteFileAtomic(fileName, text, kProfileFileMode);
-  RememberRunParts(FileLines(text));
+  RememberRunParts(DecodeTextBytes(text));
 }
 
 void TSyncParams::SaveToFile(const std::string& fileName) {
@@ -285,15 +307,15 @@ void TSyncParams::Save() {
   {
     const TProfileLock lock = TProfileLock::Edit(basePath);
     const std::optional<std::string> base = ReadFileBytes(basePath);
-    const std::optional<TStringList> baseLines = base ? std::optional(FileLines(*base)) : std::nullopt;
-    if (MappingsEdited && baseLines) {
+    const std::optional<std::string> baseText = base ? std::optional(DecodeTextBytes(*base)) : std::nullopt;
+    if (MappingsEdited && baseText) {
       // The window's copy of the item states may be older than what a run recorded meanwhile.
       TSyncParams onFile(nullptr);
-      onFile.LoadParts(*baseLines, ppState, basePath);
+      onFile.LoadParts(*baseText, ppState, basePath);
       TakeStates(CalendarsSyncInfo, onFile.CalendarsSyncInfo);
       TakeStates(AddrBooksSyncInfo, onFile.AddrBooksSyncInfo);
     }
-    Write(path, ComposeParts(baseLines ? &*baseLines : nullptr, ppSettings | (MappingsEdited ? ppState : 0u)));
+    Write(path, ComposeParts(baseText ? &*baseText : nullptr, ppSettings | (MappingsEdited ? ppState : 0u)));
     // Only now that the new file is complete does the former one go.
     if (!former.empty()) ::unlink(basePath.c_str());
   }
@@ -305,23 +327,24 @@ bool TSyncParams::TakeRunPartsFromFile() {
   const TProfileLock lock = TProfileLock::Edit(path);
   const std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) return false;
-  const TStringList values = FileLines(*bytes);
-  if (RunPartsOf(values) != FRunPartsOnFile) LoadParts(values, ppLastSync | ppState, path);
+  const std::string text = DecodeTextBytes(*bytes);
+  if (TextOf(text, ppLastSync | ppState) != FRunPartsOnFile) LoadParts(text, ppLastSync | ppState, path);
   return true;
 }
 
 TRunSave TSyncParams::SaveRunParts(bool WithLastSync) {
-  const unsigned parts = ppState | (WithLastSync ? ppLastSync : 0u);
-  const TStringList mine = Lines(parts);
+  const std::vector<TStateLine> state = StateLines();
   // States that are what this profile last read or wrote hold nothing new to record.
-  if (!WithLastSync && TextOf(mine, ppState) == FStateOnFile) return TRunSave::rsSaved;
+  if (!WithLastSync && IsTextOf(FStateOnFile, state)) return TRunSave::rsSaved;
   const std::string path = DataDir() + Name + kExtension;
   const TProfileLock lock = TProfileLock::Edit(path);
   const std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) return TRunSave::rsGone;
-  const TStringList onFile = FileLines(*bytes);
+  const std::string onFile = DecodeTextBytes(*bytes);
   if (TextOf(onFile, ppState) != FStateOnFile) return TRunSave::rsReplaced;
-  const std::string text = ComposeParts(&onFile, mine, parts);
+  std::string text = SealPlainPassword(TextOf(onFile, ppSettings));
+  text += WithLastSync ? LastSyncText() : TextOf(onFile, ppLastSync);
+  text += TextOf(state);
   if (text != *bytes) Write(path, text);
   return TRunSave::rsSaved;
 }

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -48,6 +49,12 @@ enum class TRunSave {
   rsSaved,
   rsGone,      // there is no file of the profile's name: deleted or renamed meanwhile
   rsReplaced,  // a window rewrote the mappings meanwhile: its choice stands
+};
+
+// A line of a profile's state part as a save makes it: its key and the text of its list.
+struct TStateLine {
+  std::string Key;
+  const std::string* Text;  // held by the profile until it makes its lines again
 };
 
 // A profile that may not be saved under its name.
@@ -115,11 +122,11 @@ class TSyncParams : public TObject {
   // file: a file that holds others was written by another writer meanwhile.
   std::string FRunPartsOnFile;
   std::string FStateOnFile;  // its mappings and item states alone
-  // Each list of the mappings with its text as Lines last wrote it out, by its key
+  // Each list of the mappings with its text as StateLines last made it, by its key
   // ("CalSyncInfoItems1"). A run records its state after every collection, mostly the same
   // again, and thousands of item states take milliseconds to write out, but only microseconds to
   // compare: a list that holds the same items in the same form is not written out again. Kept
-  // by Lines, so a profile is written out by one thread at a time, as it is changed.
+  // by StateLines, so a profile is written out by one thread at a time, as it is changed.
   struct TListText {
     char Delimiter;
     char QuoteChar;
@@ -131,15 +138,17 @@ class TSyncParams : public TObject {
   mutable std::unordered_map<std::string, TListText> FListTexts;
 
   void CheckName(int listIndex) const;
-  void LoadParts(const TStringList& values, unsigned parts, const std::string& fileName);
-  TStringList Lines(unsigned parts) const;
+  // Takes these parts from the text of a file (decoded).
+  void LoadParts(const std::string& text, unsigned parts, const std::string& fileName);
+  // The lines of each part, each ending with CR LF.
+  std::string SettingsText() const;
+  std::string LastSyncText() const;
+  std::vector<TStateLine> StateLines() const;
   // The text of the file with these parts of this profile put onto the lines of the file as it
-  // stands, whose other lines stay (every part when there is no file).
-  std::string ComposeParts(const TStringList* onFile, unsigned parts) const;
-  // The same with the lines of this profile's parts already made.
-  static std::string ComposeParts(const TStringList* onFile, const TStringList& mine, unsigned parts);
-  // Takes lines as what this profile last read or wrote on its file.
-  void RememberRunParts(const TStringList& lines);
+  // stands (its text, decoded), whose other lines stay (every part when there is no file).
+  std::string ComposeParts(const std::string* onFile, unsigned parts) const;
+  // Takes the text of a file (decoded) as what this profile last read or wrote on it.
+  void RememberRunParts(std::string_view text);
   // Replaces the file with text, which is from now on what this profile last wrote.
   void Write(const std::string& fileName, const std::string& text);
 };

@@ -16,12 +16,19 @@ namespace {
 // A comma in a server key or an entity tag would end its field early.
 constexpr std::string_view kEncodedComma = "%2C";
 
-// Appends Text with every character of Special written as the code Encoded gives it; the
-// other characters are taken by runs.
+// The position of the first A or B in Text from From on; Text.size() when there is none. (A
+// plain loop: find_first_of searches its set anew for every character.)
+size_t FindEither(std::string_view Text, size_t From, char A, char B) {
+  while (From < Text.size() && Text[From] != A && Text[From] != B) ++From;
+  return From;
+}
+
+// Appends Text with every A and B written as the code Encoded gives it; the other characters
+// are taken by runs.
 template <typename TEncoded>
-void AppendEncoded(std::string& Out, std::string_view Text, const char* Special, const TEncoded& Encoded) {
+void AppendEncoded(std::string& Out, std::string_view Text, char A, char B, const TEncoded& Encoded) {
   size_t from = 0;
-  for (size_t at; (at = Text.find_first_of(Special, from)) != std::string_view::npos; from = at + 1) {
+  for (size_t at; (at = FindEither(Text, from, A, B)) < Text.size(); from = at + 1) {
     Out.append(Text, from, at - from);
     Out += Encoded(Text[at]);
   }
@@ -30,7 +37,7 @@ void AppendEncoded(std::string& Out, std::string_view Text, const char* Special,
 
 // The fifth field is new, so its encoding can be reversible: "%" and "," are percent-encoded.
 void AppendEncodedETag(std::string& Out, std::string_view ETag) {
-  AppendEncoded(Out, ETag, "%,", [](char c) { return c == '%' ? std::string_view("%25") : kEncodedComma; });
+  AppendEncoded(Out, ETag, '%', ',', [](char c) { return c == '%' ? std::string_view("%25") : kEncodedComma; });
 }
 
 std::string DecodeETag(std::string_view Field) {
@@ -97,7 +104,7 @@ void AppendStateLine(std::string& Out, const TSyncInfo& Entry) {
   const int fields = !Entry.ETag.empty() ? 5 : Entry.ItemType != 0 ? 4 : Entry.LastChanged != 0 ? 3 : 2;
   Out += StoredOutlookKey(Entry.idOutlRecord);
   Out += ',';
-  AppendEncoded(Out, Entry.idCDRecord, ",", [](char) { return kEncodedComma; });
+  AppendEncoded(Out, Entry.idCDRecord, ',', ',', [](char) { return kEncodedComma; });
   if (fields < 3) return;
   Out += ',';
   AppendLastChanged(Out, Entry.LastChanged);
@@ -138,7 +145,7 @@ std::string ServerKeyOf(std::string_view ResourceName) {
   std::string key;
   key.reserve(ResourceName.size());
   size_t from = 0;
-  for (size_t at; (at = ResourceName.find_first_of(",%", from)) != std::string_view::npos;) {
+  for (size_t at; (at = FindEither(ResourceName, from, ',', '%')) < ResourceName.size();) {
     key.append(ResourceName, from, at - from);
     if (ResourceName[at] == ',') {
       key += kEncodedComma;

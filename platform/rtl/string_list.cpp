@@ -188,18 +188,7 @@ std::string TStringList::Text() const {
 void TStringList::SetText(std::string_view text) {
   BeginUpdate();
   Clear();
-  // The next CR and LF from pos on, each searched for once (profile files hold lines of
-  // hundreds of kilobytes).
-  size_t pos = 0, cr = text.find('\r'), lf = text.find('\n');
-  while (pos < text.size()) {
-    if (cr < pos) cr = text.find('\r', pos);
-    if (lf < pos) lf = text.find('\n', pos);
-    const size_t end = std::min({cr, lf, text.size()});
-    Add(std::string(text.substr(pos, end - pos)));
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
-  }
+  ForEachLine(text, [this](std::string_view line) { Add(std::string(line)); });
   EndUpdate();
 }
 

@@ -2,6 +2,7 @@
 // Text helpers. All text is UTF-8 in std::string; legacy 8-bit bytes are read as Windows-1252
 // only where they are not valid UTF-8.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,6 +61,23 @@ bool TryStrToInt64(std::string_view s, int64_t& value);
 int64_t StrToInt64Def(std::string_view s, int64_t def);
 int StrToIntDef(std::string_view s, int def);
 std::string IntToStr(int64_t value);
+
+// Calls line(view) for each line of text, split at CR LF, CR or LF; a line end at the very end
+// starts no further line. The next CR and LF are each searched for once (profile files hold
+// lines of hundreds of kilobytes).
+template <typename TLine>
+void ForEachLine(std::string_view text, const TLine& line) {
+  size_t pos = 0, cr = text.find('\r'), lf = text.find('\n');
+  while (pos < text.size()) {
+    if (cr < pos) cr = text.find('\r', pos);
+    if (lf < pos) lf = text.find('\n', pos);
+    const size_t end = std::min({cr, lf, text.size()});
+    line(text.substr(pos, end - pos));
+    pos = end;
+    if (pos < text.size() && text[pos] == '\r') ++pos;
+    if (pos < text.size() && text[pos] == '\n') ++pos;
+  }
+}
 
 std::vector<std::string> SplitString(std::string_view s, char separator);
 std::string JoinStrings(const std::vector<std::string>& parts, std::string_view separator);

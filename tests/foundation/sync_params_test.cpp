@@ -386,6 +386,22 @@ TEST_F(Profile, EveryEditOfTheStateListsBetweenTwoSavesIsRecorded) {
       {"a list put in another's stead", [&](std::mt19937& r) { run.CalendarsSyncInfo.SetObject(static_cast<int>(r() % 2), Items({"0013,u.ics"})); }},
       {"a list given another delimiter", [&](std::mt19937& r) { list(static_cast<int>(r() % 3)).Delimiter = r() % 2 ? ',' : '|'; }},
       {"a mapping renamed", [&](std::mt19937& r) { run.CalendarsSyncInfo.SetString(1, "F2,tasks,Tasks " + std::to_string(r() % 5)); }},
+      {"a mapping added", [&](std::mt19937& r) {
+         run.AddrBooksSyncInfo.AddObject("F" + std::to_string(r() % 9) + ",more,More", r() % 2 ? Items({"0014,v.vcf"}) : nullptr);
+       }},
+      {"a mapping deleted", [&](std::mt19937&) {
+         if (run.AddrBooksSyncInfo.Count() > 1) run.AddrBooksSyncInfo.Delete(run.AddrBooksSyncInfo.Count() - 1);
+       }},
+      {"a mapping's list taken away or given", [&](std::mt19937& r) {
+         const int last = run.AddrBooksSyncInfo.Count() - 1;
+         if (last > 0) run.AddrBooksSyncInfo.SetObject(last, r() % 2 ? Items({"0015,w.vcf"}) : nullptr);
+       }},
+      {"an item moved to the next list", [&](std::mt19937&) {
+         TStringList& from = list(0);
+         if (from.Count() == 0) return;
+         list(1).Insert(0, from.Strings(from.Count() - 1));
+         from.Delete(from.Count() - 1);
+       }},
   };
   std::mt19937 random(27);
   for (int step = 0; step < 300; ++step) {
@@ -396,6 +412,11 @@ TEST_F(Profile, EveryEditOfTheStateListsBetweenTwoSavesIsRecorded) {
     TSyncParams read(nullptr);
     read.LoadFromFile(file);
     ASSERT_EQ(read.CalendarsSyncInfo.ToVector(), run.CalendarsSyncInfo.ToVector());
+    ASSERT_EQ(read.AddrBooksSyncInfo.ToVector(), run.AddrBooksSyncInfo.ToVector());
+    for (int i = 1; i < run.AddrBooksSyncInfo.Count(); ++i) {
+      const std::vector<std::string> items = ItemsOf(run.AddrBooksSyncInfo, i);
+      ASSERT_EQ(ItemsOf(read.AddrBooksSyncInfo, i), items == std::vector<std::string>{"<no list>"} ? std::vector<std::string>{} : items) << i;
+    }
     for (int which = 0; which < 3; ++which) {
       std::vector<std::string> expected = list(which).ToVector();
       for (std::string& item : expected) std::replace(item.begin(), item.end(), '\r', ' '), std::replace(item.begin(), item.end(), '\n', ' ');
@@ -403,6 +424,63 @@ TEST_F(Profile, EveryEditOfTheStateListsBetweenTwoSavesIsRecorded) {
       ASSERT_EQ(ItemsOf(mappings, which < 2 ? which : 0), expected) << which;
     }
   }
+}
+
+// Mappings and item states with everything a list's text must carry: its separator and quote
+// inside items, doubled and alone, blanks at either end, empty items, a list of one empty item,
+// an empty list, line ends and other control characters, non-ASCII, a very long item, lists of
+// another delimiter or a strict one. Written, they give the bytes of the fixture exactly (as
+// every earlier version wrote them), and read back, the lists that were written.
+TEST_F(Profile, AwkwardStatesAreWrittenByteForByteAsBeforeAndReadBack) {
+  const std::string fixture = std::string(QB_TEST_DATA) + "/profiles/AwkwardStates.ini";
+  const std::string longItem = "0001,long.ics,1Z,1," + std::string(100000, 'e');
+  const std::vector<std::string> awkward{
+      "0001,a.ics,3914472600250Z,1,\"6e5d-2\"", "0002,b|c.ics,2Z,2,\"\"", "", "\"", "\"\"", "|", " lead", "trail ",
+      "tab\there", "line\r\nend", "bell\x07", "\xC3\xA9v\xC3\xA9nement \xE2\x82\xAC,\xE6\x97\xA5.ics", "%2C%25%", longItem};
+  const auto list = [](const std::vector<std::string>& items, char delimiter = '|', bool strict = false) {
+    auto made = Items(items);
+    made->Delimiter = delimiter;
+    made->StrictDelimiter = strict;
+    return made;
+  };
+  TSyncParams p(nullptr);
+  p.FileName = "/home/ann/outlook.qbs";
+  p.URL = "https://dav.example.com/";
+  p.LastSync = EncodeDateTime(2024, 5, 1, 13, 45, 10, 0);
+  p.CalendarsSyncInfo.AddObject("F1,cal,Calendar", list(awkward));
+  p.CalendarsSyncInfo.AddObject("F2,home,My \"home\" | calendar", list({"0003,x.ics", "0004,y y.ics"}, ',', true));
+  p.CalendarsSyncInfo.AddObject(" F3,lead,Lead ", list({""}));
+  p.CalendarsSyncInfo.AddObject("", list({}));
+  p.CalendarsSyncInfo.AddObject("F5,tab\tand\r\nline,K\xC3\xA4lender", list({"a", "b"}, '|', true));
+  p.CalendarsSyncInfo.Add("F6,none,None");
+  p.AddrBooksSyncInfo.AddObject("F7,book,People", list({"0005,c.vcf", "\"0006,d.vcf\""}, ';'));
+  const std::string path = Home + "Awkward.ini";
+  p.SaveToFile(path);
+  EXPECT_EQ(ReadFile(path), ReadFile(fixture));
+
+  TSyncParams read(nullptr);
+  read.LoadFromFile(fixture);
+  const auto oneLine = [](std::vector<std::string> items) {
+    for (std::string& item : items)
+      for (char& c : item)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = ' ';
+    return items;
+  };
+  ASSERT_EQ(read.CalendarsSyncInfo.ToVector(), oneLine(p.CalendarsSyncInfo.ToVector()));
+  ASSERT_EQ(read.AddrBooksSyncInfo.ToVector(), p.AddrBooksSyncInfo.ToVector());
+  for (int i = 0; i < p.CalendarsSyncInfo.Count(); ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<std::string> written = ItemsOf(p.CalendarsSyncInfo, i);
+    EXPECT_EQ(ItemsOf(read.CalendarsSyncInfo, i), written == std::vector<std::string>{"<no list>"} ? std::vector<std::string>{} : oneLine(written));
+  }
+  EXPECT_EQ(ItemsOf(read.AddrBooksSyncInfo, 0), ItemsOf(p.AddrBooksSyncInfo, 0));
+
+  // What was read writes the same bytes again, by a window's save and by a run's.
+  read.SaveToFile(path);
+  EXPECT_EQ(ReadFile(path), ReadFile(fixture));
+  read.Name = "Awkward";
+  EXPECT_EQ(read.SaveRunParts(true), TRunSave::rsSaved);
+  EXPECT_EQ(ReadFile(path), ReadFile(fixture));
 }
 
 // A run never writes back a profile that a window deleted, renamed or gave other folders while
