@@ -1,5 +1,6 @@
 #include "sync/sync_info.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -16,11 +17,10 @@ namespace {
 // A comma in a server key or an entity tag would end its field early.
 constexpr std::string_view kEncodedComma = "%2C";
 
-// The position of the first A or B in Text from From on; Text.size() when there is none. (A
-// plain loop: find_first_of searches its set anew for every character.)
+// The position of the first A or B in Text from From on; Text.size() when there is none. (Two
+// searches for one character each: find_first_of searches its set anew for every character.)
 size_t FindEither(std::string_view Text, size_t From, char A, char B) {
-  while (From < Text.size() && Text[From] != A && Text[From] != B) ++From;
-  return From;
+  return std::min({Text.find(A, From), Text.find(B, From), Text.size()});
 }
 
 // Appends Text with every A and B written as the code Encoded gives it; the other characters
