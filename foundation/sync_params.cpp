@@ -89,12 +89,6 @@ int64_t SecondsOf(TDateTime value) {
   return std::isfinite(seconds) && std::fabs(seconds) < 9.2e18 ? static_cast<int64_t>(seconds) : 0;
 }
 
-TStringList FileLines(std::string_view bytes) {
-  TStringList lines;
-  lines.SetText(DecodeTextBytes(bytes));
-  return lines;
-}
-
 // The part a line of the file belongs to, by its key (without regard to case). A key the
 // system does not know goes with the settings.
 TProfileParts PartOf(std::string_view line) {
@@ -104,16 +98,24 @@ TProfileParts PartOf(std::string_view line) {
   return ppSettings;
 }
 
-// The lines of the given parts of a file's text (decoded), in file order, each ending with
-// CR LF; empty lines are left out.
-std::string TextOf(std::string_view text, unsigned parts) {
-  std::string out;
-  ForEachLine(text, [&out, parts](std::string_view line) {
-    if (line.empty() || (PartOf(line) & parts) == 0) return;
-    out += line;
-    out += "\r\n";
+// The lines of a file's text (decoded) by part, in file order, each ending with CR LF; empty
+// lines are left out.
+struct TFileParts {
+  std::string Settings;
+  std::string LastSync;
+  std::string State;
+};
+
+TFileParts PartsOf(std::string_view text) {
+  TFileParts parts;
+  ForEachLine(text, [&parts](std::string_view line) {
+    if (line.empty()) return;
+    const TProfileParts part = PartOf(line);
+    std::string& to = part == ppSettings ? parts.Settings : part == ppLastSync ? parts.LastSync : parts.State;
+    to += line;
+    to += "\r\n";
   });
-  return out;
+  return parts;
 }
 
 // The text of the state part: "<key>=<text>" for each line, each ending with CR LF.
@@ -145,16 +147,22 @@ bool IsTextOf(std::string_view text, const std::vector<TStateLine>& lines) {
 
 // A password stored as plain text (by hand, or by an earlier version) is written back
 // encrypted by whoever writes the file, also by a writer that does not own the settings.
-std::string SealPlainPassword(const std::string& text) {
-  TStringList lines = FileLines(text);
-  for (int i = 0; i < lines.Count(); ++i) {
-    const std::string& line = lines.Strings(i);
+std::string SealPlainPassword(const std::string& settings) {
+  std::string text;
+  ForEachLine(DecodeTextBytes(settings), [&text](std::string_view line) {
+    if (line.empty()) return;
     const size_t equals = line.find('=');
-    if (equals == std::string::npos || LowerCase(line.substr(0, equals)) != "password") continue;
-    const std::string value = line.substr(equals + 1);
-    if (!value.empty() && !IsEncryptedPassword(value)) lines.SetString(i, line.substr(0, equals + 1) + EncryptPassword(value));
-  }
-  return TextOf(lines.Text(), ppAll);
+    const std::string_view value = line.substr(std::min(equals + 1, line.size()));
+    if (equals != std::string_view::npos && LowerCase(line.substr(0, equals)) == "password" && !value.empty() &&
+        !IsEncryptedPassword(value)) {
+      text += line.substr(0, equals + 1);
+      text += EncryptPassword(value);
+    } else {
+      text += line;
+    }
+    text += "\r\n";
+  });
+  return text;
 }
 
 // A mapping line's collection key and folder key: the first two of its comma fields.
@@ -232,8 +240,9 @@ void TSyncParams::LoadParts(const std::string& text, unsigned parts, const std::
 }
 
 void TSyncParams::RememberRunParts(std::string_view text) {
-  FRunPartsOnFile = TextOf(text, ppLastSync | ppState);
-  FStateOnFile = TextOf(text, ppState);
+  TFileParts parts = PartsOf(text);
+  FLastSyncOnFile = std::move(parts.LastSync);
+  FStateOnFile = std::move(parts.State);
 }
 
 bool TSyncParams::TListText::Holds(const TStringList& list) const {
@@ -280,9 +289,10 @@ std::vector<TStateLine> TSyncParams::StateLines() const {
 std::string TSyncParams::ComposeParts(const std::string* onFile, unsigned parts) const {
   if (!onFile) parts = ppAll;
   // Passwords are settings: the file's own settings lines are the only ones that can hold one in plain text.
-  std::string text = parts & ppSettings ? SettingsText() : SealPlainPassword(TextOf(*onFile, ppSettings));
-  text += parts & ppLastSync ? LastSyncText() : TextOf(*onFile, ppLastSync);
-  text += parts & ppState ? TextOf(StateLines()) : TextOf(*onFile, ppState);
+  const TFileParts file = onFile ? PartsOf(*onFile) : TFileParts();
+  std::string text = parts & ppSettings ? SettingsText() : SealPlainPassword(file.Settings);
+  text += parts & ppLastSync ? LastSyncText() : file.LastSync;
+  text += parts & ppState ? TextOf(StateLines()) : file.State;
   return text;
 }
 
@@ -328,7 +338,8 @@ bool TSyncParams::TakeRunPartsFromFile() {
   const std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) return false;
   const std::string text = DecodeTextBytes(*bytes);
-  if (TextOf(text, ppLastSync | ppState) != FRunPartsOnFile) LoadParts(text, ppLastSync | ppState, path);
+  const TFileParts onFile = PartsOf(text);
+  if (onFile.LastSync != FLastSyncOnFile || onFile.State != FStateOnFile) LoadParts(text, ppLastSync | ppState, path);
   return true;
 }
 
@@ -340,10 +351,10 @@ TRunSave TSyncParams::SaveRunParts(bool WithLastSync) {
   const TProfileLock lock = TProfileLock::Edit(path);
   const std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) return TRunSave::rsGone;
-  const std::string onFile = DecodeTextBytes(*bytes);
-  if (TextOf(onFile, ppState) != FStateOnFile) return TRunSave::rsReplaced;
-  std::string text = SealPlainPassword(TextOf(onFile, ppSettings));
-  text += WithLastSync ? LastSyncText() : TextOf(onFile, ppLastSync);
+  const TFileParts onFile = PartsOf(DecodeTextBytes(*bytes));
+  if (onFile.State != FStateOnFile) return TRunSave::rsReplaced;
+  std::string text = SealPlainPassword(onFile.Settings);
+  text += WithLastSync ? LastSyncText() : onFile.LastSync;
   text += TextOf(state);
   if (text != *bytes) Write(path, text);
   return TRunSave::rsSaved;

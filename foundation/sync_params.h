@@ -118,10 +118,10 @@ class TSyncParams : public TObject {
   // A stored password that did not decrypt, written back unchanged until a new one is set, so
   // that restoring the key file brings it back.
   std::string FUndecryptedPassword;
-  // LastSync, the mappings and the item states as this profile last read or wrote them on its
-  // file: a file that holds others was written by another writer meanwhile.
-  std::string FRunPartsOnFile;
-  std::string FStateOnFile;  // its mappings and item states alone
+  // The lines of LastSync and of the mappings and item states as this profile last read or
+  // wrote them on its file: a file that holds others was written by another writer meanwhile.
+  std::string FLastSyncOnFile;
+  std::string FStateOnFile;
   // Each list of the mappings with its text as StateLines last made it, by its key
   // ("CalSyncInfoItems1"). A run records its state after every collection, mostly the same
   // again, and thousands of item states take milliseconds to write out, but only microseconds to

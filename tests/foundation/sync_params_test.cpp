@@ -8,10 +8,12 @@
 #include <tuple>
 #include <set>
 #include <filesystem>
+#include <fstream>
 
 #include "foundation/password_vault.h"
 #include "foundation/sync_params_list.h"
 #include "foundation/time_conversions.h"
+#include "platform/rtl/text.h"
 #include "platform/win/clock.h"
 #include "platform/win/time_zone_information.h"
 #include "tests/foundation/file_fixture.h"
@@ -220,6 +222,35 @@ TEST_F(Profile, OlderFileIsWrittenBackAsUtf8WithTheStoredPasswordEncrypted) {
   TSyncParams q(nullptr);
   q.LoadFromFile(Home + "Legacy.ini");
   EXPECT_EQ(q.Password, "geheim");
+}
+
+// A run owns no settings, yet the plain password a hand left in them leaves the file with its
+// save, encrypted; every other settings line stays as it stands, unknown ones and those without
+// a value included.
+TEST_F(Profile, ARunsSaveSealsAPlainPasswordAndKeepsTheOtherSettingsLines) {
+  const std::string path = Home + "Hand.ini";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "FileName=D:\\Mail\\a.pst\r\nno value here\r\n\r\npassWORD=geheim\r\nColour=blue\r\nLastSync=5\r\n"
+           "CalSyncInfo=F1,cal,Calendar\r\n";
+  }
+  TSyncParams run(nullptr);
+  run.LoadFromFile(path);
+  EXPECT_EQ(run.Password, "geheim");
+  run.CalendarsSyncInfo.SetObject(0, Items({"0001,a.ics"}));
+  ASSERT_EQ(run.SaveRunParts(false), TRunSave::rsSaved);
+
+  TStringList lines;
+  lines.SetText(ReadFile(path));
+  ASSERT_EQ(lines.Count(), 7);
+  EXPECT_TRUE(StartsText("passWORD={AES-GCM}", lines.Strings(2))) << lines.Strings(2);
+  lines.SetString(2, "<sealed>");
+  EXPECT_EQ(lines.Text(),
+            "FileName=D:\\Mail\\a.pst\r\nno value here\r\n<sealed>\r\nColour=blue\r\nLastSync=5\r\n"
+            "CalSyncInfo=F1,cal,Calendar\r\nCalSyncInfoItems0=0001,a.ics\r\n");
+  TSyncParams read(nullptr);
+  read.LoadFromFile(path);
+  EXPECT_EQ(read.Password, "geheim");
 }
 
 TEST_F(Profile, UndecryptablePasswordReadsEmptyIsVaultLogAndKeptUntilReplaced) {
