@@ -245,12 +245,26 @@ void TSyncParams::RememberRunParts(std::string_view text) {
   FStateOnFile = std::move(parts.State);
 }
 
+TSyncParams::TListText TSyncParams::TListText::Of(const TStringList& list) {
+  TListText made{list.Delimiter, list.QuoteChar, list.StrictDelimiter, {}, {}, FileDelimitedText(list)};
+  made.Ends.reserve(static_cast<size_t>(list.Count()));
+  size_t size = 0;
+  for (int i = 0; i < list.Count(); ++i) size += list.Strings(i).size();
+  made.Items.reserve(size);
+  for (int i = 0; i < list.Count(); ++i) {
+    made.Items += list.Strings(i);
+    made.Ends.push_back(made.Items.size());
+  }
+  return made;
+}
+
 bool TSyncParams::TListText::Holds(const TStringList& list) const {
   if (list.Delimiter != Delimiter || list.QuoteChar != QuoteChar || list.StrictDelimiter != StrictDelimiter ||
-      static_cast<size_t>(list.Count()) != Items.size())
+      static_cast<size_t>(list.Count()) != Ends.size())
     return false;
-  for (int i = 0; i < list.Count(); ++i)
-    if (list.Strings(i) != Items[static_cast<size_t>(i)]) return false;
+  const std::string_view items = Items;
+  for (size_t i = 0, start = 0; i < Ends.size(); start = Ends[i++])
+    if (items.substr(start, Ends[i] - start) != list.Strings(static_cast<int>(i))) return false;
   return true;
 }
 
@@ -277,7 +291,7 @@ std::vector<TStateLine> TSyncParams::StateLines() const {
     if (auto known = FListTexts.find(key); known != FListTexts.end() && known->second.Holds(list))
       text = std::move(known->second);
     else
-      text = {list.Delimiter, list.QuoteChar, list.StrictDelimiter, list.ToVector(), FileDelimitedText(list)};
+      text = TListText::Of(list);
     if (!text.Text.empty()) lines.push_back({key, &text.Text});
   };
   ForEachStateList(CalendarsSyncInfo, "CalSyncInfo", put);

@@ -131,8 +131,10 @@ class TSyncParams : public TObject {
     char Delimiter;
     char QuoteChar;
     bool StrictDelimiter;
-    std::vector<std::string> Items;
+    std::string Items;          // the items one after another,
+    std::vector<size_t> Ends;   // where each of them ends
     std::string Text;
+    static TListText Of(const TStringList& list);
     bool Holds(const TStringList& list) const;
   };
   mutable std::unordered_map<std::string, TListText> FListTexts;
