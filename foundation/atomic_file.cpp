@@ -99,6 +99,9 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
     Fail("read", path, errno);
   }
   std::string bytes;
+  // Room for the whole file at once: a profile holds hundreds of kilobytes of item states.
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) bytes.reserve(static_cast<size_t>(status.st_size));
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);

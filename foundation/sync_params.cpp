@@ -3,8 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -41,15 +42,26 @@ void PutValue(TStringList& lines, const std::string& key, const std::string& val
   if (!value.empty()) lines.Add(key + "=" + OneLine(value));
 }
 
+// Whether text holds no character that lines blank, looked at eight bytes at a time: a word
+// with a byte below 0x20 or of 0x7F has a high bit left in the masks below (the usual test for
+// a byte below n, and for a zero byte after 0x7F is taken away); its bytes are then looked at
+// one by one, since a TAB stays.
+bool IsOneLine(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    const uint64_t noDelete = word ^ (kOnes * 0x7F);
+    if ((((word - kOnes * 0x20) & ~word) | ((noDelete - kOnes) & ~noDelete)) & kHighBits)
+      if (std::any_of(text.begin() + at, text.begin() + at + 8, IsBlankedInLines)) return false;
+  }
+  return std::none_of(text.begin() + at, text.end(), IsBlankedInLines);
+}
+
 bool AllOneLine(const TStringList& list) {
-  static constexpr std::array<bool, 256> kBlanked = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 256; ++c) table[c] = IsBlankedInLines(static_cast<char>(c));
-    return table;
-  }();
   for (int i = 0; i < list.Count(); ++i)
-    for (char c : list.Strings(i))
-      if (kBlanked[static_cast<unsigned char>(c)]) return false;
+    if (!IsOneLine(list.Strings(i))) return false;
   return true;
 }
 

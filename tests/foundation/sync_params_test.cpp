@@ -292,6 +292,29 @@ TEST_F(Profile, ControlCharactersInTextsCannotAddLines) {
   EXPECT_EQ(ItemsOf(q.CalendarsSyncInfo, 0), (std::vector<std::string>{"a\tb", "c d"}));
 }
 
+// Every byte at every place of an item, each in a list of its own (one character to blank
+// makes its whole list go the longer way): control characters but TAB become blanks, every
+// other byte is written as it is.
+TEST_F(Profile, EveryControlCharacterAnywhereInAStateItemBecomesABlank) {
+  TSyncParams p(nullptr);
+  std::vector<std::string> expected;
+  for (int byte = 1; byte < 256; ++byte)
+    for (size_t place = 0; place < 19; ++place) {
+      std::string item = "0001,abcdefghijklmnop.ics";
+      item[place] = static_cast<char>(byte);
+      p.CalendarsSyncInfo.AddObject("F,c" + std::to_string(expected.size()) + ",C", Items({item}));
+      if ((byte < 0x20 && byte != '\t') || byte == 0x7F) item[place] = ' ';
+      expected.push_back("CalSyncInfoItems" + std::to_string(expected.size()) + "=" + Items({item})->DelimitedText());
+    }
+  p.SaveToFile(Home + "Bytes.ini");
+  TStringList lines;
+  lines.SetText(ReadFile(Home + "Bytes.ini"));
+  const int first = lines.IndexOfName("CalSyncInfoItems0");
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(lines.Count() - first, static_cast<int>(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(lines.Strings(first + static_cast<int>(i)), expected[i]) << i;
+}
+
 TEST_F(Profile, FailedSaveKeepsTheFormerFile) {
   TSyncParamsList list(false);
   auto p = std::make_shared<TSyncParams>(&list);
