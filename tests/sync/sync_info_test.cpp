@@ -34,19 +34,49 @@ class BerlinMachine {
   ~BerlinMachine() { win::SetTimeZoneInformationForTesting(std::nullopt); }
 };
 
+// A state line, the fields it reads as, and the line it is written back as.
+struct TStateLineCase {
+  std::string line;
+  std::string outlook;
+  std::string server;
+  int64_t utcMs;
+  int type;
+  std::string etag;
+  std::string written;
+};
+
+// Each line read alone: its fields, its entry found by either key, the line written back.
+void CheckStateLines(const std::vector<TStateLineCase>& cases) {
+  for (const TStateLineCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.line.substr(0, 80)));
+    TStringList lines;
+    lines.Add(c.line);
+    TSyncInfoList list;
+    list.LoadFromStrings(lines);
+    ASSERT_EQ(list.Count(), 1);
+    const TSyncInfo& entry = *list[0];
+    EXPECT_EQ(entry.idOutlRecord, c.outlook);
+    EXPECT_EQ(entry.idCDRecord, c.server);
+    EXPECT_EQ(MilliSecondsOf(entry.LastChanged), c.utcMs);
+    EXPECT_EQ(entry.ItemType, c.type);
+    EXPECT_EQ(entry.ETag, c.etag);
+    EXPECT_FALSE(entry.Changed);
+    EXPECT_EQ(entry.II, nullptr);
+    EXPECT_EQ(list.IndexOfSyncInfo(c.server, false), 0);
+    EXPECT_EQ(list.IndexOfSyncInfo(c.outlook, true), 0);
+    TStringList written;
+    list.StoreToStrings(written);
+    ASSERT_EQ(written.Count(), 1);
+    EXPECT_EQ(written.Strings(0), c.written);
+    EXPECT_EQ(StateLineOf(entry), c.written);
+  }
+}
+
 // Times are written in UTC, marked "Z"; a bare number, as earlier versions wrote it, is local.
 // 3914472600250 is 2024-01-15 09:30:00.250 UTC, 10:30:00.250 in Berlin.
 TEST(SyncInfoListTest, StateLinesReadAndWriteBackWithTheirTimesInUTC) {
   const BerlinMachine berlin;
-  struct Case {
-    const char* line;
-    const char* outlook;
-    const char* server;
-    int64_t utcMs;
-    int type;
-    const char* etag;
-    const char* written;
-  } cases[] = {
+  CheckStateLines({
       {"0001A2B3,work-meeting.ics", "0001A2B3", "work-meeting.ics", 0, 0, "", "0001A2B3,work-meeting.ics"},
       {"0001A2B3,work-meeting.ics,3914472600250Z,1", "0001A2B3", "work-meeting.ics", 3914472600250, 1, "",
        "0001A2B3,work-meeting.ics,3914472600250Z,1"},
@@ -66,46 +96,16 @@ TEST(SyncInfoListTest, StateLinesReadAndWriteBackWithTheirTimesInUTC) {
       {"A,b.ics,0,0,\"x\"", "A", "b.ics", 0, 0, "\"x\"", "A,b.ics,0,0,\"x\""},
       // A comma in a resource name is written as "%2C".
       {"A,a%2Cb.ics,3914472600250Z", "A", "a%2Cb.ics", 3914472600250, 0, "", "A,a%2Cb.ics,3914472600250Z"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    TSyncInfoList list;
-    list.LoadFromStrings(Lines({c.line}));
-    ASSERT_EQ(list.Count(), 1);
-    const TSyncInfo& entry = *list[0];
-    EXPECT_EQ(entry.idOutlRecord, c.outlook);
-    EXPECT_EQ(entry.idCDRecord, c.server);
-    EXPECT_EQ(MilliSecondsOf(entry.LastChanged), c.utcMs);
-    EXPECT_EQ(entry.ItemType, c.type);
-    EXPECT_EQ(entry.ETag, c.etag);
-    EXPECT_FALSE(entry.Changed);
-    EXPECT_EQ(entry.II, nullptr);
-    TStringList written;
-    list.StoreToStrings(written);
-    ASSERT_EQ(written.Count(), 1);
-    EXPECT_EQ(written.Strings(0), c.written);
-  }
+  });
 }
 
-// A local time of an earlier version is read by the machine's rules, as it always was; in the
-// hour repeated when summer time ends it is the earlier moment, so an edit after it is not
-// missed. A UTC time needs no rules: two stamps 40 minutes apart across the change keep their
-// order although their wall times do not.
 // Awkward state lines as a file or a hand may leave them: empty fields and lines, the escape
 // character alone, cut short, encoded twice or in lower case, numbers that do not read or
 // overflow, signs, blanks, quotes, bars, line ends, non-ASCII, very long fields. Each is read
 // into its fields, written back, and found again by its server key.
 TEST(SyncInfoListTest, AwkwardStateLinesReadAndWriteBackAsTheyAlwaysDid) {
   const std::string longKey(5000, 'k'), longTag(20000, 'e');
-  struct Case {
-    std::string line;
-    std::string outlook;
-    std::string server;
-    int64_t utcMs;
-    int type;
-    std::string etag;
-    std::string written;
-  } cases[] = {
+  CheckStateLines({
       {"", "", "", 0, 0, "", ","},
       {",,,,", "", "", 0, 0, "", ","},
       {",,,,,,", "", "", 0, 0, "", ","},
@@ -134,28 +134,7 @@ TEST(SyncInfoListTest, AwkwardStateLinesReadAndWriteBackAsTheyAlwaysDid) {
       {"A,b\r\nc.ics,1Z,1,e\rf", "A", "b\r\nc.ics", 1, 1, "e\rf", "A,b\r\nc.ics,1Z,1,e\rf"},
       {std::string("A\0,b", 4), std::string("A\0", 2), "b", 0, 0, "", std::string("A\0,b", 4)},
       {"A," + longKey + ",1Z,1," + longTag, "A", longKey, 1, 1, longTag, "A," + longKey + ",1Z,1," + longTag},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line.substr(0, 80));
-    TStringList lines;
-    lines.Add(c.line);
-    TSyncInfoList list;
-    list.LoadFromStrings(lines);
-    ASSERT_EQ(list.Count(), 1);
-    const TSyncInfo& entry = *list[0];
-    EXPECT_EQ(entry.idOutlRecord, c.outlook);
-    EXPECT_EQ(entry.idCDRecord, c.server);
-    EXPECT_EQ(MilliSecondsOf(entry.LastChanged), c.utcMs);
-    EXPECT_EQ(entry.ItemType, c.type);
-    EXPECT_EQ(entry.ETag, c.etag);
-    EXPECT_EQ(list.IndexOfSyncInfo(c.server, false), 0);
-    EXPECT_EQ(list.IndexOfSyncInfo(c.outlook, true), 0);
-    TStringList written;
-    list.StoreToStrings(written);
-    ASSERT_EQ(written.Count(), 1);
-    EXPECT_EQ(written.Strings(0), c.written);
-    EXPECT_EQ(StateLineOf(entry), c.written);
-  }
+  });
 }
 
 // Entries made in memory hold what no line can: commas in every field. The server key writes
@@ -191,6 +170,10 @@ TEST(SyncInfoListTest, CommasAndPercentsOfEntriesMadeInMemoryAreWrittenSoTheyRea
   }
 }
 
+// A local time of an earlier version is read by the machine's rules, as it always was; in the
+// hour repeated when summer time ends it is the earlier moment, so an edit after it is not
+// missed. A UTC time needs no rules: two stamps 40 minutes apart across the change keep their
+// order although their wall times do not.
 TEST(SyncInfoListTest, LocalTimesOfEarlierVersionsAreReadAsTheMachinesWallClock) {
   const BerlinMachine berlin;
   const auto ms = [](int month, int day, int hour, int minute) {
