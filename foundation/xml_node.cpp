@@ -38,6 +38,7 @@ TXMLNode::TXMLNode(TXMLNode* parent, TNodeType nodeType)
 TXMLNode::~TXMLNode() = default;
 
 void TXMLNode::operator delete(TXMLNode* node, std::destroying_delete_t) {
+  if (node->FLeftToArena) return;
   TXMLNodeArena* arena = node->FArena;
   const bool holdsArena = node->FHoldsArena;
   node->~TXMLNode();
@@ -50,17 +51,27 @@ void TXMLNode::operator delete(TXMLNode* node, std::destroying_delete_t) {
 std::unique_ptr<TXMLNode> TXMLNode::NewInArena(TXMLNodeArena& arena, TXMLNode* parent, TNodeType nodeType) {
   std::unique_ptr<TXMLNode> node(new (arena.Allocate(sizeof(TXMLNode))) TXMLNode(parent, nodeType));
   node->FArena = &arena;
+  node->FLeftToArena = true;
   return node;
 }
 
 void TXMLNode::HoldArena() {
   if (!FArena || FHoldsArena) return;
+  LeaveToDestructor();
   FArena->AddRef();
   FHoldsArena = true;
 }
 
+void TXMLNode::LeaveToDestructor() {
+  // Every ancestor of a node that is not left to the arena is not either: the walk ends there.
+  for (TXMLNode* node = this; node && node->FLeftToArena; node = node->FParentNode) node->FLeftToArena = false;
+}
+
 TXMLNodeList& TXMLNode::AttributeNodes() {
-  if (!FAttributeNodes) FAttributeNodes = std::make_unique<TXMLNodeList>(this);
+  if (!FAttributeNodes) {
+    LeaveToDestructor();
+    FAttributeNodes = std::make_unique<TXMLNodeList>(this);
+  }
   return *FAttributeNodes;
 }
 
@@ -100,6 +111,7 @@ void TXMLNode::SetNodeName(std::string_view name) {
 }
 
 void TXMLNode::AssignName(std::string_view name) {
+  LeaveToDestructor();
   FOwnName.assign(name);
   FName = &FOwnName;
   FPrefixLength = static_cast<uint32_t>(ExtractPrefix(name).size());
@@ -141,14 +153,14 @@ const std::string& TXMLNode::NamespaceURI() const {
           ? FindAttributeInScope([](const TXMLNode& a) { return *a.FName == "xmlns"; })
           : FindAttributeInScope(
                 [prefix](const TXMLNode& a) { return a.Prefix() == "xmlns" && a.LocalPartOfName() == prefix; });
-  return decl ? decl->FText : kNone;
+  return decl ? *decl->FText : kNone;
 }
 
 const std::string& TXMLNode::Text() const {
-  if (FType != TNodeType::ntElement) return FText;
+  if (FType != TNodeType::ntElement) return *FText;
   if (FChildNodes)
     for (const TXMLNode* child : FChildNodes->FItems)
-      if (child->FType == TNodeType::ntText || child->FType == TNodeType::ntCData) return child->FText;
+      if (child->FType == TNodeType::ntText || child->FType == TNodeType::ntCData) return *child->FText;
   return kNone;
 }
 
@@ -164,9 +176,10 @@ void TXMLNode::SetText(std::string_view text) {
     AddNode(TNodeType::ntText, std::string_view(), -1)->SetText(text);
     return;
   }
-  if (text == FText) return;
+  if (text == *FText) return;
   if (FType == TNodeType::ntAttribute && FParentNode) FParentNode->FixNamespacesOfLists();
-  FText = text;
+  LeaveToDestructor();
+  *FText = text;
   NotifyChanged();
 }
 
@@ -220,14 +233,14 @@ TXMLNode* TXMLNode::AddChild(std::string_view tagName, std::string_view namespac
 }
 
 TXMLNode* TXMLNode::FindNamespaceDecl(std::string_view uri) const {
-  return FindAttributeInScope([uri](const TXMLNode& a) { return a.IsNamespaceDecl() && SameText(a.FText, uri); });
+  return FindAttributeInScope([uri](const TXMLNode& a) { return a.IsNamespaceDecl() && SameText(*a.FText, uri); });
 }
 
 const std::string& TXMLNode::LookupNamespaceURI(std::string_view name) const {
   std::string_view prefix = name.find(':') == std::string_view::npos ? name : ExtractPrefix(name);
   const TXMLNode* decl = FindAttributeInScope(
       [prefix](const TXMLNode& a) { return a.Prefix() == "xmlns" && a.LocalPartOfName() == prefix; });
-  return decl ? decl->FText : kNone;
+  return decl ? *decl->FText : kNone;
 }
 
 void TXMLNode::DeclareNamespace(std::string_view prefix, std::string_view uri) {

@@ -3,8 +3,11 @@
 // processing-instruction or DOCTYPE node. A node owns its attribute list and its child list, and
 // each list owns its nodes, so freeing a node frees its whole subtree.
 //
-// Nodes that a parse makes live in the parse's arena (see xml_node_arena.h): deleting one runs
-// its destructor only, and a node taken out of the tree keeps the arena alive until it goes.
+// Nodes that a parse makes live in the parse's arena (see xml_node_arena.h), and so do their
+// texts. While such a node and its subtree hold nothing else, deleting it does nothing: the
+// subtree goes with the arena, in one piece. A node that comes to hold memory of its own (a new
+// name, text, list or child) runs its destructor when deleted, and so do its ancestors, to reach
+// it. A node taken out of the tree keeps the arena alive until it goes.
 //
 // Names are matched leniently (by full name or by local part) and namespaces are resolved from
 // the "xmlns" declarations in scope, the node's own attributes first.
@@ -59,7 +62,8 @@ class TXMLNode : public TObject {
   ~TXMLNode() override;
   TXMLNode(const TXMLNode&) = delete;
   TXMLNode& operator=(const TXMLNode&) = delete;
-  // Frees a node made on the heap; one made in an arena gives back its hold on the arena, if any.
+  // Frees a node made on the heap; one made in an arena is destroyed only when it holds more than
+  // arena memory, and gives back its hold on the arena, if any.
   static void operator delete(TXMLNode* node, std::destroying_delete_t);
 
   // Both lists are created on first use: the attribute list with an empty default namespace,
@@ -135,6 +139,9 @@ class TXMLNode : public TObject {
   // Taken out of its tree, the node keeps its arena's memory (its own and its subtree's) until it
   // is freed.
   void HoldArena();
+  // The node is to hold memory of its own or a reference to its arena: it and its ancestors are
+  // no longer left to the arena when deleted.
+  void LeaveToDestructor();
   void AssignName(std::string_view name);
   // Takes a name that outlives the node (one its arena keeps), with the length of its prefix.
   void ShareName(const std::string& name, uint32_t prefixLength) {
@@ -167,9 +174,15 @@ class TXMLNode : public TObject {
   TNodeType FType;
   uint32_t FPrefixLength = 0;  // of *FName
   TXMLNode* FParentNode = nullptr;
-  std::string FText;
+  std::string FOwnText;
+  // FOwnText, or a text kept in the node's arena for it alone.
+  std::string* FText = &FOwnText;
   TXMLNodeArena* FArena = nullptr;  // where the node lives; null for the heap
   bool FHoldsArena = false;         // whether it holds a reference to FArena
+  // Whether the node and its subtree hold only memory of FArena and no reference to it, so that
+  // deleting the node is left to the arena. Never true for a node on the heap, and true for a
+  // node only while it is true for every descendant.
+  bool FLeftToArena = false;
 };
 
 }  // namespace qb

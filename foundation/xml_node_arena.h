@@ -1,11 +1,11 @@
 #pragma once
-// Memory for the nodes one parse makes, their child slots and their names (each name kept once):
-// handed out from large blocks and released in one piece, not node by node. The document that
-// parsed holds one reference, and so does every node taken out of its tree (which may outlive the
-// document); the blocks go with the last reference.
+// Memory for the nodes one parse makes, their child slots, their names (each name kept once) and
+// their texts: handed out from large blocks and released in one piece, not node by node. The
+// document that parsed holds one reference, and so does every node taken out of its tree (which
+// may outlive the document); the blocks go with the last reference.
 //
-// Only the parse allocates from an arena, on the thread that parses; afterwards it is read
-// only, and nothing of it is freed before the whole.
+// Only the parse allocates from an arena, on the thread that parses; afterwards only the node
+// that a kept text belongs to writes it, and nothing of the arena is freed before the whole.
 
 #include <atomic>
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qb {
@@ -40,7 +41,9 @@ class TXMLNodeArena {
   }
 
   // A copy of name that lasts as long as the arena, for the nodes that bear it to share.
-  const std::string& KeepName(std::string_view name) { return FNames.emplace_back(name); }
+  const std::string& KeepName(std::string_view name) { return FStrings.emplace_back(name); }
+  // Keeps a node's text for as long as the arena lasts; the node alone reads and writes it.
+  std::string& KeepText(std::string text) { return FStrings.emplace_back(std::move(text)); }
 
   void AddRef() { FRefs.fetch_add(1, std::memory_order_relaxed); }
   // Frees the arena when this was the last reference.
@@ -58,7 +61,7 @@ class TXMLNodeArena {
   void* AllocateInNewBlock(size_t size);
 
   std::vector<std::unique_ptr<std::byte[]>> FBlocks;
-  std::deque<std::string> FNames;
+  std::deque<std::string> FStrings;  // the names and texts kept
   std::byte* FNext = nullptr;
   std::byte* FEnd = nullptr;
   size_t FNextBlockSize = kFirstBlockSize;

@@ -28,8 +28,9 @@ const std::string& TXMLNodeList::DefaultNamespaceURI() const {
 }
 
 void TXMLNodeList::FixDefaultNamespace() {
-  if (!FFixedNamespaceURI && FOwner && !IsAttributeList())
-    FFixedNamespaceURI = std::make_unique<std::string>(FOwner->NamespaceURI());
+  if (FFixedNamespaceURI || !FOwner || IsAttributeList()) return;
+  FOwner->LeaveToDestructor();
+  FFixedNamespaceURI = std::make_unique<std::string>(FOwner->NamespaceURI());
 }
 
 void TXMLNodeList::FixNamespacesBelowOwner() {
@@ -96,6 +97,8 @@ void TXMLNodeList::Insert(int index, std::unique_ptr<TXMLNode> node) {
   }
   FixNamespacesBelowOwner();  // a new attribute may declare one
   Changed();
+  // The node may hold memory of its own, and the slots may move to the heap.
+  if (FOwner) FOwner->LeaveToDestructor();
   FItems.Insert(index == -1 ? FItems.size() : static_cast<size_t>(index), std::move(node));
 }
 

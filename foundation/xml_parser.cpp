@@ -109,7 +109,10 @@ TXMLNode* TXMLParser::Append(TXMLNode* parent, TNodeType nodeType, std::string_v
   std::unique_ptr<TXMLNode> node =
       FArena ? TXMLNode::NewInArena(*FArena, parent, nodeType) : std::make_unique<TXMLNode>(parent, nodeType);
   if (!name.empty()) Name(node.get(), name);
-  node->FText = std::move(text);
+  if (FArena && !text.empty())
+    node->FText = &FArena->KeepText(std::move(text));
+  else
+    node->FOwnText = std::move(text);
   TXMLNode* added = node.get();
   // A parent made by this parse keeps its slots in the arena too; one made before keeps its own.
   (nodeType == TNodeType::ntAttribute ? parent->AttributeNodes() : parent->ChildNodes())

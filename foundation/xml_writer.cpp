@@ -25,7 +25,7 @@ void TXMLWriter::WriteMarkup(const TXMLNode* node, int level, bool format, std::
                              std::string_view close) {
   WriteIndent(node, level, format);
   FOut += open;
-  FOut += node->FText;
+  FOut += *node->FText;
   FOut += close;
   if (format) FOut += "\r\n";
 }
@@ -36,11 +36,11 @@ void TXMLWriter::WriteNode(const TXMLNode* node, int level, bool format, const T
       WriteElement(node, level, format, subtreeRoot);
       break;
     case TNodeType::ntText:
-      AppendXMLEncoded(FOut, node->FText);
+      AppendXMLEncoded(FOut, *node->FText);
       break;
     case TNodeType::ntCData:
       FOut += "<![CDATA[";
-      FOut += node->FText;
+      FOut += *node->FText;
       FOut += "]]>";
       break;
     case TNodeType::ntProcessingInstr:
@@ -66,7 +66,7 @@ void TXMLWriter::WriteElement(const TXMLNode* node, int level, bool format, cons
   if (node == subtreeRoot) WriteOuterDeclarations(node);
   if (const TXMLNodeList* attributes = node->FAttributeNodes.get())
     for (int i = 0; i < attributes->Count(); ++i)
-      WriteAttribute(*attributes->Nodes(i)->FName, attributes->Nodes(i)->FText);
+      WriteAttribute(*attributes->Nodes(i)->FName, *attributes->Nodes(i)->FText);
 
   const TXMLNodeList* children = node->ChildList();
   if (!children || children->Count() == 0) {
@@ -108,7 +108,7 @@ void TXMLWriter::WriteOuterDeclarations(const TXMLNode* subtreeRoot) {
       if (children->Nodes(i)->FType == TNodeType::ntElement) collect(children->Nodes(i));
   std::stable_sort(declarations.begin(), declarations.end(),
                    [](const TXMLNode* a, const TXMLNode* b) { return CompareText(*a->FName, *b->FName) < 0; });
-  for (const TXMLNode* decl : declarations) WriteAttribute(*decl->FName, decl->FText);
+  for (const TXMLNode* decl : declarations) WriteAttribute(*decl->FName, *decl->FText);
 }
 
 void TXMLWriter::WriteAttribute(std::string_view name, std::string_view text) {

@@ -87,6 +87,26 @@ TEST(XMLNodeArena, ParsedTreesChangeAsHeapTreesDo) {
        }},
       {"attribute taken out",
        [](TXMLDocument&, TXMLNode* r) { r->AttributeNodes().Extract(r->AttributeNodes().Nodes(1)); }},
+      // Changes deep in the tree, below nodes that nothing else changes.
+      {"deep text set long",
+       [](TXMLDocument&, TXMLNode* r) { Child(Child(Child(r, 1), 0), 0)->SetText(std::string(200, 'e')); }},
+      {"deep text node set long",
+       [](TXMLDocument&, TXMLNode* r) { Child(Child(Child(Child(r, 1), 0), 0), 0)->SetNodeValue(std::string(90, 'v')); }},
+      {"deep element renamed long",
+       [](TXMLDocument&, TXMLNode* r) { Child(Child(Child(r, 1), 0), 1)->SetNodeName("D:renamed-beyond-a-short-name"); }},
+      {"deep attribute added",
+       [](TXMLDocument&, TXMLNode* r) { Child(Child(Child(r, 1), 0), 2)->SetAttribute("long", std::string(70, 'a')); }},
+      {"deep namespace declared",
+       [](TXMLDocument&, TXMLNode* r) { Child(Child(r, 1), 0)->SetAttribute("xmlns:D", "urn:deeper"); }},
+      {"deep child added and its text set",
+       [](TXMLDocument&, TXMLNode* r) { Child(Child(Child(r, 1), 0), 1)->AddChild("D:new")->SetText(std::string(40, 'n')); }},
+      {"deep node taken out and dropped",
+       [](TXMLDocument&, TXMLNode* r) {
+         TXMLNode* prop = Child(Child(r, 1), 0);
+         prop->ChildNodes().Extract(Child(prop, 0)).reset();
+       }},
+      {"deep node moved to the top",
+       [](TXMLDocument&, TXMLNode* r) { r->ChildNodes().Insert(0, Child(Child(Child(r, 1), 0), 2)); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -98,6 +118,11 @@ TEST(XMLNodeArena, ParsedTreesChangeAsHeapTreesDo) {
     c.change(heap, heap.DocumentElement());
     EXPECT_EQ(parsed.DocumentElement()->XML(), heap.DocumentElement()->XML());
     EXPECT_EQ(parsed.XML().Text(), heap.XML().Text());
+    // Parsed again, the changed tree goes and the new one reads as the text does.
+    parsed.LoadFromXML(kTree);
+    TXMLDocument fresh;
+    fresh.LoadFromXML(kTree);
+    EXPECT_EQ(parsed.XML().Text(), fresh.XML().Text());
   }
 }
 
@@ -159,6 +184,38 @@ TEST(XMLNodeArena, NodesTakenOutOfTakenSubtreesKeepTheirMemory) {
   EXPECT_EQ(Child(prop.get(), 1)->Text(), "y");
   prop.reset();
   EXPECT_EQ(etag->Text(), "\"0123456789abcdef0123\"");
+}
+
+// Changes below a node taken out, made after its document went, are freed with the node.
+TEST(XMLNodeArena, SubtreesTakenOutChangeAfterTheirDocumentWent) {
+  const std::string kLong(80, 'x');
+  const struct {
+    const char* what;
+    std::function<void(TXMLNode* propstat)> change;
+    const char* present;
+    const char* gone;
+  } cases[] = {
+      {"text of a descendant", [&](TXMLNode* p) { Child(Child(p, 0), 0)->SetText(kLong); }, "<D:getetag>xxx",
+       "0123456789abcdef"},
+      {"name of a descendant", [](TXMLNode* p) { Child(Child(p, 0), 1)->SetNodeName("D:renamed-beyond-a-short-name"); },
+       "<D:renamed-beyond-a-short-name/>", "<x/>"},
+      {"child added to a descendant", [&](TXMLNode* p) { Child(p, 0)->AddChild("D:added")->SetText(kLong); },
+       "<D:added>xxx", "<D:added/>"},
+      {"descendant deleted", [](TXMLNode* p) { Child(p, 0)->ChildNodes().Delete(0); }, "<x/>", "getetag"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TXMLNode> propstat;
+    {
+      TXMLDocument doc;
+      doc.LoadFromXML(kTree);
+      propstat = doc.DocumentElement()->ChildNodes().Extract(Child(doc.DocumentElement(), 1));
+    }
+    c.change(propstat.get());
+    const std::string xml = propstat->XML();
+    EXPECT_NE(xml.find(c.present), std::string::npos) << xml;
+    EXPECT_EQ(xml.find(c.gone), std::string::npos) << xml;
+  }
 }
 
 // The nodes of a parse share each name; renaming one renames it alone.
