@@ -127,6 +127,7 @@ void TCDItem::SetiCal(std::string_view Value) {
   std::vector<std::string> lines = UnfoldICalText(Value);
   if (lines.empty()) throw EICalError("The calendar text is empty");
   FiCal = std::move(lines);
+  FSkeletonComponent.clear();
   FCustomFields.Clear();
   FStartTimeTZ = FEndTimeTZ = nullptr;  // before the zones they may point to go
   TakeTimeZoneBlocks();
@@ -295,6 +296,7 @@ std::optional<TCDReminder> TCDItem::ReadAlarm(size_t Begin) const {
 // --- writing ------------------------------------------------------------------------------
 
 std::string TCDItem::iCal() {
+  MakeSkeletonLines();
   if (FItemBegin < 0) throw EICalError(kNoItemComponent);
   if (IndexOfProperty("UID") < 0) WriteProperty("UID", EscapeICalText(StripFileExtension(ID())));
 
@@ -370,9 +372,13 @@ std::string TCDItem::CustomFieldLine(int Index) const {
 
 // --- the line model -----------------------------------------------------------------------
 
-size_t TCDItem::ItemEnd() const { return ICalComponentEnd(FiCal, FItemBegin); }
+size_t TCDItem::ItemEnd() const {
+  MakeSkeletonLines();
+  return ICalComponentEnd(FiCal, FItemBegin);
+}
 
 int TCDItem::IndexOfProperty(std::string_view Name) const {
+  MakeSkeletonLines();
   if (FItemBegin < 0) return -1;
   int depth = 0;
   for (size_t i = FItemBegin + 1; i < FiCal.size(); ++i) {
@@ -385,6 +391,7 @@ int TCDItem::IndexOfProperty(std::string_view Name) const {
 }
 
 void TCDItem::InsertAfterBegin(std::string Line) {
+  MakeSkeletonLines();
   FiCal.insert(FiCal.begin() + FItemBegin + 1, std::move(Line));
 }
 
@@ -418,6 +425,7 @@ void TCDItem::DeleteProperty(std::string_view Name) {
 }
 
 void TCDItem::RemoveOwnLines(size_t From, const std::function<bool(const std::string& Line)>& Take) {
+  MakeSkeletonLines();
   int depth = 0;
   for (size_t i = From; i < FiCal.size();) {
     const std::string& line = FiCal[i];
@@ -482,11 +490,19 @@ const TBundledTimeZone* TCDItem::ZoneOfTZID(const std::string& TZID) {
 }
 
 void TCDItem::SetSkeleton(std::string_view ComponentName) {
-  const std::string name(ComponentName);
-  static const std::string kProductLine = "PRODID:" + ProductID();
-  FiCal = {"BEGIN:VCALENDAR", "VERSION:2.0", kProductLine, "CALSCALE:GREGORIAN", "BEGIN:" + name,
-           "DTSTAMP:" + FormatICalDateTime(NowUTC()) + "Z", "SEQUENCE:0", "END:" + name, "END:VCALENDAR"};
+  FiCal.clear();
+  FSkeletonComponent = ComponentName;
+  FSkeletonStamp = NowUTC();
   FItemBegin = 4;
+}
+
+void TCDItem::MakeSkeletonLines() const {
+  if (FSkeletonComponent.empty()) return;
+  static const std::string kProductLine = "PRODID:" + ProductID();
+  const std::string& name = FSkeletonComponent;
+  FiCal = {"BEGIN:VCALENDAR", "VERSION:2.0", kProductLine, "CALSCALE:GREGORIAN", "BEGIN:" + name,
+           "DTSTAMP:" + FormatICalDateTime(FSkeletonStamp) + "Z", "SEQUENCE:0", "END:" + name, "END:VCALENDAR"};
+  FSkeletonComponent.clear();
 }
 
 // --- typed properties ---------------------------------------------------------------------
@@ -608,6 +624,7 @@ TCDReminder* TCDItem::GetReminder(int Index) const {
 }
 
 std::vector<size_t> TCDItem::ReminderBlocks() const {
+  MakeSkeletonLines();
   std::vector<size_t> blocks;
   if (FItemBegin < 0) return blocks;
   int depth = 0;
@@ -624,6 +641,7 @@ std::vector<size_t> TCDItem::ReminderBlocks() const {
 }
 
 void TCDItem::AddReminder(const TCDReminder& Value) {
+  MakeSkeletonLines();
   if (FItemBegin < 0) throw EICalError(kNoItemComponent);
   const size_t end = ItemEnd();
   const std::vector<std::string> block = {

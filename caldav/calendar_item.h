@@ -203,7 +203,9 @@ class TCDItem : public TObject {
   // A new resource address for an item of the calendar (see the constructor).
   static std::string NewResourceURL(TCDCalendar* Calendar);
 
-  // A new resource's text; its item component's BEGIN line is line 3.
+  // A new resource's text, with the time of the call as DTSTAMP; its item component's BEGIN line
+  // is line 4. The lines are made when first needed: a listed item that is never read or written
+  // needs none.
   void SetSkeleton(std::string_view ComponentName);
 
   // The line directly inside the item component whose name is Name (upper case); -1 when none.
@@ -236,7 +238,8 @@ class TCDItem : public TObject {
   const TBundledTimeZone* ZoneOfLine(const std::string& Line);
 
   TCDCalendar* FCalendar;
-  std::vector<std::string> FiCal;
+  // The lines; a skeleton still to be made (FSkeletonComponent) is made by the first look at them.
+  mutable std::vector<std::string> FiCal;
   std::string FHRef;
   std::string FTitle;
   std::string FDescription;
@@ -278,6 +281,8 @@ class TCDItem : public TObject {
     bool ZoneRead = false;
   };
 
+  // Makes the skeleton's lines when they are still to be made.
+  void MakeSkeletonLines() const;
   bool SameRecurrenceAsLine(const std::string& Value) const;
   void TakeTimeZoneBlocks();
   int FindItemBegin() const;
@@ -305,6 +310,10 @@ class TCDItem : public TObject {
   std::string ResourceURL() const;
 
   std::vector<TTimeZoneBlock> FTimeZoneBlocks;
+  // The item component of a skeleton whose lines are still to be made ('' when none), and its
+  // DTSTAMP.
+  mutable std::string FSkeletonComponent;
+  TDateTime FSkeletonStamp = 0;
 };
 
 }  // namespace qb
