@@ -8,6 +8,7 @@
 #include "carddav/addressbook.h"
 #include "carddav/vcard_text.h"
 #include "dav/url_helpers.h"
+#include "foundation/date_time.h"
 #include "foundation/time_conversions.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
@@ -16,16 +17,26 @@
 namespace qb {
 
 // The generator is seeded once, and no number is handed out twice within one second, so that
-// contacts created in one run never share a UID or an href.
+// contacts created in one run never share a UID or an href. A listing makes a contact per
+// listed resource, so the stamp is formatted once a second, not once a contact.
 std::string TCDContact::NewResourceName() {
   static std::mutex mutex;
   static std::mt19937 generator{std::random_device{}()};
   static std::string second;
   static std::unordered_set<int> taken;
+  static int64_t stampSecond = -1;  // the second the stamp was formatted for; -1 for none
+  static std::string stamp;
   constexpr int kNumbers = 1000000;
 
   std::lock_guard lock(mutex);
-  const std::string stamp = FormatVCardDateTime(Now(), true);
+  const TDateTime now = Now();
+  const int64_t milliSeconds = MilliSecondsOf(now);
+  // At midnight exactly the stamp has no time, so it stands for that moment alone.
+  const bool midnight = milliSeconds % MSecsPerDay == 0;
+  if (midnight || milliSeconds / 1000 != stampSecond) {
+    stamp = FormatVCardDateTime(now, true);
+    stampSecond = midnight ? -1 : milliSeconds / 1000;
+  }
   if (stamp != second || static_cast<int>(taken.size()) >= kNumbers) {
     second = stamp;
     taken.clear();

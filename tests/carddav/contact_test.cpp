@@ -8,6 +8,7 @@
 #include <set>
 
 #include "carddav/addressbook.h"
+#include "carddav/vcard_text.h"
 #include "foundation/time_conversions.h"
 #include "platform/rtl/exception.h"
 #include "tests/carddav/contact_test_support.h"
@@ -35,6 +36,23 @@ TEST(ContactTest, NewContactsHaveTheirOwnNames) {
   std::set<std::string> uids;
   for (int i = 0; i < 5000; ++i) uids.insert(TCDContact(nullptr).UID());
   EXPECT_EQ(uids.size(), 5000u);
+}
+
+// A name carries the second it was drawn in, also for names drawn just before and after the
+// second changes.
+TEST(ContactTest, NewNamesCarryTheSecondTheyWereMadeIn) {
+  std::set<std::string> stamps, uids;
+  int made = 0;
+  while (stamps.size() < 2) {
+    const std::string before = FormatVCardDateTime(Now(), true);
+    const std::string uid = TCDContact(nullptr).UID();
+    const std::string after = FormatVCardDateTime(Now(), true);
+    ASSERT_TRUE(uid.starts_with(before) || uid.starts_with(after)) << uid << " made between " << before << " and " << after;
+    stamps.insert(after);
+    uids.insert(uid);
+    ++made;
+  }
+  EXPECT_EQ(uids.size(), static_cast<size_t>(made));
 }
 
 // A new contact makes its skeleton's lines only when they are first needed: whatever is set or
