@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "caldav/caldav_client.h"
@@ -235,6 +238,77 @@ TEST(CalendarItemTest, NewItemsGetAResourceNameInTheCalendar) {
   EXPECT_EQ(second.ETag(), "\"1\"");
   EXPECT_TRUE(second.ETagOnly());
   EXPECT_EQ(second.LastModified(), EncodeDate(2024, 5, 1));
+}
+
+// A new item's text (also that of an item made for a listed resource) is the skeleton stamped
+// with the time the item was made, whatever first asks for its lines, however late.
+TEST(CalendarItemTest, TheSkeletonIsStampedWhenTheItemIsMade) {
+  TCDCalendar calendar;
+  calendar.SetBaseURL("https://dav.example.com/cal/home/");
+  TCDItem listed(&calendar, "https://dav.example.com/cal/home/listed.ics");
+  listed.SetETag("\"7\"");
+  listed.SetETagOnly(true);
+  const struct {
+    const char* what;
+    bool task;
+    bool fromListing;
+    std::function<void(TCDItem&)> first;  // what asks for the lines first
+    std::vector<std::string> lines;       // the item lines besides DTSTAMP, SEQUENCE and UID
+  } cases[] = {
+      {"event, text", false, false, [](TCDItem&) {}, {}},
+      {"listed event, text", false, true, [](TCDItem&) {}, {}},
+      {"listed task, text", true, true, [](TCDItem&) {}, {}},
+      {"listed event, title", false, true, [](TCDItem& i) { i.SetTitle("t"); }, {"SUMMARY:t"}},
+      {"task, location", true, false, [](TCDItem& i) { i.SetLocation("l"); }, {"LOCATION:l"}},
+      {"listed event, rule", false, true, [](TCDItem& i) { i.SetRepeatRule("FREQ=DAILY"); }, {"RRULE:FREQ=DAILY"}},
+      {"listed event, start",
+       false,
+       true,
+       [](TCDItem& i) {
+         i.SetStartTimeTZ(UTCTimeZone());
+         i.SetStartTime(EncodeDateTime(2024, 5, 1, 9, 0, 0, 0));
+       },
+       {"DTSTART:20240501T090000Z"}},
+      {"listed task, reminder", true, true,
+       [](TCDItem& i) {
+         TCDReminder reminder(nullptr);
+         i.AddReminder(reminder);
+       },
+       {"BEGIN:VALARM"}},
+      {"listed event, empty text refused", false, true,
+       [](TCDItem& i) { EXPECT_THROW(i.SetiCal(""), EICalError); }, {}},
+  };
+  std::vector<std::unique_ptr<TCDItem>> items;
+  std::vector<std::string> before, after;
+  for (const auto& c : cases) {
+    before.push_back("DTSTAMP:" + FormatICalDateTime(NowUTC()) + "Z");
+    if (c.fromListing)
+      items.emplace_back(c.task ? static_cast<TCDItem*>(new TCDTask(&calendar, listed.HRef()))
+                                : new TCDEvent(&calendar, listed.HRef()));
+    else
+      items.emplace_back(c.task ? static_cast<TCDItem*>(new TCDTask(&calendar)) : new TCDEvent(&calendar));
+    after.push_back("DTSTAMP:" + FormatICalDateTime(NowUTC()) + "Z");
+  }
+  while ("DTSTAMP:" + FormatICalDateTime(NowUTC()) + "Z" == after.back())
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const auto& c = cases[k];
+    SCOPED_TRACE(c.what);
+    TCDItem& item = *items[k];
+    c.first(item);
+    const std::vector<std::string> lines = Lines(item.iCal());
+    const std::string kind = c.task ? "VTODO" : "VEVENT";
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
+              (std::vector<std::string>{"BEGIN:VCALENDAR", "VERSION:2.0", lines[2], "CALSCALE:GREGORIAN", "BEGIN:" + kind}));
+    EXPECT_TRUE(lines[2].starts_with("PRODID:-//")) << lines[2];
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string>{"END:" + kind, "END:VCALENDAR"}));
+    const std::vector<std::string> stamps = LinesStartingWith(lines, "DTSTAMP");
+    ASSERT_EQ(stamps.size(), 1u);
+    EXPECT_TRUE(stamps[0] == before[k] || stamps[0] == after[k]) << stamps[0] << " for an item made at " << before[k];
+    EXPECT_EQ(LinesStartingWith(lines, "SEQUENCE"), std::vector<std::string>{"SEQUENCE:0"});
+    for (const std::string& line : c.lines) EXPECT_EQ(LinesStartingWith(lines, line).size(), 1u) << line;
+  }
 }
 
 TEST(CalendarItemTest, TextsThatCannotBeReadOrWrittenRaiseClearErrors) {
