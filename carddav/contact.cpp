@@ -29,13 +29,14 @@ std::string TCDContact::NewResourceName() {
   constexpr int kNumbers = 1000000;
 
   std::lock_guard lock(mutex);
-  const TDateTime now = Now();
-  const int64_t milliSeconds = MilliSecondsOf(now);
-  // At midnight exactly the stamp has no time, so it stands for that moment alone.
-  const bool midnight = milliSeconds % MSecsPerDay == 0;
-  if (midnight || milliSeconds / 1000 != stampSecond) {
-    stamp = FormatVCardDateTime(now, true);
-    stampSecond = midnight ? -1 : milliSeconds / 1000;
+  const TDateTime utc = NowUTC();
+  const int64_t milliSeconds = MilliSecondsOf(utc);
+  // Local time is UTC moved by whole minutes: within one second of UTC the stamp stays the same,
+  // except at a whole minute, which may be midnight exactly, whose stamp has no time.
+  const bool wholeMinute = milliSeconds % 60000 == 0;
+  if (wholeMinute || milliSeconds / 1000 != stampSecond) {
+    stamp = FormatVCardDateTime(UTCToLocalDateTime(utc), true);
+    stampSecond = wholeMinute ? -1 : milliSeconds / 1000;
   }
   if (stamp != second || static_cast<int>(taken.size()) >= kNumbers) {
     second = stamp;
