@@ -2,6 +2,7 @@
 // lists, and the reading of multistatus answers with calendar data into events and tasks.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "caldav/caldav_client.h"
 #include "dav/href_resolution.h"
@@ -86,15 +87,21 @@ void TCDCalendar::LoadAllItemsETags() {
   urls.reserve(responses.size());
   for (const TDAVResponse& response : responses)
     urls.push_back(response.HasPropstat() ? ListedMember(response.HRef(), answered) : std::string());
+  // One resource listed under two spellings ("e1.ics", "./e1.ics") is one item. The items are
+  // told apart as the href index tells them, which is built when it is first asked.
+  std::unordered_set<std::string> keys;
+  keys.reserve(responses.size());
+  const TCDItem* last = nullptr;
   for (size_t i = 0; i < responses.size(); ++i) {
-    // One resource listed under two spellings ("e1.ics", "./e1.ics") is one item.
-    if (urls[i].empty() || FindItemByHRef(urls[i])) continue;
-    SetUsedExtension(ExtensionOf(urls[i]));
+    if (urls[i].empty() || !keys.insert(HRefKey(urls[i])).second) continue;
     TCDItem* item = AppendAt(FItems, FItemIndex, std::move(urls[i]));
     item->SetLastModified(HTTPDateToUTC(responses[i].PropText("getlastmodified")));
     item->SetETag(responses[i].PropText("getetag"));
     item->SetETagOnly(true);
+    last = item;
   }
+  // New resources are named like the last one listed.
+  if (last) SetUsedExtension(ExtensionOf(last->HRef()));
 }
 
 TCDItem* TCDCalendar::GetItem(int Index) const { return Entry(FItems, Index); }

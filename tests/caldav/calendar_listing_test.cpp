@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "caldav/caldav_client.h"
 #include "foundation/date_time.h"
@@ -121,6 +123,33 @@ TEST_F(CalendarListingTest, NewResourcesTakeTheExtensionOfTheListedOnes) {
     Serve(FakeReply::MultiStatus(MultiStatus(Response(c.href, "<D:getetag>\"1\"</D:getetag>"))));
     calendar_.LoadAllItemsETags();
     ASSERT_EQ(calendar_.ItemsCount(), 1);
+    EXPECT_EQ(calendar_.UsedExtension(), c.extension);
+  }
+}
+
+// Of several members the last one listed names new resources; responses that list no member of
+// its own (the collection, a member again under another spelling) leave no mark.
+TEST_F(CalendarListingTest, NewResourcesTakeTheExtensionOfTheLastListedMember) {
+  const struct {
+    std::vector<const char*> hrefs;
+    const char* extension;
+  } cases[] = {
+      {{"/jo/work/a.eml", "/jo/work/b.ics"}, ".ics"},
+      {{"/jo/work/a.ics", "/jo/work/b.eml"}, ".eml"},
+      {{"/jo/work/a.ics", "/jo/work/b.eml", "/jo/work/"}, ".eml"},
+      {{"/jo/work/a.ics", "/jo/work/b.eml", "./a.ics", "/jo/work/sub/"}, ".eml"},
+      {{"/jo/work/", "/jo/work/sub/"}, ".ics"},
+  };
+  for (const auto& c : cases) {
+    std::string responses, trace;
+    for (const char* href : c.hrefs) {
+      responses += Response(href, "<D:getetag>\"1\"</D:getetag>");
+      trace += std::string(href) + " ";
+    }
+    SCOPED_TRACE(trace);
+    calendar_.SetUsedExtension(".ics");
+    Serve(FakeReply::MultiStatus(MultiStatus(responses)));
+    calendar_.LoadAllItemsETags();
     EXPECT_EQ(calendar_.UsedExtension(), c.extension);
   }
 }
