@@ -7,6 +7,10 @@ namespace qb {
 
 TXMLNodeArena::TRef TXMLNodeArena::Create() { return TRef(new TXMLNodeArena); }
 
+TXMLNodeArena::~TXMLNodeArena() {
+  for (std::string* text : FTexts) std::destroy_at(text);
+}
+
 void* TXMLNodeArena::AllocateInNewBlock(size_t size) {
   const size_t blockSize = std::max(size, FNextBlockSize);
   FBlocks.reserve(FBlocks.size() + 1);  // so that the new block cannot leak

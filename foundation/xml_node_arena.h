@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,9 +42,13 @@ class TXMLNodeArena {
   }
 
   // A copy of name that lasts as long as the arena, for the nodes that bear it to share.
-  const std::string& KeepName(std::string_view name) { return FStrings.emplace_back(name); }
+  const std::string& KeepName(std::string_view name) { return FNames.emplace_back(name); }
   // Keeps a node's text for as long as the arena lasts; the node alone reads and writes it.
-  std::string& KeepText(std::string text) { return FStrings.emplace_back(std::move(text)); }
+  std::string& KeepText(std::string&& text) {
+    void* memory = Allocate(sizeof(std::string));
+    FTexts.push_back(static_cast<std::string*>(memory));  // nothing to undo when this raises
+    return *new (memory) std::string(std::move(text));
+  }
 
   void AddRef() { FRefs.fetch_add(1, std::memory_order_relaxed); }
   // Frees the arena when this was the last reference.
@@ -57,11 +62,12 @@ class TXMLNodeArena {
   static constexpr size_t kLastBlockSize = 512 * 1024;
 
   TXMLNodeArena() = default;
-  ~TXMLNodeArena() = default;
+  ~TXMLNodeArena();
   void* AllocateInNewBlock(size_t size);
 
   std::vector<std::unique_ptr<std::byte[]>> FBlocks;
-  std::deque<std::string> FStrings;  // the names and texts kept
+  std::deque<std::string> FNames;
+  std::vector<std::string*> FTexts;  // in the blocks
   std::byte* FNext = nullptr;
   std::byte* FEnd = nullptr;
   size_t FNextBlockSize = kFirstBlockSize;
