@@ -3,7 +3,9 @@
 collections, on loopback Radicale, Xandikos and Cyrus in turn: a calendar of 2,000 events, a task
 list of 500 tasks and an address book of 1,000 contacts into an empty Outlook store, then a run
 with nothing to do; vdirsyncer's first sync of the three collections into empty folders and its
-sync with nothing to do. The two clients take turns at going first, round after round.
+sync with nothing to do. The two clients take turns at going first, round after round. Where
+vdirsyncer's sync fails with a server, its error is shown instead of its figures and the rest is
+measured all the same.
 
 For each run: wall time, processor time, peak memory and the requests it sent; after each run
 the items on both sides are counted and must be what was seeded. The server's own time for a
@@ -145,8 +147,12 @@ def check(label, counts, expected):
         sys.exit("%s: counted %s, expected %s" % (label, counts, expected))
 
 
+class RunFailed(Exception):
+    """A measured process that did not exit with 0; its message ends with the process's last output."""
+
+
 def run_measured(command, env=None):
-    """Wall time, processor time and peak memory (MiB) of one process; exits on its failure."""
+    """Wall time, processor time and peak memory (MiB) of one process; RunFailed on its failure."""
     with tempfile.TemporaryFile() as output:
         started = time.monotonic()
         process = subprocess.Popen(command, stdout=output, stderr=subprocess.STDOUT, env=env, stdin=subprocess.DEVNULL)
@@ -154,7 +160,7 @@ def run_measured(command, env=None):
         elapsed = time.monotonic() - started
         if os.waitstatus_to_exitcode(status) != 0:
             output.seek(0)
-            sys.exit("%s failed: %s" % (" ".join(command), output.read().decode(errors="replace")[-3000:]))
+            raise RunFailed("%s failed: %s" % (" ".join(command), output.read().decode(errors="replace")[-3000:]))
     return {"time": elapsed, "cpu": usage.ru_utime + usage.ru_stime, "memory": usage.ru_maxrss / 1024}
 
 
@@ -180,7 +186,10 @@ def qb_run(host, env, server):
     """One run, its requests replayed afterwards from its Sync log."""
     logs = os.path.join(env["QUILLBRIDGE_HOME"], "Logs")
     before = set(glob.glob(os.path.join(logs, "Sync_*.log")))
-    m = run_measured([host, "--headless", "--sync"], env)
+    try:
+        m = run_measured([host, "--headless", "--sync"], env)
+    except RunFailed as failure:
+        sys.exit(str(failure))
     new = sorted(set(glob.glob(os.path.join(logs, "Sync_*.log"))) - before)
     if len(new) != 1:
         sys.exit("expected one new Sync log, found %d" % len(new))
@@ -208,7 +217,10 @@ def vdirsyncer_config(work, server):
                 f.write('username = "%s"\npassword = "%s"\n' % (server["user"], server["password"]))
             f.write('\n[storage %s_local]\ntype = "filesystem"\npath = "%s/%s/"\nfileext = "%s"\n\n'
                     % (pair, work, pair, extension))
-    subprocess.run(["vdirsyncer", "-c", config, "discover"], check=True, capture_output=True, stdin=subprocess.DEVNULL)
+    discovery = subprocess.run(["vdirsyncer", "-c", config, "discover"], capture_output=True, text=True,
+                               stdin=subprocess.DEVNULL)
+    if discovery.returncode != 0:
+        raise RunFailed("vdirsyncer discover failed: " + (discovery.stdout + discovery.stderr)[-3000:])
     return config
 
 
@@ -254,10 +266,10 @@ def bench_server(kind, args, host, store_tool, resources):
         seed(server, resources)
         check("%s after seeding" % kind, server_counts(server), expected)  # also the untimed first listing
         results = {key: [] for key in ("first", "again", "vfirst", "vagain", "bfirst", "bagain")}
+        vfailure = None  # why vdirsyncer could not sync with this server; it is not run again
         for round_ in range(1, args.rounds + 1):
             vwork = os.path.join(work, "vdirsyncer-%d" % round_)
             os.makedirs(vwork)
-            config = vdirsyncer_config(vwork, server)
 
             def qb_host(name, program, prefix):
                 home = os.path.join(work, "%s-%d" % (name, round_))
@@ -274,10 +286,21 @@ def bench_server(kind, args, host, store_tool, resources):
                 return name, runs
 
             def theirs():
-                for key in ("vfirst", "vagain"):
-                    results[key].append(run_measured(["vdirsyncer", "-c", config, "sync"]))
-                    check("vdirsyncer's %s sync, local" % key, vdirsyncer_counts(vwork), expected)
-                    check("vdirsyncer's %s sync, server" % key, server_counts(server), expected)
+                # vdirsyncer failing with a server leaves its figures out; the server's own
+                # content is checked all the same, since a failed sync must not have changed it.
+                nonlocal vfailure
+                if vfailure:
+                    return
+                try:
+                    config = vdirsyncer_config(vwork, server)
+                    for key in ("vfirst", "vagain"):
+                        results[key].append(run_measured(["vdirsyncer", "-c", config, "sync"]))
+                        check("vdirsyncer's %s sync, local" % key, vdirsyncer_counts(vwork), expected)
+                        check("vdirsyncer's %s sync, server" % key, server_counts(server), expected)
+                except RunFailed as failure:
+                    vfailure = str(failure)
+                    del results["vfirst"][round_ - 1:], results["vagain"][round_ - 1:]
+                    check("the server after vdirsyncer failed", server_counts(server), expected)
 
             clients = [qb_host("qb-host", host, ""), ("vdirsyncer", theirs)]
             if args.baseline:
@@ -286,9 +309,10 @@ def bench_server(kind, args, host, store_tool, resources):
             clients = clients[shift:] + clients[:shift]
             for _, run in clients:
                 run()
-            line = "%s round %d (%s first): qb-host %.2f s, %.2f s; vdirsyncer %.2f s, %.2f s" % (
-                kind, round_, clients[0][0], results["first"][-1]["time"], results["again"][-1]["time"],
-                results["vfirst"][-1]["time"], results["vagain"][-1]["time"])
+            line = "%s round %d (%s first): qb-host %.2f s, %.2f s" % (
+                kind, round_, clients[0][0], results["first"][-1]["time"], results["again"][-1]["time"])
+            if not vfailure:
+                line += "; vdirsyncer %.2f s, %.2f s" % (results["vfirst"][-1]["time"], results["vagain"][-1]["time"])
             if args.baseline:
                 line += "; baseline %.2f s, %.2f s" % (results["bfirst"][-1]["time"], results["bagain"][-1]["time"])
             print(line, flush=True)
@@ -298,11 +322,16 @@ def bench_server(kind, args, host, store_tool, resources):
         if args.baseline:
             report("baseline first run", results["bfirst"], True)
             report("baseline with nothing to do", results["bagain"], True)
-        report("vdirsyncer first sync", results["vfirst"], False)
-        report("vdirsyncer with nothing to do", results["vagain"], False)
-        median = {key: statistics.median(m["time"] for m in ms) for key, ms in results.items() if ms}
-        print("  ratios to vdirsyncer: first run %.2f, nothing to do %.2f"
-              % (median["first"] / median["vfirst"], median["again"] / median["vagain"]), flush=True)
+        if vfailure:
+            print("  vdirsyncer: no figures, its sync with this server failed: %s"
+                  % " / ".join(line for line in vfailure.splitlines() if line.startswith("error:")
+                               or "failed" in line)[:600], flush=True)
+        else:
+            report("vdirsyncer first sync", results["vfirst"], False)
+            report("vdirsyncer with nothing to do", results["vagain"], False)
+            median = {key: statistics.median(m["time"] for m in ms) for key, ms in results.items() if ms}
+            print("  ratios to vdirsyncer: first run %.2f, nothing to do %.2f"
+                  % (median["first"] / median["vfirst"], median["again"] / median["vagain"]), flush=True)
         if args.baseline:
             report_against_baseline(results)
     finally:
