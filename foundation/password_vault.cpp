@@ -137,6 +137,11 @@ std::optional<std::string> DecryptPassword(std::string_view stored, std::string_
   return plain;
 }
 
+void PreparePasswordCipher() {
+  // The library keeps the algorithms it set up for the process; the cipher object is not needed.
+  EVP_CIPHER_free(EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr));
+}
+
 void SetPasswordVaultLog(std::function<void(const std::string& text)> log) {
   std::lock_guard lock(gLogMutex);
   gLog = std::move(log);

@@ -29,6 +29,11 @@ bool IsEncryptedPassword(std::string_view stored);
 // profile file's name), never the value itself. Never raises.
 std::optional<std::string> DecryptPassword(std::string_view stored, std::string_view owner);
 
+// Readies the cipher: its first use in a process sets up the crypto library's algorithms, which
+// takes milliseconds. A program that soon decrypts may call this first on a thread of its own and
+// go on meanwhile. Safe at any time, from any thread; never raises.
+void PreparePasswordCipher();
+
 // Where the vault's messages go (the start-up log once it is open); standard error before that.
 void SetPasswordVaultLog(std::function<void(const std::string& text)> log);
 

@@ -4,6 +4,7 @@
 // library beside the add-in (loaded only then, so that a run on the terminal loads no window
 // toolkit), and text on the terminal beside a host that shows none.
 
+#include <future>
 #include <iostream>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "addin/help_viewer.h"
 #include "addin/terminal_backend.h"
 #include "foundation/lang.h"
+#include "foundation/password_vault.h"
 #include "foundation/start_up.h"
 #include "platform/addin_host/adx_factory.h"
 #include "platform/addin_host/com_ptr.h"
@@ -35,6 +37,8 @@ constexpr const char* kWindowLibrary = "libquillbridge_ui.so";
 // The add-in's windows while the host is connected: the terminal's, or the window library's.
 std::unique_ptr<TTerminalBackend> gTerminal;
 std::unique_ptr<ui::TBackendLibrary> gWindows;
+// The password cipher, readied while the add-in starts.
+std::future<void> gCipherReady;
 
 com::THostUserInterface HostUserInterface(com::IUnknown* Application) {
   com::THostUserInterface kind = com::THostUserInterface::huiWindows;
@@ -49,7 +53,9 @@ com::THostUserInterface HostUserInterface(com::IUnknown* Application) {
 std::unique_ptr<adx::TadxCOMAddInModule> CreateModule() {
   auto module = std::make_unique<TAddInModule>();
   module->OnCreate = [onCreate = module->OnCreate](adx::TadxCOMAddInModule* Sender) {
-    // The HTTP library loads while the add-in starts; the first request needs it.
+    // The password cipher and the HTTP library get ready while the add-in starts: loading the
+    // profiles decrypts their passwords, and the first request needs the library.
+    gCipherReady = std::async(std::launch::async, PreparePasswordCipher);
     http::LoadCurlInBackground();
     if (HostUserInterface(Sender->HostApplication()) == com::THostUserInterface::huiTerminal)
       gTerminal = std::make_unique<TTerminalBackend>(std::cerr);
@@ -61,7 +67,9 @@ std::unique_ptr<adx::TadxCOMAddInModule> CreateModule() {
     onCreate(Sender);
   };
   module->OnDestroy = [onDestroy = module->OnDestroy](adx::TadxCOMAddInModule* Sender) {
-    // A run that failed at once ends while the HTTP library may still be loading.
+    // A run that failed at once ends while the cipher and the HTTP library may still be getting
+    // ready; neither may meet the crypto library's end.
+    if (gCipherReady.valid()) gCipherReady.wait();
     http::FinishLoadingCurl();
     onDestroy(Sender);
     win::SetMessageBoxSink({});

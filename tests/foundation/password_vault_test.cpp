@@ -88,5 +88,17 @@ TEST_F(PasswordVault, ConcurrentFirstUseAgreesOnOneKey) {
   for (const auto& s : stored) EXPECT_EQ(DecryptPassword(s, "Work.ini"), "pw");
 }
 
+TEST_F(PasswordVault, ReadyingTheCipherMeanwhileChangesNoResultAndMakesNoKey) {
+  PreparePasswordCipher();
+  EXPECT_FALSE(std::filesystem::exists(PasswordKeyFileName()));
+  std::vector<std::string> stored;
+  for (int i = 0; i < 20; ++i) stored.push_back(EncryptPassword("pw" + std::to_string(i)));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back([] { for (int i = 0; i < 20; ++i) PreparePasswordCipher(); });
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(DecryptPassword(stored[i], "Work.ini"), "pw" + std::to_string(i));
+  for (auto& thread : threads) thread.join();
+  EXPECT_TRUE(VaultLog.empty());
+}
+
 }  // namespace
 }  // namespace qb
