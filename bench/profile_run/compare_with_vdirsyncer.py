@@ -4,8 +4,8 @@ collections, on loopback Radicale, Xandikos and Cyrus in turn: a calendar of 2,0
 list of 500 tasks and an address book of 1,000 contacts into an empty Outlook store, then a run
 with nothing to do; vdirsyncer's first sync of the three collections into empty folders and its
 sync with nothing to do. The two clients take turns at going first, round after round. Where
-vdirsyncer's sync fails with a server, its error is shown instead of its figures and the rest is
-measured all the same.
+vdirsyncer's sync fails with a server, its error is shown, its figures are those of the rounds
+before, and the rest is measured all the same.
 
 For each run: wall time, processor time, peak memory and the requests it sent; after each run
 the items on both sides are counted and must be what was seeded. The server's own time for a
@@ -323,10 +323,11 @@ def bench_server(kind, args, host, store_tool, resources):
             report("baseline first run", results["bfirst"], True)
             report("baseline with nothing to do", results["bagain"], True)
         if vfailure:
-            print("  vdirsyncer: no figures, its sync with this server failed: %s"
-                  % " / ".join(line for line in vfailure.splitlines() if line.startswith("error:")
-                               or "failed" in line)[:600], flush=True)
-        else:
+            errors = [line for line in vfailure.splitlines() if line.startswith("error:")]
+            print("  vdirsyncer failed in round %d of %d, and was not run again: %s"
+                  % (len(results["vfirst"]) + 1, args.rounds, " / ".join(errors or vfailure.splitlines()[-1:])[:600]),
+                  flush=True)
+        if results["vfirst"]:
             report("vdirsyncer first sync", results["vfirst"], False)
             report("vdirsyncer with nothing to do", results["vagain"], False)
             median = {key: statistics.median(m["time"] for m in ms) for key, ms in results.items() if ms}
