@@ -286,8 +286,9 @@ def bench_server(kind, args, host, store_tool, resources):
                 return name, runs
 
             def theirs():
-                # vdirsyncer failing with a server leaves its figures out; the server's own
-                # content is checked all the same, since a failed sync must not have changed it.
+                # A sync of vdirsyncer's that fails leaves out its figures of this round and the
+                # later ones; the server's content is checked all the same, as the failed sync
+                # must not have changed it.
                 nonlocal vfailure
                 if vfailure:
                     return
