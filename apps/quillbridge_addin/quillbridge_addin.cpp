@@ -7,6 +7,7 @@
 #include <future>
 #include <iostream>
 #include <memory>
+#include <system_error>
 
 #include "addin/addin_module.h"
 #include "addin/command_line.h"
@@ -55,7 +56,11 @@ std::unique_ptr<adx::TadxCOMAddInModule> CreateModule() {
   module->OnCreate = [onCreate = module->OnCreate](adx::TadxCOMAddInModule* Sender) {
     // The password cipher and the HTTP library get ready while the add-in starts: loading the
     // profiles decrypts their passwords, and the first request needs the library.
-    gCipherReady = std::async(std::launch::async, PreparePasswordCipher);
+    try {
+      gCipherReady = std::async(std::launch::async, PreparePasswordCipher);
+    } catch (const std::system_error&) {
+      // No thread to spare: the first decryption readies the cipher itself.
+    }
     http::LoadCurlInBackground();
     if (HostUserInterface(Sender->HostApplication()) == com::THostUserInterface::huiTerminal)
       gTerminal = std::make_unique<TTerminalBackend>(std::cerr);
