@@ -17,10 +17,11 @@ namespace {
 // A comma in a server key or an entity tag would end its field early.
 constexpr std::string_view kEncodedComma = "%2C";
 
-// The position of the first A or B in Text from From on; Text.size() when there is none. (Two
-// searches for one character each: find_first_of searches its set anew for every character.)
+// The position of the first A or B in Text from From on; Text.size() when there is none. (A
+// search for each character: find_first_of searches its set anew for every character.)
 size_t FindEither(std::string_view Text, size_t From, char A, char B) {
-  return std::min({Text.find(A, From), Text.find(B, From), Text.size()});
+  const size_t a = Text.find(A, From);
+  return std::min({a, B == A ? a : Text.find(B, From), Text.size()});
 }
 
 // Appends Text with every A and B written as the code Encoded gives it; the other characters

@@ -315,57 +315,58 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
   // over, not even the authentication scheme a server picked (else credentials would go unasked
   // over http); only the cookies live on, in the connection's share.
   CURL* c = t.Handle;
-  Curl().easy_setopt(c, CURLOPT_SHARE, share_);
-  Curl().easy_setopt(c, CURLOPT_COOKIEFILE, "");
-  Curl().easy_setopt(c, CURLOPT_URL, url.c_str());
-  Curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  Curl().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  Curl().easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  Curl().easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
-  Curl().easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-  Curl().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  Curl().easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(kRedirectMaximum));
-  Curl().easy_setopt(c, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
-  Curl().easy_setopt(c, CURLOPT_UNRESTRICTED_AUTH, 0L);
-  Curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  Curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
-  Curl().easy_setopt(c, CURLOPT_BUFFERSIZE, kBufferSize);
+  const TCurl& curl = Curl();
+  curl.easy_setopt(c, CURLOPT_SHARE, share_);
+  curl.easy_setopt(c, CURLOPT_COOKIEFILE, "");
+  curl.easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl.easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+  curl.easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+  curl.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(kRedirectMaximum));
+  curl.easy_setopt(c, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+  curl.easy_setopt(c, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  curl.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
+  curl.easy_setopt(c, CURLOPT_BUFFERSIZE, kBufferSize);
   // An answer that announces a length beyond the limit fails before its body is read.
-  Curl().easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxAnswerSize));
-  Curl().easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
-  Curl().easy_setopt(c, CURLOPT_ERRORBUFFER, t.Error);
+  curl.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxAnswerSize));
+  curl.easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
+  curl.easy_setopt(c, CURLOPT_ERRORBUFFER, t.Error);
 
-  Curl().easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-  Curl().easy_setopt(c, CURLOPT_HEADERDATA, &t);
-  Curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-  Curl().easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  Curl().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  Curl().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
-  Curl().easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-  Curl().easy_setopt(c, CURLOPT_VERBOSE, OnTraffic ? 1L : 0L);
-  Curl().easy_setopt(c, CURLOPT_DEBUGFUNCTION, &Transfer::OnDebug);
-  Curl().easy_setopt(c, CURLOPT_DEBUGDATA, &t);
+  curl.easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+  curl.easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  curl.easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+  curl.easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+  curl.easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+  curl.easy_setopt(c, CURLOPT_VERBOSE, OnTraffic ? 1L : 0L);
+  curl.easy_setopt(c, CURLOPT_DEBUGFUNCTION, &Transfer::OnDebug);
+  curl.easy_setopt(c, CURLOPT_DEBUGDATA, &t);
 
   // TLS: the system's store, plus the trusted CA file when one is set.
   const SystemStore& store = SystemCertificateStore();
   const std::string extraCA = TrustedCAFile ? TrustedCAFile() : std::string();
-  Curl().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  Curl().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  Curl().easy_setopt(c, CURLOPT_CAINFO, extraCA.empty() ? store.File.c_str() : extraCA.c_str());
-  Curl().easy_setopt(c, CURLOPT_CAPATH, store.Dir.empty() ? nullptr : store.Dir.c_str());
-  Curl().easy_setopt(c, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+  curl.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.easy_setopt(c, CURLOPT_CAINFO, extraCA.empty() ? store.File.c_str() : extraCA.c_str());
+  curl.easy_setopt(c, CURLOPT_CAPATH, store.Dir.empty() ? nullptr : store.Dir.c_str());
+  curl.easy_setopt(c, CURLOPT_CA_CACHE_TIMEOUT, 0L);
 
   // Method and body. A body is set as in-memory data, which libcurl sends in full again on
   // every redirect (POSTREDIR) and authentication pass.
-  Curl().easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+  curl.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
                    body ? static_cast<curl_off_t>(body->size()) : curl_off_t{-1});
-  Curl().easy_setopt(c, CURLOPT_POSTFIELDS, body ? body->data() : nullptr);
-  if (!body) Curl().easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  curl.easy_setopt(c, CURLOPT_POSTFIELDS, body ? body->data() : nullptr);
+  if (!body) curl.easy_setopt(c, CURLOPT_HTTPGET, 1L);
   const std::string methodText(method);
-  Curl().easy_setopt(c, CURLOPT_CUSTOMREQUEST,
+  curl.easy_setopt(c, CURLOPT_CUSTOMREQUEST,
                    methodText == (body ? "POST" : "GET") ? nullptr : methodText.c_str());
 
-  Curl().easy_setopt(c, CURLOPT_USERAGENT,
+  curl.easy_setopt(c, CURLOPT_USERAGENT,
                    Request.UserAgent.empty() ? nullptr : Request.UserAgent.c_str());
   t.AddHeader("Accept: " + Request.Accept);
   if (body)
@@ -373,7 +374,7 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
   if (!depth.empty()) t.AddHeader("Depth: " + std::string(depth));
   for (const auto& [name, value] : Request.CustomHeaders) t.AddHeader(name + ": " + value);
   t.AddHeader("Expect:");  // no 100-continue round: the body goes with the request
-  Curl().easy_setopt(c, CURLOPT_HTTPHEADER, t.Headers);
+  curl.easy_setopt(c, CURLOPT_HTTPHEADER, t.Headers);
 
   // Credentials: only to their own origin, or over https to their registered domain. Sent
   // unasked only over https (to an origin that asked for Basic before, or always when told so);
@@ -396,9 +397,9 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
       auth = CURLAUTH_BASIC | CURLAUTH_ONLY;
   }
   t.Auth = auth;
-  Curl().easy_setopt(c, CURLOPT_HTTPAUTH, auth);
-  Curl().easy_setopt(c, CURLOPT_USERNAME, auth == CURLAUTH_NONE ? nullptr : Request.Username.c_str());
-  Curl().easy_setopt(c, CURLOPT_PASSWORD, auth == CURLAUTH_NONE ? nullptr : Request.Password.c_str());
+  curl.easy_setopt(c, CURLOPT_HTTPAUTH, auth);
+  curl.easy_setopt(c, CURLOPT_USERNAME, auth == CURLAUTH_NONE ? nullptr : Request.Username.c_str());
+  curl.easy_setopt(c, CURLOPT_PASSWORD, auth == CURLAUTH_NONE ? nullptr : Request.Password.c_str());
 
   // Proxy. An empty proxy also keeps libcurl from taking one from the environment.
   long proxyAuth = CURLAUTH_NONE;
@@ -406,9 +407,9 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
   std::string proxyPassword;
   t.ViaSocks = SocksInfo.Version != TSocksVersion::svNoSocks;
   if (t.ViaSocks) {
-    Curl().easy_setopt(c, CURLOPT_PROXY, SocksInfo.Host.c_str());
-    Curl().easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(SocksInfo.Port));
-    Curl().easy_setopt(c, CURLOPT_PROXYTYPE,
+    curl.easy_setopt(c, CURLOPT_PROXY, SocksInfo.Host.c_str());
+    curl.easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(SocksInfo.Port));
+    curl.easy_setopt(c, CURLOPT_PROXYTYPE,
                      static_cast<long>(SocksInfo.Version == TSocksVersion::svSocks4
                                            ? CURLPROXY_SOCKS4
                                            : CURLPROXY_SOCKS5_HOSTNAME));
@@ -417,9 +418,9 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
       proxyPassword = SocksInfo.Password;
     }
   } else if (!ProxyParams.ProxyServer.empty()) {
-    Curl().easy_setopt(c, CURLOPT_PROXY, ProxyParams.ProxyServer.c_str());
-    Curl().easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(ProxyParams.ProxyPort));
-    Curl().easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+    curl.easy_setopt(c, CURLOPT_PROXY, ProxyParams.ProxyServer.c_str());
+    curl.easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(ProxyParams.ProxyPort));
+    curl.easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
     if (!ProxyParams.ProxyUsername.empty()) {
       proxyUser = ProxyParams.ProxyUsername;
       proxyPassword = ProxyParams.ProxyPassword;
@@ -428,11 +429,11 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
                       : CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
     }
   } else {
-    Curl().easy_setopt(c, CURLOPT_PROXY, "");
+    curl.easy_setopt(c, CURLOPT_PROXY, "");
   }
-  Curl().easy_setopt(c, CURLOPT_PROXYAUTH, proxyAuth);
-  Curl().easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.empty() ? nullptr : proxyUser.c_str());
-  Curl().easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyUser.empty() ? nullptr : proxyPassword.c_str());
+  curl.easy_setopt(c, CURLOPT_PROXYAUTH, proxyAuth);
+  curl.easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyUser.empty() ? nullptr : proxyUser.c_str());
+  curl.easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyUser.empty() ? nullptr : proxyPassword.c_str());
 }
 
 void TIdWebDAV::DoRequest(std::string_view Method, const std::string& URL, const std::string* Body,

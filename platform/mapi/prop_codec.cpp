@@ -158,6 +158,7 @@ HRESULT Fit(ULONG have, ULONG want, size_t bytes, bool limitLarge) {
 
 SPropValue ValueForTag(std::optional<SPropValue>&& stored, ULONG wantedTag, bool limitLarge) {
   if (!stored) return SPropValue::Error(wantedTag, MAPI_E_NOT_FOUND);
+  if (stored->ulPropTag == wantedTag && !limitLarge) return std::move(*stored);  // nothing to fit
   ULONG want = PROP_TYPE(wantedTag);
   HRESULT fit = Fit(PROP_TYPE(stored->ulPropTag), want, ValueBytes(stored->Value), limitLarge);
   if (fit != S_OK) return SPropValue::Error(wantedTag, fit);

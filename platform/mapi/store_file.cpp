@@ -361,11 +361,7 @@ void StoreFile::Query(const Filter& filter, const SPropTagArray& columns, SRowSe
       } else if (sourceCol[i] >= firstJoinCol && !stmt.IsNull(sourceCol[i])) {
         have = ReadStoredValue(stmt, sourceCol[i], sourceCol[i] + 1, pid);
       }
-      if (have && have->ulPropTag == tag) {
-        row.push_back(std::move(*have));  // of the type asked for: nothing to fit
-      } else {
-        row.push_back(ValueForTag(std::move(have), tag, false));
-      }
+      row.push_back(ValueForTag(std::move(have), tag, false));
     }
     rows.push_back(std::move(row));
   }
