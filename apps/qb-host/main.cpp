@@ -13,6 +13,7 @@
 
 #include <dlfcn.h>
 
+#include <future>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -132,7 +133,9 @@ void MakeOutlookProfile() {
 }
 
 int Run(const TOptions& options, qb::host::THostWindows* windows) {
-  MakeOutlookProfile();
+  // The Outlook profile is made meanwhile, on a thread where one can be had: the add-in's library
+  // loads and starts without it, and only the add-in's connection needs it.
+  std::future<void> outlookProfile = std::async(std::launch::async | std::launch::deferred, MakeOutlookProfile);
   const bool window = !options.Headless && options.Command == TCommand::Automatic;
   // Only the long-running host plans automatic runs; a single command must not meet one.
   const qb::com::ext_ConnectMode mode =
@@ -140,6 +143,7 @@ int Run(const TOptions& options, qb::host::THostWindows* windows) {
   qb::com::TComPtr<qb::host::THostApplication> application(qb::host::THostApplication::Create(
       options.Headless ? qb::com::THostUserInterface::huiTerminal : qb::com::THostUserInterface::huiWindows));
   qb::com::THostedAddIn addIn(qb::host::RegisteredAddIn());
+  outlookProfile.get();
   std::vector<qb::com::TRibbonControl> tabs =
       addIn.Connect(application.Get(), mode, window && !options.LegacyCommandBar ? kOutlookRibbon : "");
   int code = 0;
