@@ -29,9 +29,10 @@ import urllib.parse
 
 LINE = re.compile(r"^(\d\d):(\d\d):(\d\d)\.(\d{3})  (?:(\d+)  )?(.*)$")
 REQUEST_HEAD = re.compile(r"^([A-Z]+) (\S+) HTTP/1\.[01]<EOL>")
-# A head received ends with its blank line; a block of a body may begin with "HTTP/1.1 200"
-# too (a propstat's status cut at a block's edge), but does not end so.
-RESPONSE_HEAD = re.compile(r"^HTTP/\d(?:\.\d)? \d{3}.*<EOL><EOL>$")
+# A head received ends with its blank line. A block of a body may begin with "HTTP/1.1 200" too
+# (a propstat's status cut at a block's edge) and, as the last block of a chunked answer, end with
+# a blank line; but its first line goes on with markup, which a status line's reason never holds.
+RESPONSE_HEAD = re.compile(r"^HTTP/\d(?:\.\d)? \d{3}[^<>]*<EOL>(?:.*<EOL>)?<EOL>$")
 # Traffic blocks carry line ends or markup; the run's status lines carry neither.
 TRAFFIC = re.compile(r"<EOL>|<LF>|<CR>|^<|^BEGIN:")
 LEFT_OUT = ("content-length", "connection", "expect", "transfer-encoding")
