@@ -163,7 +163,12 @@ void TItemPass<TSide>::DeletePass() {
     const int j = FOutlook.IndexOfItemInfo(entry->idOutlRecord);
     if (entry->II == nullptr) {
       if (!FListed.contains(ServerKeyOf(entry->idCDRecord))) {
-        if (j >= 0) outlookDeletions.push_back(j);
+        if (j >= 0 && entry->Pending) {
+          Log("SendAgain " + FOutlook[j]->ItemIDStr() + "  " + entry->idCDRecord);
+          FSendAgain[FOutlook[j]] = entry->idCDRecord;
+        } else if (j >= 0) {
+          outlookDeletions.push_back(j);
+        }
         FDropped.insert(entry);
         ++removed;
       } else if (FState.IndexOfSyncInfo(entry->idCDRecord, false) != i) {
@@ -266,9 +271,9 @@ void TItemPass<TSide>::CopyOutlookWins() {
 
 template <class TSide>
 void TItemPass<TSide>::CopyToServer(const TOutlItemInfo& Outlook, TItem& Item, TSyncInfo* Entry,
-                                    std::optional<TSyncInfo> Before) {
+                                    std::optional<TSyncInfo> Before, bool Created) {
   FSide.CopyToServer(Outlook, Item);
-  FWrites.push_back({&Item, Item.ID(), Entry, std::move(Before), false});
+  FWrites.push_back({&Item, Item.ID(), Entry, std::move(Before), false, Created});
 }
 
 template <class TSide>
@@ -314,9 +319,11 @@ void TItemPass<TSide>::MatchOrAdd(TOutlItemInfo& Outlook) {
   }
   if (match == nullptr) {
     TItem* item = FSide.NewFor(Outlook);
+    if (const auto sent = FSendAgain.find(&Outlook); sent != FSendAgain.end())
+      item->SetHRef(FSide.BaseURL() + sent->second);
     Log("Add" + FSide.Noun(*item) + "1 " + Outlook.ItemIDStr() + "  " + item->ID());
     const int k = FState.Add(Outlook.ItemIDStr(), item->ID(), FSide.StateType(*item, false));
-    CopyToServer(Outlook, *item, FState[k], std::nullopt);
+    CopyToServer(Outlook, *item, FState[k], std::nullopt, true);
     return;
   }
   match->Settled = true;
@@ -369,6 +376,8 @@ void TItemPass<TSide>::StoreServerItems() {
     if (!found->second->Deletion) entry.ETag = Item.ETag();
     FJournal.Landed(entry, found->second->Deletion);
   };
+  for (const TServerWrite& write : FWrites)
+    if (write.Created) FJournal.Sending(*write.Entry);
   for (const TStoreFailure& failure : FSide.Store(landed)) {
     if (!failure.Refused) throw Exception(failure.Message);
     refused[failure.ResourceName] = failure.Message;
@@ -406,7 +415,10 @@ void TItemPass<TSide>::StoreServerItems() {
 // written back.
 template <class TSide>
 void TItemPass<TSide>::Commit() {
-  for (const auto& [entry, item] : FLinks) entry->ETag = item->ETag();
+  for (const auto& [entry, item] : FLinks) {
+    entry->ETag = item->ETag();
+    entry->Pending = false;
+  }
   for (int i = FState.Count() - 1; i >= 0; --i)
     if (FDropped.contains(FState[i])) FState.Delete(i);
   FState.StoreToStrings(FStateStrings);

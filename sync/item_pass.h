@@ -17,6 +17,11 @@
 //  7. the server writes go out in one batch; a resource the server refuses for its content is
 //     reported and its pair left as it was, so that the next run tries it again, while any
 //     other failure ends the pass;
+//     the pair of a new resource is journalled as pending before the batch sends it: a run
+//     that ends before it reads the answer leaves the name behind, and the next run pairs the
+//     resource when its listing holds it, or sends the Outlook item again under that name,
+//     where the first sending, should it land late, makes the second fail (412) instead of
+//     doubling the item;
 //  8. only then the state is written back, stamped with the time.
 // Outlook is written item by item in a write group that commits about once a second. Every
 // write that landed, a server write as the server confirms it and an Outlook save once its
@@ -91,6 +96,7 @@ class TItemPass {
     TSyncInfo* Entry;
     std::optional<TSyncInfo> Before;  // the entry as loaded; none for an entry of this pass
     bool Deletion;
+    bool Created = false;  // the resource is new: the pair is journalled as pending before it is sent
   };
 
   // The listing's time (UTC; 0 for none) and tag of a resource: the fetches may change what
@@ -119,7 +125,8 @@ class TItemPass {
   void StoreServerItems();
   void Commit();
 
-  void CopyToServer(const TOutlItemInfo& Outlook, TItem& Item, TSyncInfo* Entry, std::optional<TSyncInfo> Before);
+  void CopyToServer(const TOutlItemInfo& Outlook, TItem& Item, TSyncInfo* Entry, std::optional<TSyncInfo> Before,
+                    bool Created = false);
   void Link(TSyncInfo* Entry, TItem* Item) { FLinks.emplace_back(Entry, Item); }
   // The pair of Entry and Item stands after a copy into Outlook, which the journal records once
   // the write group committed it.
@@ -141,6 +148,8 @@ class TItemPass {
   std::unordered_set<const TSyncInfo*> FDropped;
   // Outlook items that need nothing more in this pass.
   std::unordered_set<const TOutlItemInfo*> FOutlookDone;
+  // Outlook items of pending pairs the listing lacks, with the resource name they were sent under.
+  std::unordered_map<const TOutlItemInfo*, std::string> FSendAgain;
   std::vector<TRecord*> FOutlookWins;
   std::vector<TServerWrite> FWrites;
   // Every pair that stands after the pass, with its server item: the entry takes its tag.

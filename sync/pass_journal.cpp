@@ -2,8 +2,10 @@
 
 namespace qb {
 
-TJournalRecord TPassJournal::Record(TSyncInfo Entry, bool Deletion) const {
+// Every write but the sending of a new resource is one the pair's resource is known to exist by.
+TJournalRecord TPassJournal::Record(TSyncInfo Entry, bool Deletion, bool Pending) const {
   Entry.LastChanged = SyncStampTime();
+  Entry.Pending = Pending;
   return {FScope.List, FScope.Collection, FScope.Folder, Deletion, StateLineOf(Entry)};
 }
 
@@ -13,6 +15,8 @@ void TPassJournal::Keep(TJournalRecord Record) {
   FKept.push_back(std::move(Record));
   if (FScope.File) FScope.File->Append(FKept.back());
 }
+
+void TPassJournal::Sending(const TSyncInfo& Entry) { Keep(Record(Entry, false, true)); }
 
 void TPassJournal::Landed(const TSyncInfo& Entry, bool Deletion) { Keep(Record(Entry, Deletion)); }
 

@@ -1,6 +1,8 @@
 #pragma once
 // TPassJournal: the records of one pass's writes that landed (sync/run_journal.h), kept for the
 // pass and appended to the run's journal file as each write is known to have landed:
+//   the PUT of a new resource once before it is sent, its pair pending (Sending), so that a
+//   run killed before it reads the answer leaves the resource's name behind;
 //   a PUT or DELETE at once, when the server confirmed it (Landed);
 //   an Outlook save only once the store committed it (Saved, then Committed): a record naming
 //   an Outlook item that a kill rolled back would make the next run take it for one the user
@@ -38,6 +40,8 @@ class TPassJournal {
  public:
   explicit TPassJournal(TJournalScope Scope) : FScope(std::move(Scope)) {}
 
+  // A new resource of the pending pair of Entry is about to be sent: recorded before it goes.
+  void Sending(const TSyncInfo& Entry);
   // A server write of the pair of Entry (as it stands after the write) that the server confirmed.
   void Landed(const TSyncInfo& Entry, bool Deletion);
   // An Outlook save of the pair of Entry inside the pass's write group.
@@ -49,7 +53,7 @@ class TPassJournal {
   void ApplyTo(TStringList& StateLines) const;
 
  private:
-  TJournalRecord Record(TSyncInfo Entry, bool Deletion) const;
+  TJournalRecord Record(TSyncInfo Entry, bool Deletion, bool Pending = false) const;
   void Keep(TJournalRecord Record);
 
   TJournalScope FScope;

@@ -102,7 +102,11 @@ std::string_view StoredOutlookKey(std::string_view idOutlRecord) {
 
 // Appends the entry's state line (quoted above TSyncInfoList::LoadFromStrings).
 void AppendStateLine(std::string& Out, const TSyncInfo& Entry) {
-  const int fields = !Entry.ETag.empty() ? 5 : Entry.ItemType != 0 ? 4 : Entry.LastChanged != 0 ? 3 : 2;
+  const int fields = Entry.Pending             ? 6
+                     : !Entry.ETag.empty()     ? 5
+                     : Entry.ItemType != 0     ? 4
+                     : Entry.LastChanged != 0  ? 3
+                                               : 2;
   Out += StoredOutlookKey(Entry.idOutlRecord);
   Out += ',';
   AppendEncoded(Out, Entry.idCDRecord, ',', ',', [](char) { return kEncodedComma; });
@@ -115,6 +119,8 @@ void AppendStateLine(std::string& Out, const TSyncInfo& Entry) {
   if (fields < 5) return;
   Out += ',';
   AppendEncodedETag(Out, Entry.ETag);
+  if (fields < 6) return;
+  Out += ",1";
 }
 
 }  // namespace
@@ -196,7 +202,7 @@ void TSyncInfoList::Clear() {
   FIndexed = true;
 }
 
-// The item state line: up to five fields separated by ",", no quoting:
+// The item state line: up to six fields separated by ",", no quoting:
 //   0001A2B3,work-meeting.ics,3914472600250Z,1,"6e5d-2"
 //   1 Outlook key (an entry ID in braces whole, else its last 8 digits)
 //   2 server key, "," written as "%2C"
@@ -204,8 +210,9 @@ void TSyncInfoList::Clear() {
 //     a number without the "Z" (earlier versions) counts the milliseconds in local time
 //   4 ItemType
 //   5 the entity tag, "%" and "," percent-encoded
+//   6 "1" when the pair is pending (TSyncInfo::Pending); versions before it ignore the field
 // A field is left out when it is 0 or empty and no later field follows; otherwise it is written,
-// as "0" when it is 0, since the fields are read by position. Fields after the fifth are
+// as "0" when it is 0, since the fields are read by position. Fields after the sixth are
 // ignored; a number that does not read is 0.
 void TSyncInfoList::LoadFromStrings(const TStringList& Strings) {
   Clear();
@@ -221,6 +228,7 @@ void TSyncInfoList::LoadFromStrings(const TStringList& Strings) {
     entry->LastChanged = ReadLastChanged(NextCommaField(line, pos));
     entry->ItemType = StrToIntDef(NextCommaField(line, pos), 0);
     entry->ETag = DecodeETag(NextCommaField(line, pos));
+    entry->Pending = NextCommaField(line, pos) == "1";
     Append(std::move(entry));
   }
 }

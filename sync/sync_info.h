@@ -36,6 +36,10 @@ class TSyncInfo : public TObject {
   // The entity tag the resource had when the pair last agreed; '' when not known. Servers that
   // list no last-modified time are checked for changes by it.
   std::string ETag;
+  // The resource was sent as a new one and the server's answer never read (the run ended
+  // first), so only a listing tells whether it landed: one that holds it confirms the pair, one
+  // that lacks it leaves the Outlook item alone, to be sent again under the same name.
+  bool Pending = false;
   // The server item of the current pass paired with this entry; not owned.
   TItemInfo* II = nullptr;
   // The pair was made or copied in the current pass: storing stamps it with the time.

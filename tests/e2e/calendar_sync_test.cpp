@@ -8,6 +8,7 @@
 
 #include "caldav/caldav_client.h"
 #include "platform/rtl/text.h"
+#include "sync/sync_info.h"
 #include "tests/e2e/end_to_end_fixture.h"
 #include "tests/e2e/text_lines.h"
 
@@ -148,10 +149,17 @@ TEST_P(CalendarEndToEnd, FaultsEndThePassAndTheNextRunHeals) {
     EXPECT_NE(failed.Error, "");
     EXPECT_TRUE(Contains(failed.Error, fault.error)) << failed.Error;
     if (fault.afterWrites) {
+      // Every appointment is paired: those the server took, and, pending, those the pass was to
+      // send when it failed (whether they landed it did not learn).
       const std::vector<std::string> titles = ServerTitles();
       const auto sent = std::count_if(titles.begin(), titles.end(), [](const std::string& t) { return t.starts_with("Outlook"); });
       EXPECT_GT(sent, 0);
-      EXPECT_EQ(State().Count(), 3 + sent) << "the three pairs and those of the appointments sent";
+      TSyncInfoList entries;
+      entries.LoadFromStrings(State());
+      int pending = 0;
+      for (int i = 0; i < entries.Count(); ++i) pending += entries[i]->Pending ? 1 : 0;
+      EXPECT_EQ(State().Count(), 15);
+      EXPECT_EQ(pending, 12 - sent) << "the appointments not known to have landed";
     } else {
       EXPECT_EQ(State().Text(), before);
     }

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -208,7 +209,13 @@ TEST_P(QbHost, WritesAnsweredByALoginPageFailTheRunAndTheNextRunCompletesThem) {
   const test::ProgramResult portal = Host({"--headless", "--sync"});
   EXPECT_NE(portal.Code, 0) << portal.Out << portal.Err;
   EXPECT_TRUE(Contains(portal.Err, "The server did not confirm the ")) << portal.Err;
-  EXPECT_EQ(ReadProfile(), profile) << "nothing is recorded as synchronised";
+  // Nothing is recorded as synchronised: the profile is as it was, but for the new
+  // appointment's pair, pending under the name it was sent by (the portal's answer confirmed
+  // nothing, so whether the server has it only its listing can tell).
+  const std::regex pendingPair(R"(\|[0-9A-F]{8},[^,|\r]+,[0-9]+Z,1,,1)");
+  const std::string recorded = ReadProfile();
+  EXPECT_TRUE(std::regex_search(recorded, pendingPair)) << recorded;
+  EXPECT_EQ(std::regex_replace(recorded, pendingPair, ""), profile) << "nothing is recorded as synchronised";
   EXPECT_EQ(account_->Titles(calendar_), (Titles{"Dentist", "Review"}));
 
   account_->Proxy().ClearFaults();
@@ -473,8 +480,8 @@ TEST_P(QbHostLongRun, RunsKilledAtRandomPointsAreFollowedByACleanRunThatLosesAnd
     host->Signal(SIGKILL);
     host->Wait();
     // What a killed run had sent reaches the server before the next run lists it: a new
-    // resource that lands after the next run's listing, its answer never read by anyone, is not
-    // known to that run, which sends the item again under a name of its own.
+    // resource that lands after the next run's listing meets that run's second sending of it
+    // under the same name, which the server refuses (412) and which ends that run.
     account_->Proxy().WaitUntilIdle();
   }
   Sync();
@@ -491,10 +498,11 @@ TEST_P(QbHostLongRun, RunsKilledAtRandomPointsAreFollowedByACleanRunThatLosesAnd
 }
 
 // Contacts with neither a name nor a company are never paired by their fields: only the record
-// of what a run wrote keeps them single. Runs killed while the server holds their writes
-// part-way through the batch (after none, a few and most of them were confirmed; the Outlook
-// copies of the server's contacts committed before), then a clean run: every contact is once on
-// each side, and a further run writes nothing.
+// of what a run wrote keeps them single. Runs killed part-way through the batch while the server
+// holds their writes (after none and a few of them were confirmed), or while it holds only its
+// answers to writes it has made (the run never learns they landed); the Outlook copies of the
+// server's contacts committed before. Then a clean run: every contact is once on each side, and
+// a further run writes nothing.
 TEST_P(QbHostLongRun, RunsKilledPartWayThroughTheirWritesLeaveNoNamelessContactDoubled) {
   constexpr int kEach = 20;
   for (int i = 0; i < kEach; ++i) {
@@ -505,27 +513,25 @@ TEST_P(QbHostLongRun, RunsKilledPartWayThroughTheirWritesLeaveNoNamelessContactD
   }
   WriteStandardProfile();
 
-  for (const int confirmed : {0, 4, 12}) {
-    SCOPED_TRACE("killed after " + std::to_string(confirmed) + " PUTs");
+  const struct {
+    int confirmed;      // writes answered before the proxy holds the rest
+    bool answersOnly;   // the held writes reach the server; only its answers are held
+  } rounds[] = {{0, false}, {0, true}, {4, false}, {2, true}};
+  for (const auto& round : rounds) {
+    SCOPED_TRACE("killed after " + std::to_string(round.confirmed) + " PUTs" +
+                 (round.answersOnly ? ", the next ones landed unanswered" : ""));
     test::FaultProxy& proxy = account_->Proxy();
     proxy.ResetLog();
-    proxy.HoldAfter("PUT", confirmed);
+    if (round.answersOnly)
+      proxy.HoldAnswersAfter("PUT", round.confirmed);
+    else
+      proxy.HoldAfter("PUT", round.confirmed);
     auto host = StartHost({"--headless", "--sync"});
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while ((proxy.Held("PUT") == 0 || proxy.Count("PUT") < confirmed) && std::chrono::steady_clock::now() < deadline)
+    while ((proxy.Held("PUT") == 0 || proxy.Count("PUT") < round.confirmed) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(20ms);
     ASSERT_GT(proxy.Held("PUT"), 0) << "the run never waited on a held write\n" << host->Out() << host->Err();
-    // The answers the proxy gave have reached the run, which journalled them and waits for the
-    // held ones. (The run's journal starts empty: the run applied and removed the last one.)
-    const auto journalled = [&] {
-      std::ifstream in(std::filesystem::path(Home()) / ".Work.ini.journal", std::ios::binary);
-      return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
-    };
-    while (journalled() < confirmed && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    ASSERT_GE(journalled(), confirmed) << host->Out() << host->Err();
-    // Answers the proxy passed on may still be on their way to the run: a write whose answer
-    // the run never read is not known to it (see the README on killed runs).
-    std::this_thread::sleep_for(300ms);
+    // Killed at once: answers the proxy passed on may not have been read yet, like the held ones.
     host->Signal(SIGKILL);
     host->Wait();
     proxy.ClearFaults();

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 
 #include "foundation/date_time.h"
 #include "platform/rtl/text.h"
 #include "sync/outl_item_info.h"
+#include "sync/sync_info.h"
 #include "tests/platform/mapi/store_test_util.h"
 #include "tests/sync/mapping_fixture.h"
 #include "tests/sync/pass_fixture.h"
@@ -391,15 +393,24 @@ TEST_F(CalendarPassTest, AFailedWriteEndsThePassAndTheNextRunEndsWithoutDuplicat
   const test::PassRun failed = RunPass();
   EXPECT_EQ(failed.Error, "HTTP/1.1 507 Insufficient Storage");
   // The state holds what landed: the server's events copied into Outlook, and the Outlook
-  // appointments the server took before the failure.
+  // appointments the server took before the failure. The others were to be sent, and whether
+  // they landed the pass never learnt: their pairs are pending, under the names they were to bear.
   const std::vector<std::string> sent = ServerTitles();
   const auto fromOutlook = std::count_if(sent.begin(), sent.end(), [](const std::string& t) { return t.starts_with("Outlook"); });
   EXPECT_GT(fromOutlook, 0);
-  EXPECT_EQ(state_.Count(), 5 + fromOutlook);
+  TSyncInfoList entries;
+  entries.LoadFromStrings(state_);
+  std::set<std::string> pending;
+  for (int i = 0; i < entries.Count(); ++i)
+    if (entries[i]->Pending) pending.insert(entries[i]->idCDRecord);
+  EXPECT_EQ(state_.Count(), 20);
+  EXPECT_EQ(static_cast<long>(pending.size()), 15 - fromOutlook);
 
   server_.SetFault(nullptr);
   Wait(1min);
-  Sync();
+  const test::PassRun healed = Sync();
+  EXPECT_TRUE(Contains(healed.Log, "SendAgain ")) << healed.Log;
+  for (const std::string& name : pending) EXPECT_TRUE(server_.Get(name).has_value()) << name;
   std::vector<std::string> expected;
   for (int i = 0; i < 15; ++i) expected.push_back("Outlook " + std::to_string(i));
   for (int i = 0; i < 5; ++i) expected.push_back("Server " + std::to_string(i));
@@ -408,6 +419,60 @@ TEST_F(CalendarPassTest, AFailedWriteEndsThePassAndTheNextRunEndsWithoutDuplicat
   EXPECT_EQ(ServerTitles(), expected);
   EXPECT_EQ(state_.Count(), 20);
   ExpectQuiet();
+}
+
+// A pair whose new resource was sent but never answered is pending under the resource's name.
+// The next listing decides: the resource landed (the pair stands, nothing is written), it did
+// not (the appointment is sent again under that name), or it lands late, after the listing (the
+// second sending is refused with 412 and ends the pass; the run after pairs them). Never twice.
+TEST_F(CalendarPassTest, APendingPairIsConfirmedByTheListingOrSentAgainUnderItsName) {
+  enum class Landed { Before, Never, Late };
+  for (const Landed landed : {Landed::Before, Landed::Never, Landed::Late}) {
+    SCOPED_TRACE(static_cast<int>(landed));
+    ResetBothSides();
+    AddAppointment("Dentist", kTen, kEleven);
+    server_.SetFault([](const FakeRequest& request) -> std::optional<FakeReply> {
+      if (request.Method == "PUT") return FakeReply::CloseWithoutAnswer();
+      return std::nullopt;
+    });
+    EXPECT_FALSE(RunPass().Error.empty());
+    TSyncInfoList entries;
+    entries.LoadFromStrings(state_);
+    ASSERT_EQ(entries.Count(), 1);
+    ASSERT_TRUE(entries[0]->Pending);
+    const std::string name = entries[0]->idCDRecord;
+    const std::string text = EventText("dentist", "Dentist", "20240105T100000Z", "20240105T110000Z");
+    server_.SetFault(nullptr);
+    if (landed == Landed::Before) server_.Put(name, text);
+    std::atomic<bool> arrived{false};  // the first sending, late
+    if (landed == Landed::Late) {
+      server_.SetFault([&](const FakeRequest& request) -> std::optional<FakeReply> {
+        if (request.Method != "PUT" || arrived.exchange(true)) return std::nullopt;
+        server_.Put(name, text);
+        return FakeReply::Answer(412, "Precondition Failed");
+      });
+    }
+    const size_t before = server_.Requests("PUT").size();
+    Wait(1min);
+    const test::PassRun next = RunPass();
+    const std::vector<FakeRequest> puts = server_.Requests("PUT");
+    EXPECT_EQ(puts.size() - before, landed == Landed::Before ? 0u : 1u);
+    for (const FakeRequest& put : std::vector<FakeRequest>(puts.begin() + static_cast<long>(before), puts.end())) {
+      EXPECT_TRUE(put.Target.ends_with("/" + name)) << put.Target;
+      EXPECT_EQ(put.Header("If-None-Match"), "*");
+    }
+    EXPECT_EQ(next.Error.empty(), landed != Landed::Late) << next.Error;
+    server_.SetFault(nullptr);
+    if (landed == Landed::Late) Sync();
+    EXPECT_EQ(OutlookTitles(), std::vector<std::string>{"Dentist"});
+    EXPECT_EQ(ServerTitles(), std::vector<std::string>{"Dentist"});
+    entries.LoadFromStrings(state_);
+    ASSERT_EQ(entries.Count(), 1);
+    EXPECT_EQ(entries[0]->idCDRecord, name);
+    EXPECT_FALSE(entries[0]->Pending);
+    EXPECT_FALSE(entries[0]->ETag.empty());
+    ExpectQuiet();
+  }
 }
 
 TEST_F(CalendarPassTest, StateLinesWithoutAKeyOrKindOrWithACommaAreReadSafely) {

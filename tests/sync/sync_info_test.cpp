@@ -43,6 +43,7 @@ struct TStateLineCase {
   int type;
   std::string etag;
   std::string written;
+  bool pending = false;
 };
 
 // Each line read alone: its fields, its entry found by either key, the line written back.
@@ -60,6 +61,7 @@ void CheckStateLines(const std::vector<TStateLineCase>& cases) {
     EXPECT_EQ(MilliSecondsOf(entry.LastChanged), c.utcMs);
     EXPECT_EQ(entry.ItemType, c.type);
     EXPECT_EQ(entry.ETag, c.etag);
+    EXPECT_EQ(entry.Pending, c.pending);
     EXPECT_FALSE(entry.Changed);
     EXPECT_EQ(entry.II, nullptr);
     EXPECT_EQ(list.IndexOfSyncInfo(c.server, false), 0);
@@ -96,6 +98,11 @@ TEST(SyncInfoListTest, StateLinesReadAndWriteBackWithTheirTimesInUTC) {
       {"A,b.ics,0,0,\"x\"", "A", "b.ics", 0, 0, "\"x\"", "A,b.ics,0,0,\"x\""},
       // A comma in a resource name is written as "%2C".
       {"A,a%2Cb.ics,3914472600250Z", "A", "a%2Cb.ics", 3914472600250, 0, "", "A,a%2Cb.ics,3914472600250Z"},
+      // A pending pair (sent, its answer never read) has a sixth field; "1" alone means pending.
+      {"A,b.ics,3914472600250Z,2,,1", "A", "b.ics", 3914472600250, 2, "", "A,b.ics,3914472600250Z,2,,1", true},
+      {"A,b.vcf,1Z,1,\"e\",1", "A", "b.vcf", 1, 1, "\"e\"", "A,b.vcf,1Z,1,\"e\",1", true},
+      {"A,b.ics,1Z,1,,0", "A", "b.ics", 1, 1, "", "A,b.ics,1Z,1"},
+      {"A,b.ics,1Z,1,,11", "A", "b.ics", 1, 1, "", "A,b.ics,1Z,1"},
   });
 }
 

@@ -186,6 +186,12 @@ void FaultProxy::HoldAfter(const std::string& method, int n) {
   passes_[method] = n;
 }
 
+void FaultProxy::HoldAnswersAfter(const std::string& method, int n) {
+  std::lock_guard lock(lock_);
+  passes_[method] = n;
+  answersHeld_.insert(method);
+}
+
 int FaultProxy::Held(const std::string& method) const {
   std::lock_guard lock(lock_);
   const auto found = held_.find(method);
@@ -195,6 +201,7 @@ int FaultProxy::Held(const std::string& method) const {
 void FaultProxy::ClearFaults() {
   std::lock_guard lock(lock_);
   passes_.clear();
+  answersHeld_.clear();
   faults_.clear();
   droppedHeaders_.clear();
   trickles_.clear();
@@ -241,11 +248,25 @@ void FaultProxy::Record(const FakeRequest& request, int status) {
   lastActivity_ = std::chrono::steady_clock::now();
 }
 
+void FaultProxy::WaitForRelease(const std::string& method) {
+  for (;;) {
+    {
+      std::lock_guard lock(lock_);
+      if (!passes_.contains(method)) {
+        --held_[method];
+        return;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 FakeReply FaultProxy::Forward(const FakeRequest& request) {
   bool cut = false;
   int failWith = 0;
   bool loginPage = false;
   bool hold = false;
+  bool holdAnswer = false;
   std::set<std::string> blanked;
   std::chrono::milliseconds delay{0};
   if (!upstreamChallenges_ || request.HasHeader("Authorization")) {
@@ -263,21 +284,12 @@ FakeReply FaultProxy::Forward(const FakeRequest& request) {
       if (request.Target.find(part) != std::string::npos) failWith = status;
     if (const auto found = delays_.find(request.Method); found != delays_.end()) delay = found->second;
     if (const auto found = passes_.find(request.Method); found != passes_.end() && found->second-- <= 0) {
-      hold = true;
+      (answersHeld_.contains(request.Method) ? holdAnswer : hold) = true;
       ++held_[request.Method];
     }
   }
   if (hold) {
-    for (;;) {
-      {
-        std::lock_guard lock(lock_);
-        if (!passes_.contains(request.Method)) {
-          --held_[request.Method];
-          break;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitForRelease(request.Method);
     Record(request, 503);
     return FakeReply::Answer(503, ReasonOf(503), {"Content-Type: text/plain"}, "held and never forwarded");
   }
@@ -344,6 +356,10 @@ FakeReply FaultProxy::Forward(const FakeRequest& request) {
     answer.replace(location + 12, upstream.size(), "http://127.0.0.1:" + std::to_string(http_.Port()) + "/");
   for (const std::string& name : blanked)
     if (answer.find(name + "<") != std::string::npos) answer = WithBody(answer, BlankData(BodyOf(answer), name));
+  if (holdAnswer) {
+    WaitForRelease(request.Method);
+    return FakeReply::CloseWithoutAnswer();
+  }
   if (cut) {
     const size_t head = answer.find("\r\n\r\n");
     if (head != std::string::npos) answer.resize(head + 4 + (answer.size() - head - 4) / 2);

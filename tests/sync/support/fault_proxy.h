@@ -65,6 +65,10 @@ class FaultProxy {
   // answering writes part-way through a batch, so that a test can kill the client while it
   // waits, knowing that the server never saw what it held.
   void HoldAfter(const std::string& method, int n);
+  // As HoldAfter, but each held request is forwarded first and only the server's answer is held,
+  // then dropped with the connection at ClearFaults: the server has done what the requests
+  // asked, and a client killed meanwhile never learns it.
+  void HoldAnswersAfter(const std::string& method, int n);
   // The requests of Method being held by HoldAfter now.
   int Held(const std::string& method) const;
   void ClearFaults();
@@ -91,6 +95,8 @@ class FaultProxy {
   };
 
   FakeReply Forward(const FakeRequest& request);
+  // Waits until ClearFaults lets the held requests of Method go.
+  void WaitForRelease(const std::string& method);
   void Record(const FakeRequest& request, int status);
 
   int upstreamPort_;
@@ -112,6 +118,7 @@ class FaultProxy {
   std::map<std::string, std::chrono::milliseconds> delays_;
   std::map<std::string, int> passes_;  // by method: how many more HoldAfter lets through
   std::map<std::string, int> held_;    // by method
+  std::set<std::string> answersHeld_;  // methods whose held requests are forwarded first
   std::vector<Exchange> log_;
   int forwarding_ = 0;  // requests being forwarded
   std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();
