@@ -1,8 +1,9 @@
 #pragma once
 // TPassJournal: the records of one pass's writes that landed (sync/run_journal.h), kept for the
-// pass and appended to the run's journal file as each write is known to have landed:
-//   the PUT of a new resource once before it is sent, its pair pending (Sending), so that a
-//   run killed before it reads the answer leaves the resource's name behind;
+// pass and appended to the run's journal file as each write is known to have landed, and of
+// the new resources it sends before they go:
+//   the PUT of a new resource before it is sent, its pair pending (Sending), so that a run
+//   killed before it reads the answer leaves the resource's name behind;
 //   a PUT or DELETE at once, when the server confirmed it (Landed);
 //   an Outlook save only once the store committed it (Saved, then Committed): a record naming
 //   an Outlook item that a kill rolled back would make the next run take it for one the user

@@ -9,7 +9,9 @@
 // resource that the killed run paired stay paired instead of being doubled on both sides.
 //
 // A record is the pair's item state entry as it stands after the write (a deletion: the entry
-// leaves the state). The line format is quoted in run_journal.cpp above its reader.
+// leaves the state); for a new resource about to be sent, the entry it will have, pending until
+// a later record or the next listing confirms it. The line format is quoted in run_journal.cpp
+// above its reader.
 
 #include <optional>
 #include <string>
