@@ -193,7 +193,9 @@ void TItemPass<TSide>::DeletePass() {
   std::sort(outlookDeletions.begin(), outlookDeletions.end());
   outlookDeletions.erase(std::unique(outlookDeletions.begin(), outlookDeletions.end()), outlookDeletions.end());
   for (auto j = outlookDeletions.rbegin(); j != outlookDeletions.rend(); ++j) {
-    if (FOutlook[*j]->SI() != nullptr || FOutlookDone.contains(FOutlook[*j])) continue;  // a live pair holds it
+    // A live pair holds it, or a pending one sends it again.
+    if (FOutlook[*j]->SI() != nullptr || FOutlookDone.contains(FOutlook[*j]) || FSendAgain.contains(FOutlook[*j]))
+      continue;
     Log("Delete1 " + FOutlook[*j]->ItemIDStr());
     FOutlook.Delete(*j);
   }

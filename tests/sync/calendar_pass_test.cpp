@@ -423,11 +423,12 @@ TEST_F(CalendarPassTest, AFailedWriteEndsThePassAndTheNextRunEndsWithoutDuplicat
 
 // A pair whose new resource was sent but never answered is pending under the resource's name.
 // The next listing decides: the resource landed (the pair stands, nothing is written), it did
-// not (the appointment is sent again under that name), or it lands late, after the listing (the
-// second sending is refused with 412 and ends the pass; the run after pairs them). Never twice.
+// not (the appointment is sent again under that name, even beside an older pair of the same
+// appointment whose resource is gone), or it lands late, after the listing (the second sending
+// is refused with 412 and ends the pass; the run after pairs them). Never twice, never deleted.
 TEST_F(CalendarPassTest, APendingPairIsConfirmedByTheListingOrSentAgainUnderItsName) {
-  enum class Landed { Before, Never, Late };
-  for (const Landed landed : {Landed::Before, Landed::Never, Landed::Late}) {
+  enum class Landed { Before, Never, NeverBesideAGonePair, Late };
+  for (const Landed landed : {Landed::Before, Landed::Never, Landed::NeverBesideAGonePair, Landed::Late}) {
     SCOPED_TRACE(static_cast<int>(landed));
     ResetBothSides();
     AddAppointment("Dentist", kTen, kEleven);
@@ -444,6 +445,7 @@ TEST_F(CalendarPassTest, APendingPairIsConfirmedByTheListingOrSentAgainUnderItsN
     const std::string text = EventText("dentist", "Dentist", "20240105T100000Z", "20240105T110000Z");
     server_.SetFault(nullptr);
     if (landed == Landed::Before) server_.Put(name, text);
+    if (landed == Landed::NeverBesideAGonePair) state_.Insert(0, entries[0]->idOutlRecord + ",gone.ics,1Z,1,\"x\"");
     std::atomic<bool> arrived{false};  // the first sending, late
     if (landed == Landed::Late) {
       server_.SetFault([&](const FakeRequest& request) -> std::optional<FakeReply> {
