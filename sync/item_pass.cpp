@@ -378,8 +378,10 @@ void TItemPass<TSide>::StoreServerItems() {
     if (!found->second->Deletion) entry.ETag = Item.ETag();
     FJournal.Landed(entry, found->second->Deletion);
   };
+  std::vector<TSyncInfo> sending;
   for (const TServerWrite& write : FWrites)
-    if (write.Created) FJournal.Sending(*write.Entry);
+    if (write.Created) sending.push_back(*write.Entry);
+  FJournal.Sending(sending);
   for (const TStoreFailure& failure : FSide.Store(landed)) {
     if (!failure.Refused) throw Exception(failure.Message);
     refused[failure.ResourceName] = failure.Message;

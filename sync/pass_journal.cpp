@@ -16,7 +16,11 @@ void TPassJournal::Keep(TJournalRecord Record) {
   if (FScope.File) FScope.File->Append(FKept.back());
 }
 
-void TPassJournal::Sending(const TSyncInfo& Entry) { Keep(Record(Entry, false, true)); }
+void TPassJournal::Sending(const std::vector<TSyncInfo>& Entries) {
+  if (Entries.empty()) return;
+  for (const TSyncInfo& entry : Entries) Keep(Record(entry, false, true));
+  if (FScope.File) FScope.File->Sync();
+}
 
 void TPassJournal::Landed(const TSyncInfo& Entry, bool Deletion) { Keep(Record(Entry, Deletion)); }
 
