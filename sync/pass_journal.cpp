@@ -2,7 +2,8 @@
 
 namespace qb {
 
-// Every write but the sending of a new resource is one the pair's resource is known to exist by.
+// Only the record of a new resource about to be sent is pending: every other write is recorded
+// once the server confirmed it or the store committed it.
 TJournalRecord TPassJournal::Record(TSyncInfo Entry, bool Deletion, bool Pending) const {
   Entry.LastChanged = SyncStampTime();
   Entry.Pending = Pending;
