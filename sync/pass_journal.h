@@ -18,8 +18,9 @@
 // then; the next run takes an edit or a deletion whose record was lost this way for a change
 // on the server, which leaves both sides as they were.
 // Each record is stamped with the time it is recorded (a pending one before its write, the
-// others after theirs), so that the next run sees neither side of the pair changed. A pass that ends before it commits its state puts the
-// kept records onto its state lines (ApplyTo), so a failure or a Cancel keeps them too.
+// others after theirs), so that the next run sees neither side of the pair changed. A pass that
+// ends before it commits its state puts the kept records onto its state lines (ApplyTo), so a
+// failure or a Cancel keeps them too.
 
 #include <functional>
 #include <string>
