@@ -22,7 +22,9 @@ get the status the run got, or the replay is not of the same work.
 import base64
 import concurrent.futures
 import http.client
+import io
 import re
+import socket
 import ssl
 import time
 import urllib.parse
@@ -94,14 +96,42 @@ def dependencies(requests):
     return result
 
 
+class AcknowledgingSocket:
+    """A connection's socket that acknowledges what it receives at once, as the client does: a
+    server that holds back a short write until the one before is acknowledged would otherwise wait
+    out the receiver's delayed acknowledgement, which is not the server's own time."""
+
+    def __init__(self, sock):
+        self.sock = sock
+
+    def __getattr__(self, name):
+        return getattr(self.sock, name)
+
+    def recv_into(self, buffer, nbytes=0, flags=0):
+        received = self.sock.recv_into(buffer, nbytes, flags)
+        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 1)
+        return received
+
+    def makefile(self, mode="rb"):
+        return io.BufferedReader(socket.SocketIO(self, "rb"))
+
+
+def acknowledging(connection_class):
+    class Connection(connection_class):
+        def connect(self):
+            super().connect()
+            self.sock = AcknowledgingSocket(self.sock)
+    return Connection
+
+
 def send(request, server):
     """One request on a fresh connection, as the client sends each; its answer read whole."""
     url = urllib.parse.urlsplit(server["url"])
     if url.scheme == "https":
-        connection = http.client.HTTPSConnection(url.hostname, url.port, timeout=600,
-                                                 context=ssl._create_unverified_context())
+        connection = acknowledging(http.client.HTTPSConnection)(url.hostname, url.port, timeout=600,
+                                                                context=ssl._create_unverified_context())
     else:
-        connection = http.client.HTTPConnection(url.hostname, url.port, timeout=600)
+        connection = acknowledging(http.client.HTTPConnection)(url.hostname, url.port, timeout=600)
     target = urllib.parse.urlsplit(request.target)
     path = target.path + ("?" + target.query if target.query else "") if target.scheme else request.target
     connection.putrequest(request.method, path, skip_host=True, skip_accept_encoding=True)

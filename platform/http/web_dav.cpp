@@ -1,6 +1,10 @@
 #include "platform/http/web_dav.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <mutex>
@@ -144,6 +148,7 @@ struct TIdWebDAV::Transfer {
   Clock::time_point Started = Clock::now();
   Clock::time_point LastActivity = Started;
   curl_off_t LastMoved = -1;
+  curl_socket_t Socket = CURL_SOCKET_BAD;  // of the connection the answer comes over
   bool TimedOut = false;
   bool OverTime = false;  // TotalTimeout passed
   bool TooLarge = false;
@@ -224,9 +229,31 @@ struct TIdWebDAV::Transfer {
     return size * count;
   }
 
+  // Each new connection of the request (a redirect and each authentication pass make one).
+  static int OnSocket(void* user, curl_socket_t socket, curlsocktype purpose) {
+    if (purpose == CURLSOCKTYPE_IPCXN) static_cast<Transfer*>(user)->Socket = socket;
+    return CURL_SOCKOPT_OK;
+  }
+  // Its number may soon belong to another file.
+  static int OnCloseSocket(void* user, curl_socket_t socket) {
+    auto& t = *static_cast<Transfer*>(user);
+    if (t.Socket == socket) t.Socket = CURL_SOCKET_BAD;
+    return ::close(socket);
+  }
+
+  // What arrived is acknowledged at once. A server that holds back a short write until its
+  // previous one is acknowledged (Nagle's algorithm) would otherwise wait out the delayed
+  // acknowledgement, 40 ms, now and then in the middle of a long answer.
+  void AcknowledgeAtOnce() const {
+    if (Socket == CURL_SOCKET_BAD) return;
+    const int on = 1;
+    ::setsockopt(Socket, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+  }
+
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     t.Received();
+    t.AcknowledgeAtOnce();
     if (t.Owner->MaxAnswerSize && t.Body.size() + size * count > t.Owner->MaxAnswerSize) {
       t.TooLarge = true;
       return 0;  // ends the transfer
@@ -340,6 +367,10 @@ void TIdWebDAV::Configure(Transfer& t, std::string_view method, const std::strin
   curl.easy_setopt(c, CURLOPT_HEADERDATA, &t);
   curl.easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
   curl.easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl.easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, &Transfer::OnSocket);
+  curl.easy_setopt(c, CURLOPT_SOCKOPTDATA, &t);
+  curl.easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, &Transfer::OnCloseSocket);
+  curl.easy_setopt(c, CURLOPT_CLOSESOCKETDATA, &t);
   curl.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
   curl.easy_setopt(c, CURLOPT_XFERINFODATA, &t);
