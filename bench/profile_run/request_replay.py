@@ -16,7 +16,9 @@ that had ended before it started in the run has ended in the replay (so the run'
 between requests vanish, but not its order); replayed "one at a time", each waits for the one
 before. Basic credentials, which the log leaves out, are put back; a pass in another scheme, which
 the server refused, is sent as logged, to be refused again. Each replayed request must
-get the status the run got, or the replay is not of the same work.
+get the status the run got, or the replay is not of the same work. Like the client, the replay
+acknowledges what it receives at once, so that its time holds no wait for a delayed
+acknowledgement.
 """
 
 import base64
