@@ -238,7 +238,7 @@ struct TIdWebDAV::Transfer {
   static int OnCloseSocket(void* user, curl_socket_t socket) {
     auto& t = *static_cast<Transfer*>(user);
     if (t.Socket == socket) t.Socket = CURL_SOCKET_BAD;
-    return ::close(socket);
+    return ::close(socket) == 0 ? 0 : 1;
   }
 
   // What arrived is acknowledged at once. A server that holds back a short write until its
