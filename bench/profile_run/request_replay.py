@@ -115,6 +115,9 @@ class AcknowledgingSocket:
         return received
 
     def makefile(self, mode="rb"):
+        # As socket.makefile: the connection's close leaves the socket open for the answer still
+        # being read (an HTTP/1.0 server closes after it).
+        self.sock._io_refs += 1
         return io.BufferedReader(socket.SocketIO(self, "rb"))
 
 
