@@ -129,14 +129,17 @@ def acknowledging(connection_class):
     return Connection
 
 
+HTTPConnection = acknowledging(http.client.HTTPConnection)
+HTTPSConnection = acknowledging(http.client.HTTPSConnection)
+
+
 def send(request, server):
     """One request on a fresh connection, as the client sends each; its answer read whole."""
     url = urllib.parse.urlsplit(server["url"])
     if url.scheme == "https":
-        connection = acknowledging(http.client.HTTPSConnection)(url.hostname, url.port, timeout=600,
-                                                                context=ssl._create_unverified_context())
+        connection = HTTPSConnection(url.hostname, url.port, timeout=600, context=ssl._create_unverified_context())
     else:
-        connection = acknowledging(http.client.HTTPConnection)(url.hostname, url.port, timeout=600)
+        connection = HTTPConnection(url.hostname, url.port, timeout=600)
     target = urllib.parse.urlsplit(request.target)
     path = target.path + ("?" + target.query if target.query else "") if target.scheme else request.target
     connection.putrequest(request.method, path, skip_host=True, skip_accept_encoding=True)
