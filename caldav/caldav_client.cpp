@@ -24,21 +24,31 @@ TCDCalendar::~TCDCalendar() {
   FStoreThreads.JoinAll();
 }
 
-void TCDCalendar::SetBaseURL(const std::string& Value) {
-  if (Trim(Value).empty()) {
-    FBaseURL = Value;
-  } else {
-    FBaseURL = Value.find('%') == std::string::npos ? http::URLEncode(Value) : Value;
-    if (!EndsWith(FBaseURL, "/")) FBaseURL += '/';
-  }
-  const bool iCloud = IsiCloud();
-  FHTTP->InProcessAuth = !iCloud;
-  FHTTP->Request.BasicAuthentication = iCloud;
+std::string TCDCalendar::BaseURLOf(const std::string& Value) {
+  if (Trim(Value).empty()) return Value;
+  std::string url = Value.find('%') == std::string::npos ? http::URLEncode(Value) : Value;
+  if (!EndsWith(url, "/")) url += '/';
+  return url;
 }
 
-bool TCDCalendar::IsiCloud() const {
-  return http::RegisteredDomain(http::URLHostName(FBaseURL)) == "icloud.com";
+namespace {
+
+bool IsiCloudURL(const std::string& URL) { return http::RegisteredDomain(http::URLHostName(URL)) == "icloud.com"; }
+
+}  // namespace
+
+void TCDCalendar::SelectAuthentication(http::TIdWebDAV& HTTP, const std::string& URL) {
+  const bool iCloud = IsiCloudURL(URL);
+  HTTP.InProcessAuth = !iCloud;
+  HTTP.Request.BasicAuthentication = iCloud;
 }
+
+void TCDCalendar::SetBaseURL(const std::string& Value) {
+  FBaseURL = BaseURLOf(Value);
+  SelectAuthentication(*FHTTP, FBaseURL);
+}
+
+bool TCDCalendar::IsiCloud() const { return IsiCloudURL(FBaseURL); }
 
 void TCDCalendar::ApplyProxy() {
   SetupWebDAV(*FHTTP, FProxyType, FProxyServer, FProxyPort, FProxyUsername, FProxyPassword);

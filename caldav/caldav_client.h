@@ -47,6 +47,8 @@ inline constexpr std::string_view kCalDAVNamespace = "urn:ietf:params:xml:ns:cal
 // The failed item of a batch store and its message; without a handler the batch raises it.
 using TStoreErrorEvent = std::function<void(TCDItem* Sender, const std::string& Message)>;
 
+class TListingAhead;
+
 namespace caldav {
 class TMultigetThread;
 }
@@ -170,7 +172,13 @@ class TCDCalendar : public TObject {
   // answer that is no 207 multistatus), EIncompleteListing when the listing did not arrive
   // whole, or, naming it, an href that lies outside the collection (the lists then stay
   // empty).
-  void LoadAllItemsETags();
+  // With Ahead given for BaseURL, its answer (or failure) is the listing's and no request is
+  // sent.
+  void LoadAllItemsETags(TListingAhead* Ahead = nullptr);
+  // The same listing of the collection at URL (made the base URL as SetBaseURL makes it), asked
+  // for now on a connection of its own (dav/listing_ahead.h) while the client works on; null for
+  // a blank URL.
+  std::unique_ptr<TListingAhead> ListAhead(const std::string& URL) const;
   int ItemsCount() const { return static_cast<int>(FItems.size()); }
   int EventCount() const { return static_cast<int>(FEvents.size()); }
   int TaskCount() const { return static_cast<int>(FTasks.size()); }
@@ -337,6 +345,12 @@ class TCDCalendar : public TObject {
 
   void HTTPLogHandler(http::TTraffic Kind, const std::string& Text);
   void ApplyProxy();
+  // The base URL that SetBaseURL makes of Value.
+  static std::string BaseURLOf(const std::string& Value);
+  // The authentication mode of a connection to URL (SetBaseURL).
+  static void SelectAuthentication(http::TIdWebDAV& HTTP, const std::string& URL);
+  // The entity-tag listing's request (LoadAllItemsETags); the answer's body.
+  static std::string SendETagsListing(http::TIdWebDAV& HTTP, const std::string& URL);
 
   // The components a new calendar collection takes.
   enum class TNewCalendarType { ncBoth, ncEvents, ncTasks };

@@ -5,8 +5,10 @@
 #include <unordered_set>
 
 #include "caldav/caldav_client.h"
+#include "dav/dav_request.h"
 #include "dav/href_resolution.h"
 #include "dav/http_date.h"
+#include "dav/listing_ahead.h"
 #include "dav/multistatus.h"
 #include "dav/url_helpers.h"
 #include "foundation/xml_entities.h"
@@ -69,15 +71,35 @@ void ResetStoringOf(const std::vector<std::unique_ptr<TElement>>& List) {
 //     <getetag>"61500d4c"</getetag><getlastmodified>Sun, 13 Dec 2026 15:43:06 GMT</getlastmodified>
 //   </prop><status>HTTP/1.1 200 OK</status></propstat></response>
 // </multistatus>
-void TCDCalendar::LoadAllItemsETags() {
+std::string TCDCalendar::SendETagsListing(http::TIdWebDAV& HTTP, const std::string& URL) {
+  return SendXML(HTTP, "PROPFIND", URL, kETagsBody, "1");
+}
+
+std::unique_ptr<TListingAhead> TCDCalendar::ListAhead(const std::string& URL) const {
+  std::string collection = BaseURLOf(URL);
+  if (Trim(collection).empty()) return nullptr;
+  return std::make_unique<TListingAhead>(*FHTTP, ProxySettings(), std::move(collection),
+                                         [](http::TIdWebDAV& HTTP, const std::string& Collection) {
+                                           SelectAuthentication(HTTP, Collection);
+                                           return SendETagsListing(HTTP, Collection);
+                                         });
+}
+
+void TCDCalendar::LoadAllItemsETags(TListingAhead* Ahead) {
   ClearItems();
   ClearEvents();
   ClearTasks();
   CheckBaseURL();
-  const std::unique_ptr<TXMLDocument> answer = SendListing(*FHTTP, "PROPFIND", FBaseURL, kETagsBody, "1");
-  // A listing that is not whole would make every missing resource look deleted.
-  if (!answer) throw EIncompleteListing("The server closed the connection before the listing was complete");
-  const std::string answered = FHTTP->Response().URL;
+  std::unique_ptr<TXMLDocument> answer;
+  std::string answered;
+  try {
+    TListingAhead::TAnswer listing = TListingAhead::Answer(Ahead, *FHTTP, FBaseURL, SendETagsListing);
+    answered = std::move(listing.URL);
+    answer = ListingDocument(std::move(listing.Body), listing.Status);
+  } catch (const http::EIdConnClosedGracefully&) {
+    // A listing that is not whole would make every missing resource look deleted.
+    throw EIncompleteListing("The server closed the connection before the listing was complete");
+  }
   const std::vector<TDAVResponse> responses = MultistatusResponses(*answer);
   CheckWholeListing(responses);
 

@@ -34,6 +34,7 @@ namespace qb {
 
 class TCDContact;
 class TDAVResponse;
+class TListingAhead;
 class TXMLDocument;
 
 // Progress of a batch store: Current of Total contacts done; setting Cancel stops the batch.
@@ -159,8 +160,12 @@ class TCDAddressbook : public TObject {
   // text). Hrefs are resolved against the URL that answered (after redirects,
   // dav/href_resolution.h) and kept resolved; a contact listed twice, in any spelling, is one
   // contact. A listing that does not complete, or that names a contact outside the address
-  // book, raises and leaves the contacts as they were.
-  void LoadContactsETags();
+  // book, raises and leaves the contacts as they were. With Ahead given for BaseURL (with its
+  // "/"), its answer (or failure) is the listing's and no request is sent.
+  void LoadContactsETags(TListingAhead* Ahead = nullptr);
+  // The same listing of the address book at URL, asked for now on a connection of its own
+  // (dav/listing_ahead.h) while the client works on; null for a blank URL.
+  std::unique_ptr<TListingAhead> ListAhead(std::string URL) const;
   // Applies a multistatus answer to the contacts: the multiget workers' reader (with
   // CollectHrefs false, Since 0, Hrefs "none" and the URL that answered, against which hrefs
   // are resolved; BaseURL when empty). With Hrefs "none" every accepted response

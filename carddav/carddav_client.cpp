@@ -97,10 +97,7 @@ std::unique_ptr<TXMLDocument> SendCardDAVRequest(http::TIdWebDAV& HTTP, std::str
                                                  const std::string& URL, const std::string& Body,
                                                  std::string_view Depth, bool FixPrefixes) {
   std::string answer = SendXML(HTTP, kCardDAVXMLContentType, Method, URL, Body, Depth);
-  auto document = std::make_unique<TXMLDocument>();
-  document->LoadFromStream(FixPrefixes ? FixDavXmlPrefixes(std::move(answer)) : std::move(answer));
-  RequireMultistatus(HTTP.Response().Status, document.get());
-  return document;
+  return ListingDocument(FixPrefixes ? FixDavXmlPrefixes(std::move(answer)) : std::move(answer), HTTP.Response().Status);
 }
 
 }  // namespace qb

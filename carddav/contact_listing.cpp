@@ -6,8 +6,10 @@
 #include "carddav/addressbook.h"
 #include "carddav/carddav_client.h"
 #include "carddav/contact.h"
+#include "dav/dav_request.h"
 #include "dav/href_resolution.h"
 #include "dav/http_date.h"
+#include "dav/listing_ahead.h"
 #include "dav/multistatus.h"
 #include "dav/url_helpers.h"
 #include "foundation/xml_entities.h"
@@ -29,6 +31,10 @@ constexpr char kListingBody[] =
     "</D:propfind>";
 
 constexpr char kVCardMIMEType[] = "text/x-vcard";
+
+std::string SendContactsListing(http::TIdWebDAV& HTTP, const std::string& URL) {
+  return SendXML(HTTP, kCardDAVXMLContentType, "PROPFIND", URL, kListingBody, "1");
+}
 
 }  // namespace
 
@@ -86,15 +92,23 @@ std::vector<std::pair<const TDAVResponse*, std::string>> TCDAddressbook::ListedC
 // A listing that did not arrive whole (the server closed the connection, the answer does not
 // parse, the server cut it short, the address book is not there) raises before the contacts
 // change: it must never read as an address book whose other contacts were deleted.
-void TCDAddressbook::LoadContactsETags() {
+std::unique_ptr<TListingAhead> TCDAddressbook::ListAhead(std::string URL) const {
+  if (Trim(URL).empty()) return nullptr;
+  if (!EndsWith(URL, "/")) URL += '/';
+  return std::make_unique<TListingAhead>(*FHTTP, ProxySettings(), std::move(URL), SendContactsListing);
+}
+
+void TCDAddressbook::LoadContactsETags(TListingAhead* Ahead) {
   CompleteBaseURL();
   std::unique_ptr<TXMLDocument> answer;
+  std::string answered;
   try {
-    answer = SendCardDAVRequest(*FHTTP, "PROPFIND", FBaseURL, kListingBody, "1", true);
+    TListingAhead::TAnswer listing = TListingAhead::Answer(Ahead, *FHTTP, FBaseURL, SendContactsListing);
+    answered = std::move(listing.URL);
+    answer = ListingDocument(FixDavXmlPrefixes(std::move(listing.Body)), listing.Status);
   } catch (const http::EIdConnClosedGracefully&) {
     throw EIncompleteListing("The server closed the connection before the listing was complete");
   }
-  const std::string answered = FHTTP->Response().URL;
   const std::vector<TDAVResponse> responses = MultistatusResponses(*answer);
   CheckWholeListing(responses);
   auto listed = ListedContacts(responses, answered);

@@ -21,9 +21,13 @@ std::unique_ptr<TXMLDocument> SendListing(http::TIdWebDAV& HTTP, std::string_vie
   } catch (const http::EIdConnClosedGracefully&) {
     return nullptr;
   }
+  return ListingDocument(std::move(answer), HTTP.Response().Status);
+}
+
+std::unique_ptr<TXMLDocument> ListingDocument(std::string Answer, const http::THTTPStatus& Status) {
   auto document = std::make_unique<TXMLDocument>();
-  document->LoadFromStream(std::move(answer));
-  RequireMultistatus(HTTP.Response().Status, document.get());
+  document->LoadFromStream(std::move(Answer));
+  RequireMultistatus(Status, document.get());
   return document;
 }
 

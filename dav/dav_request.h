@@ -35,4 +35,7 @@ std::unique_ptr<TXMLDocument> SendListing(http::TIdWebDAV& HTTP, std::string_vie
                                           std::string_view Method, const std::string& URL,
                                           const std::string& Body, std::string_view Depth = {});
 
+// The document of a listing's answer (Answer, which came with Status): as SendListing reads it.
+std::unique_ptr<TXMLDocument> ListingDocument(std::string Answer, const http::THTTPStatus& Status);
+
 }  // namespace qb

@@ -18,8 +18,8 @@ std::string KeyOf(const std::string& FirstName, const std::string& LastName, con
 TAddrBookSide::TAddrBookSide(TCDAddressbook& AddrBook, TFolder& Folder)
     : FAddrBook(AddrBook), FFolder(Folder), FStore(*Folder.Folders()->MsgStore()) {}
 
-void TAddrBookSide::List() {
-  FAddrBook.LoadContactsETags();
+void TAddrBookSide::List(TListingAhead* Ahead) {
+  FAddrBook.LoadContactsETags(Ahead);
   SyncLog("AddrBook.ContactCount " + IntToStr(FAddrBook.ContactCount()));
 }
 
@@ -86,9 +86,9 @@ bool TAddrBookSide::Unsent() const {
 }
 
 std::vector<TRefusedItem> SyncAddrBook(TCDAddressbook& AddrBook, TFolder& Folder, TStringList& StateStrings,
-                                       TSyncStatus& Status, TJournalScope Journal) {
+                                       TSyncStatus& Status, TJournalScope Journal, TPassReading Reading) {
   TAddrBookSide side(AddrBook, Folder);
-  return TItemPass<TAddrBookSide>(side, Folder, StateStrings, Status, std::move(Journal)).Run();
+  return TItemPass<TAddrBookSide>(side, Folder, StateStrings, Status, std::move(Journal), std::move(Reading)).Run();
 }
 
 }  // namespace qb

@@ -27,8 +27,9 @@ class TAddrBookSide {
 
   const std::string& BaseURL() const { return FAddrBook.BaseURL(); }
 
-  // Lists the address book (raises when the listing fails) and logs the count.
-  void List();
+  // Lists the address book, or takes the listing Ahead asked for (raises when the listing failed),
+  // and logs the count.
+  void List(TListingAhead* Ahead);
   std::vector<TCDContact*> Listed() const { return Items(); }
   void KeepKnown(TCDContact&, int32_t) {}
   // Fetches the contacts flagged for it; "Error loading items" when a request failed.

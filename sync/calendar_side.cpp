@@ -24,8 +24,8 @@ std::vector<TCDItem*> ItemsOf(int Count, TElement* (TCDCalendar::*Get)(int) cons
 TCalendarSide::TCalendarSide(TCDCalendar& Calendar, TFolder& Folder)
     : FCalendar(Calendar), FFolder(Folder), FStore(*Folder.Folders()->MsgStore()) {}
 
-void TCalendarSide::List() {
-  FCalendar.LoadAllItemsETags();
+void TCalendarSide::List(TListingAhead* Ahead) {
+  FCalendar.LoadAllItemsETags(Ahead);
   SyncLog("Calendar.ItemsCount " + IntToStr(FCalendar.ItemsCount()));
 }
 
@@ -145,9 +145,9 @@ bool TCalendarSide::Unsent() const {
 }
 
 std::vector<TRefusedItem> SyncCalendar(TCDCalendar& Calendar, TFolder& Folder, TStringList& StateStrings,
-                                       TSyncStatus& Status, TJournalScope Journal) {
+                                       TSyncStatus& Status, TJournalScope Journal, TPassReading Reading) {
   TCalendarSide side(Calendar, Folder);
-  return TItemPass<TCalendarSide>(side, Folder, StateStrings, Status, std::move(Journal)).Run();
+  return TItemPass<TCalendarSide>(side, Folder, StateStrings, Status, std::move(Journal), std::move(Reading)).Run();
 }
 
 }  // namespace qb

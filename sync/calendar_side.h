@@ -30,8 +30,9 @@ class TCalendarSide {
 
   const std::string& BaseURL() const { return FCalendar.BaseURL(); }
 
-  // Lists the collection (raises when the listing fails) and logs the count.
-  void List();
+  // Lists the collection, or takes the listing Ahead asked for (raises when the listing failed),
+  // and logs the count.
+  void List(TListingAhead* Ahead);
   std::vector<TCDItem*> Listed() const;
   // A listed resource that the state pairs, of the recorded kind (1 event, 2 task; else it is
   // fetched to learn its kind).

@@ -1,8 +1,9 @@
 #pragma once
-// The collection mapping step of a run: SyncCalendars and SyncAddrBooks list the server's
-// collections of one kind, ask which folder a collection the profile does not know yet goes to,
-// and then, mapping by mapping from the last to the first, synchronise a collection with its
-// folder or, when one side has disappeared, delete the other:
+// The collection mapping steps of a run: SyncCollections has the step of each kind (calendars,
+// then address books) list the server's collections of that kind, ask which folder a collection
+// the profile does not know yet goes to, and then, mapping by mapping from the last to the
+// first, synchronise a collection with its folder or, when one side has disappeared, delete the
+// other:
 //
 //   collection listed | folder in the store | what happens
 //   yes               | yes                 | the pass (SyncCalendar, SyncAddrBook)
@@ -17,6 +18,16 @@
 // of collection key and folder key, so a mapping the user pointed at another folder starts
 // without state (its items are matched afresh, never deleted), and the profile's lines are
 // rewritten from the mappings the step used after every mapping it worked, and however it ends.
+//
+// Reading ahead: once a pass has fetched many resources its state did not know (a first run),
+// what it has left is mostly copying them into Outlook, so the run asks the server meanwhile for
+// what comes next: the
+// listing of the next mapping's collection when that mapping is a pass of another collection,
+// or, after the calendars' last pass, the address books' list and the listing of the first
+// address book worked (not when a dialog will ask about a new one first). Only listings are
+// read ahead, each on a connection of its own; the next pass takes its listing as if it had
+// asked then, a failure included, which therefore ends the run where it would have. A listing
+// that is not taken (the run failed or was cancelled meanwhile) has its request ended.
 
 #include <functional>
 #include <string>
@@ -63,9 +74,10 @@ int IndexOfAddrBook(TCDAddressbook& AddrBook, const std::string& idCDRecord);
 bool HasUnmappedCalendars(const TCDCalendar& Calendar, const TSyncInfoTextList& SyncInfo);
 bool HasUnmappedAddrBooks(TCDAddressbook& AddrBook, const TSyncInfoTextList& SyncInfo);
 
-// Return normally when the server lists no collection, when the user cancels the dialog and
-// when Status says the user cancelled; raise what the client, the store or a pass raise.
-void SyncCalendars(TFolderList& Folders, TSyncParams& Params, TMappingContext& Context);
-void SyncAddrBooks(TFolderList& Folders, TSyncParams& Params, TMappingContext& Context);
+// The step for the calendars and task lists, then, unless Status says the user cancelled, the
+// step for the address books. A step returns normally when the server lists no collection of
+// its kind and when the user cancels its dialog; raises what the client, the store or a pass
+// raise.
+void SyncCollections(TFolderList& Folders, TSyncParams& Params, TMappingContext& Context);
 
 }  // namespace qb

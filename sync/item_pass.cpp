@@ -14,8 +14,13 @@ namespace qb {
 
 template <class TSide>
 TItemPass<TSide>::TItemPass(TSide& Side, TFolder& Folder, TStringList& StateStrings, TSyncStatus& Status,
-                            TJournalScope Journal)
-    : FSide(Side), FFolder(Folder), FStateStrings(StateStrings), FStatus(Status), FJournal(std::move(Journal)) {}
+                            TJournalScope Journal, TPassReading Reading)
+    : FSide(Side),
+      FFolder(Folder),
+      FStateStrings(StateStrings),
+      FStatus(Status),
+      FJournal(std::move(Journal)),
+      FReading(std::move(Reading)) {}
 
 template <class TSide>
 void TItemPass<TSide>::CancelCheck() const {
@@ -55,7 +60,8 @@ void TItemPass<TSide>::Steps() {
   FStatus.SetStatusStepCount(5);
   ListCollection();
   LoadState();
-  FetchUnknown();
+  // Reading ahead costs a connection and a thread: it pays while many copies into Outlook run.
+  if (FetchUnknown() >= kPassItemsPerRequest && FReading.Fetched) FReading.Fetched();
   MakeRecords();
   FStatus.NextStatusStep();
   CancelCheck();
@@ -94,7 +100,7 @@ void TItemPass<TSide>::OutlookSaved(TSyncInfo& Entry, TItem& Item) {
 // missing resource is taken for a deleted one only from a complete listing.
 template <class TSide>
 void TItemPass<TSide>::ListCollection() {
-  FSide.List();
+  FSide.List(FReading.Listing);
   for (const TItem* item : FSide.Listed())
     FListed[ServerKeyOf(item->ID())] = {item->LastModified(), item->ETag()};
 }
@@ -114,15 +120,19 @@ void TItemPass<TSide>::LoadState() {
 }
 
 template <class TSide>
-void TItemPass<TSide>::FetchUnknown() {
+int TItemPass<TSide>::FetchUnknown() {
+  int unknown = 0;
   for (TItem* listed : FSide.Listed()) {
     const int k = FState.IndexOfSyncInfo(listed->ID(), false);
-    if (k < 0)
+    if (k < 0) {
       listed->SetGetOnNextMultiget(true);
-    else
+      ++unknown;
+    } else {
       FSide.KeepKnown(*listed, FState[k]->ItemType);
+    }
   }
   FSide.FirstFetch();
+  return unknown;
 }
 
 template <class TSide>

@@ -4,8 +4,11 @@
 // supplies the client, the copy routines and the texts; the pass decides.
 //
 // Plan, act, commit:
-//  1. list the collection (a listing that fails raises: nothing is decided on a part of it);
-//  2. load the state and fetch the resources it does not know;
+//  1. list the collection (a listing that fails raises: nothing is decided on a part of it),
+//     or take the listing the run asked for ahead;
+//  2. load the state and fetch the resources it does not know; when they are many (a
+//     multiget's worth or more), the run may then ask for the next collection's listing while
+//     this pass copies them;
 //  3. load the folder's items (every row of its table);
 //  4. delete pass: a pair whose resource is gone loses its Outlook item; a pair whose Outlook
 //     item is gone loses its resource;
@@ -68,7 +71,8 @@ class TItemPass {
  public:
   using TItem = typename TSide::TItem;
 
-  TItemPass(TSide& Side, TFolder& Folder, TStringList& StateStrings, TSyncStatus& Status, TJournalScope Journal);
+  TItemPass(TSide& Side, TFolder& Folder, TStringList& StateStrings, TSyncStatus& Status, TJournalScope Journal,
+            TPassReading Reading = {});
 
   // The whole pass; the resources the server refused. Returns normally when the user cancels.
   // Ended by a cancel or a failure, it leaves the state as loaded with the pairs of the writes
@@ -113,7 +117,8 @@ class TItemPass {
 
   void ListCollection();
   void LoadState();
-  void FetchUnknown();
+  // The number of listed resources the state did not know, which it fetched.
+  int FetchUnknown();
   void MakeRecords();
   void DeletePass();
   void ChangePass();
@@ -137,6 +142,7 @@ class TItemPass {
   TStringList& FStateStrings;
   TSyncStatus& FStatus;
   TPassJournal FJournal;
+  TPassReading FReading;
   TStoreWriteGroup* FWriteGroup = nullptr;  // while the copies into Outlook run
 
   TSyncInfoList FState;

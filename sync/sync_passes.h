@@ -11,6 +11,7 @@
 // too; a cancel once they began lets the pass complete. The state lines are rewritten whole
 // only when the pass completes.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace qb {
 
 class TCDAddressbook;
 class TCDCalendar;
+class TListingAhead;
 
 // A resource the server refused for its content (a status of 400, 403 or 415): its pair was
 // left as it was, so the next run tries it again. The run tells the user about each one. A
@@ -38,10 +40,20 @@ struct TRefusedItem {
   const std::string& ShownName() const { return Name.empty() ? ResourceName : Name; }
 };
 
+// What a pass shares with the run's reading ahead (sync/collection_mapping.h).
+struct TPassReading {
+  // The collection's listing, asked for while the pass before worked; none: the pass asks.
+  TListingAhead* Listing = nullptr;
+  // Called once the pass has fetched the resources its state did not know, when they were a
+  // multiget's worth or more: from then on it works mostly in Outlook, copying them, and reads
+  // at most the few resources that changed.
+  std::function<void()> Fetched = nullptr;
+};
+
 // Journal: where the pass's writes are recorded as they land (sync/pass_journal.h).
 std::vector<TRefusedItem> SyncCalendar(TCDCalendar& Calendar, TFolder& Folder, TStringList& StateStrings,
-                                       TSyncStatus& Status, TJournalScope Journal = {});
+                                       TSyncStatus& Status, TJournalScope Journal = {}, TPassReading Reading = {});
 std::vector<TRefusedItem> SyncAddrBook(TCDAddressbook& AddrBook, TFolder& Folder, TStringList& StateStrings,
-                                       TSyncStatus& Status, TJournalScope Journal = {});
+                                       TSyncStatus& Status, TJournalScope Journal = {}, TPassReading Reading = {});
 
 }  // namespace qb

@@ -161,8 +161,7 @@ bool RunProfile(TSyncParams& Params, const TSyncRunUI& UI, std::vector<TRefusedI
     TMappingContext context{UI.Status, UI.FoldersDialog, Refused, [&] { RecordRun(store, Params, journal, false); },
                             &journal};
     try {
-      SyncCalendars(folders, Params, context);
-      if (!UI.Status.Cancelled()) SyncAddrBooks(folders, Params, context);
+      SyncCollections(folders, Params, context);
     } catch (...) {
       try {
         RecordRun(store, Params, journal, false);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "outlook_store/mapi_session.h"
 #include "platform/ui/headless.h"
 #include "platform/win/shell.h"
+#include "sync/item_pass.h"
 #include "sync/sync_run.h"
 #include "sync/sync_state.h"
 #include "tests/e2e/dav_account.h"
@@ -42,6 +44,18 @@ using Titles = std::vector<std::string>;
 
 // The file keeps LastSync in whole seconds.
 constexpr double kOneSecond = 1.0 / 86400;
+
+// Whether a run's log shows the listing of the collection of that key sent from a thread other
+// than the run's ("hh:mm:ss.mmm  4711  PROPFIND ..."): read ahead, not asked for by its pass.
+bool ListedAhead(const std::string& log, const std::string& key) {
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t request = line.find("  PROPFIND ");
+    if (request != std::string::npos && request > 12 && line.find("/" + key + "/ HTTP/1.1") != std::string::npos)
+      return true;
+  }
+  return false;
+}
 
 // What one run ended with.
 struct RunResult {
@@ -148,6 +162,32 @@ class ProfileRun : public ::testing::TestWithParam<ServerKind> {
     const std::string url = account_->MakeCalendar(key, key);
     account_->Put(url, key + ".ics", EventText(key + "-uid", title, "20240105T100000Z", "20240105T110000Z"));
     return url;
+  }
+  // A calendar of the account with Count events: a first run copies them all into Outlook.
+  std::string CalendarWithMany(const std::string& key, int count) {
+    const std::string url = account_->MakeCalendar(key, key);
+    for (int n = 0; n < count; ++n) {
+      const std::string name = key + "-" + std::to_string(n);
+      account_->Put(url, name + ".ics", EventText(name + "-uid", "Event " + std::to_string(n) + " of " + key,
+                                                  "20240105T100000Z", "20240105T110000Z"));
+    }
+    return url;
+  }
+  // The listings of the collection of that key that the server answered since the last
+  // ResetLog.
+  int Listings(const std::string& key) {
+    int listings = 0;
+    for (const test::FaultProxy::Exchange& exchange : account_->Proxy().Log())
+      if (exchange.Method == "PROPFIND" && exchange.Status != 401 && exchange.Target.ends_with("/" + key + "/"))
+        ++listings;
+    return listings;
+  }
+  // The number of item states the profile's file holds for the calendar mapping of that line.
+  int CalendarStates(const std::string& mapping) {
+    ReloadProfile();
+    const int line = params_.CalendarsSyncInfo.IndexOf(mapping);
+    const auto* states = line < 0 ? nullptr : params_.CalendarsSyncInfo.ObjectAs<TStringList>(line);
+    return states ? states->Count() : 0;
   }
   // The profile's calendar mappings as "folder path,key" ("" for no folder), followed by the
   // server's default calendar left unsynchronised unless they map it.
@@ -570,6 +610,114 @@ TEST_P(ProfileRun, NamelessContactsSentBeforeAWriteFailedAreNotSentAgain) {
   EXPECT_EQ(account_->Proxy().Count("PUT"), static_cast<int>(kContacts - sent)) << "only those not sent before";
   EXPECT_EQ(account_->Texts(people).size(), kContacts);
   EXPECT_EQ(ItemCount("Contacts"), kContacts);
+}
+
+// A pass that copies many new resources into Outlook has the run read ahead meanwhile: the
+// next calendar's listing, and after the last calendar the address books and the first one's
+// listing. Each collection is still listed once, every resource arrives once, and a run with
+// nothing to copy reads nothing ahead.
+TEST_P(ProfileRun, ListingsReadAheadWhileAPassCopiesAreTakenByTheirPasses) {
+  for (const char* name : {"First", "Second"}) NewFolder("Calendar", name);
+  CalendarWithMany("first", kPassItemsPerRequest);
+  CalendarWithMany("second", kPassItemsPerRequest);
+  const std::string people = account_->MakeAddressBook("people", "People");
+  account_->Put(people, "ann.vcf", test::ContactText("ann-uid", "Ann", "Lee", ""));
+  // Worked from the last line to the first: "first", then "second".
+  MapCalendars({{"second", "Calendar/Second"}, {"first", "Calendar/First"}});
+  params_.AddrBooksSyncInfo.Add(Key("Contacts") + ",people,People");
+
+  account_->Proxy().ResetLog();
+  const RunResult run = MustComplete();
+  EXPECT_FALSE(ListedAhead(run.Log, "first"));
+  for (const char* key : {"second", "people"}) EXPECT_TRUE(ListedAhead(run.Log, key)) << key << "\n" << run.Log;
+  for (const char* key : {"first", "second", "people"}) EXPECT_EQ(Listings(key), 1) << key;
+  EXPECT_EQ(ItemCount("Calendar/First"), static_cast<size_t>(kPassItemsPerRequest));
+  EXPECT_EQ(ItemCount("Calendar/Second"), static_cast<size_t>(kPassItemsPerRequest));
+  EXPECT_EQ(ItemCount("Contacts"), 1u);
+
+  account_->Proxy().ResetLog();
+  const RunResult again = MustComplete();
+  for (const char* key : {"first", "second", "people"}) {
+    EXPECT_FALSE(ListedAhead(again.Log, key)) << key;
+    EXPECT_EQ(Listings(key), 1) << key;
+  }
+  EXPECT_EQ(account_->Proxy().Count("PUT"), 0);
+  ExpectNoDeletes();
+}
+
+// A listing read ahead that fails ends the run where its pass begins, as the pass's own listing
+// would have: the pass before it completed and is recorded, LastSync stays, and the next run
+// doubles nothing.
+TEST_P(ProfileRun, AListingReadAheadThatFailsEndsTheRunAtItsPass) {
+  for (const char* name : {"First", "Second"}) NewFolder("Calendar", name);
+  CalendarWithMany("first", kPassItemsPerRequest);
+  CalendarWith("second", "Flight");
+  MapCalendars({{"second", "Calendar/Second"}, {"first", "Calendar/First"}});
+  account_->Proxy().FailEvery("PROPFIND", "/second/", 500);
+  const TDateTime lastSync = params_.LastSync;
+
+  const RunResult failed = Run();
+  EXPECT_FALSE(failed.Completed);
+  EXPECT_TRUE(ListedAhead(failed.Log, "second")) << failed.Log;
+  EXPECT_EQ(boxes_.size(), 1u) << failed.Log;
+  EXPECT_EQ(ItemCount("Calendar/First"), static_cast<size_t>(kPassItemsPerRequest));
+  EXPECT_EQ(CalendarStates(Key("Calendar/First") + ",first,first"), kPassItemsPerRequest) << "the first pass is recorded";
+  EXPECT_NEAR(params_.LastSync, lastSync, kOneSecond) << "the run did not complete";
+
+  account_->Proxy().ClearFaults();
+  account_->Proxy().ResetLog();
+  MustComplete();
+  EXPECT_EQ(ItemCount("Calendar/First"), static_cast<size_t>(kPassItemsPerRequest));
+  EXPECT_EQ(OutlookTitles("Calendar/Second"), Titles{"Flight"});
+  EXPECT_EQ(account_->Proxy().Count("PUT"), 0);
+}
+
+// Cancels once the proxy holds a listing.
+class CancelWhileAListingIsHeld : public TQuietSyncStatus {
+ public:
+  explicit CancelWhileAListingIsHeld(const test::FaultProxy& Proxy) : FProxy(Proxy) {}
+  bool Cancelled() const override { return FProxy.Held("PROPFIND") > 0; }
+
+ private:
+  const test::FaultProxy& FProxy;
+};
+
+// A listing read ahead that its pass never takes, since the run ends before (the pass before it
+// fails, or the user cancels), has its request ended: the server holds it unanswered, and the
+// run ends all the same. The next run completes and doubles nothing.
+TEST_P(ProfileRun, AListingReadAheadThatIsNotTakenDoesNotHoldTheRunsEnd) {
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "failed");
+    const std::string suffix = cancel ? "c" : "f";
+    const std::string first = "first" + suffix;
+    const std::string second = "second" + suffix;
+    for (const std::string& name : {first, second}) NewFolder("Calendar", name);
+    CalendarWithMany(first, kPassItemsPerRequest);
+    CalendarWith(second, "Flight");
+    MapCalendars({{second, "Calendar/" + second}, {first, "Calendar/" + first}});
+    // The pass of the first calendar fails on its write of a new appointment.
+    if (!cancel) {
+      AddAppointment("Calendar/" + first, "Lunch");
+      account_->Proxy().FailEvery("PUT", "/" + first + "/", 500);
+    }
+    account_->Proxy().HoldEvery("PROPFIND", "/" + second + "/");
+    CancelWhileAListingIsHeld cancelling(account_->Proxy());
+    TQuietSyncStatus quiet;
+    auto running = std::async(std::launch::async, [&] { return Run(nullptr, cancel ? &cancelling : &quiet); });
+    const bool ended = running.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    const int held = account_->Proxy().Held("PROPFIND");
+    account_->Proxy().ClearFaults();
+    ASSERT_TRUE(ended) << "the run waited for the answer of a listing it did not need";
+    const RunResult run = running.get();
+    EXPECT_FALSE(run.Completed);
+    // A cancel comes once the listing is held; a failure may come before its request is sent.
+    if (cancel) EXPECT_EQ(held, 1) << "the listing was read ahead and still unanswered when the run ended";
+
+    MustComplete();
+    EXPECT_EQ(ItemCount("Calendar/" + first), static_cast<size_t>(kPassItemsPerRequest + (cancel ? 0 : 1)));
+    EXPECT_EQ(account_->Titles(account_->CalendarURL(first)).size(), static_cast<size_t>(kPassItemsPerRequest + (cancel ? 0 : 1)));
+    EXPECT_EQ(OutlookTitles("Calendar/" + second), Titles{"Flight"});
+  }
 }
 
 TEST_P(ProfileRun, AStoreThatHoldsNoneOfTheMappedFoldersIsRefused) {

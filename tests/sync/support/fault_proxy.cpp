@@ -192,6 +192,11 @@ void FaultProxy::HoldAnswersAfter(const std::string& method, int n) {
   answersHeld_.insert(method);
 }
 
+void FaultProxy::HoldEvery(const std::string& method, const std::string& part) {
+  std::lock_guard lock(lock_);
+  targetHolds_[method].push_back(part);
+}
+
 int FaultProxy::Held(const std::string& method) const {
   std::lock_guard lock(lock_);
   const auto found = held_.find(method);
@@ -209,6 +214,7 @@ void FaultProxy::ClearFaults() {
   loginPages_.clear();
   blanked_.clear();
   targetFaults_.clear();
+  targetHolds_.clear();
   delays_.clear();
 }
 
@@ -252,7 +258,7 @@ void FaultProxy::WaitForRelease(const std::string& method) {
   for (;;) {
     {
       std::lock_guard lock(lock_);
-      if (!passes_.contains(method)) {
+      if (!passes_.contains(method) && !targetHolds_.contains(method)) {
         --held_[method];
         return;
       }
@@ -286,6 +292,14 @@ FakeReply FaultProxy::Forward(const FakeRequest& request) {
     if (const auto found = passes_.find(request.Method); found != passes_.end() && found->second-- <= 0) {
       (answersHeld_.contains(request.Method) ? holdAnswer : hold) = true;
       ++held_[request.Method];
+    }
+    if (const auto found = targetHolds_.find(request.Method); found != targetHolds_.end() && !hold && !holdAnswer) {
+      for (const std::string& part : found->second) {
+        if (request.Target.find(part) == std::string::npos) continue;
+        hold = true;
+        ++held_[request.Method];
+        break;
+      }
     }
   }
   if (hold) {

@@ -69,7 +69,10 @@ class FaultProxy {
   // then dropped with the connection at ClearFaults: the server has done what the requests
   // asked, and a client killed meanwhile never learns it.
   void HoldAnswersAfter(const std::string& method, int n);
-  // The requests of Method being held by HoldAfter now.
+  // Every request of Method whose target holds Part is held, as HoldAfter holds, until
+  // ClearFaults.
+  void HoldEvery(const std::string& method, const std::string& part);
+  // The requests of Method being held by HoldAfter or HoldEvery now.
   int Held(const std::string& method) const;
   void ClearFaults();
 
@@ -115,6 +118,7 @@ class FaultProxy {
   std::map<std::string, int> holding_;  // requests of the method in the proxy
   std::mutex serial_;                   // held while a serialised request is answered
   std::map<std::string, std::vector<std::pair<std::string, int>>> targetFaults_;  // by method: (part, status)
+  std::map<std::string, std::vector<std::string>> targetHolds_;                   // by method: parts
   std::map<std::string, std::chrono::milliseconds> delays_;
   std::map<std::string, int> passes_;  // by method: how many more HoldAfter lets through
   std::map<std::string, int> held_;    // by method
