@@ -222,10 +222,8 @@ class TStep {
     const bool hasFolder = first >= 0 && Folders.IndexOfFolder((*mappings)[first]->idOutlRecord) >= 0;
     FListed = std::async(std::launch::async, [this, mappings = std::move(mappings), first, hasFolder, CanAsk] {
       const int count = FKind.List();
-      if (count == 0 || !hasFolder || (CanAsk && FKind.HasUnmapped(*mappings))) return count;
-      const TSyncInfoText& mapping = *(*mappings)[first];
-      const int listed = FKind.IndexOf(mapping.idCDRecord);
-      if (listed >= 0) FAhead.Set(FKind.ListAhead(listed), mapping);
+      if (count > 0 && first >= 0 && !(CanAsk && FKind.HasUnmapped(*mappings)))
+        ListAheadFor(*(*mappings)[first], hasFolder);
       return count;
     });
   }
@@ -319,12 +317,16 @@ class TStep {
       return;
     }
     const TSyncInfoText& mapping = *Mappings[next];
-    const int listed = FKind.IndexOf(mapping.idCDRecord);
     // A second mapping of the same collection must see what this pass writes there.
-    if (listed < 0 || Folders.IndexOfFolder(mapping.idOutlRecord) < 0 ||
-        mapping.idCDRecord == Mappings[Worked]->idCDRecord)
-      return;
-    FAhead.Set(FKind.ListAhead(listed), mapping);
+    if (mapping.idCDRecord != Mappings[Worked]->idCDRecord)
+      ListAheadFor(mapping, Folders.IndexOfFolder(mapping.idOutlRecord) >= 0);
+  }
+
+  // The listing of the mapping's collection, read ahead when the mapping is a pass: its
+  // collection listed and its folder (HasFolder) in the store.
+  void ListAheadFor(const TSyncInfoText& Mapping, bool HasFolder) {
+    const int listed = FKind.IndexOf(Mapping.idCDRecord);
+    if (listed >= 0 && HasFolder) FAhead.Set(FKind.ListAhead(listed), Mapping);
   }
 
   std::atomic<bool> FAbandoned{false};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <fstream>
 #include <set>
@@ -672,14 +673,14 @@ TEST_P(ProfileRun, AListingReadAheadThatFailsEndsTheRunAtItsPass) {
   EXPECT_EQ(account_->Proxy().Count("PUT"), 0);
 }
 
-// Cancels once the proxy holds a listing.
-class CancelWhileAListingIsHeld : public TQuietSyncStatus {
+// Cancels once Due says so (it asks the proxy what the run has sent).
+class CancelWhen : public TQuietSyncStatus {
  public:
-  explicit CancelWhileAListingIsHeld(const test::FaultProxy& Proxy) : FProxy(Proxy) {}
-  bool Cancelled() const override { return FProxy.Held("PROPFIND") > 0; }
+  explicit CancelWhen(std::function<bool()> Due) : FDue(std::move(Due)) {}
+  bool Cancelled() const override { return FDue(); }
 
  private:
-  const test::FaultProxy& FProxy;
+  std::function<bool()> FDue;
 };
 
 // A listing read ahead that its pass never takes, since the run ends before (the pass before it
@@ -701,7 +702,8 @@ TEST_P(ProfileRun, AListingReadAheadThatIsNotTakenDoesNotHoldTheRunsEnd) {
       account_->Proxy().FailEvery("PUT", "/" + first + "/", 500);
     }
     account_->Proxy().HoldEvery("PROPFIND", "/" + second + "/");
-    CancelWhileAListingIsHeld cancelling(account_->Proxy());
+    // Once the proxy holds the listing read ahead.
+    CancelWhen cancelling([this] { return account_->Proxy().Held("PROPFIND") > 0; });
     TQuietSyncStatus quiet;
     auto running = std::async(std::launch::async, [&] { return Run(nullptr, cancel ? &cancelling : &quiet); });
     const bool ended = running.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
@@ -896,16 +898,6 @@ TEST_P(ProfileRunFailures, ACancelledRunSkipsTheAddressBooksAndSavesNothing) {
   EXPECT_EQ(params_.LastSync, lastSync);
 }
 
-// Cancels once the server has taken a write of the run: the pass's batch store has begun.
-class CancelOnceWritten : public TQuietSyncStatus {
- public:
-  explicit CancelOnceWritten(const test::FaultProxy& Proxy) : FProxy(Proxy) {}
-  bool Cancelled() const override { return FProxy.Count("PUT") > 0; }
-
- private:
-  const test::FaultProxy& FProxy;
-};
-
 // A Cancel that comes once the server writes began ends the run only after the pass recorded
 // them: an item without the fields that pair it again (a contact with no name and no company)
 // is not sent a second time by the next run, and LastSync stays.
@@ -921,7 +913,8 @@ TEST_P(ProfileRunFailures, ACancelOnceTheServerWritesBeganEndsTheRunAfterThePass
   props.Save();
   const TDateTime lastSync = params_.LastSync;
 
-  CancelOnceWritten cancel(account_->Proxy());
+  // Once the server has taken a write of the run: the pass's batch store has begun.
+  CancelWhen cancel([this] { return account_->Proxy().Count("PUT") > 0; });
   const RunResult run = Run(nullptr, &cancel);
   EXPECT_FALSE(run.Completed) << run.Error;
   EXPECT_EQ(run.Error, "");
