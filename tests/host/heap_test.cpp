@@ -1,59 +1,89 @@
 #include "apps/qb-host/heap.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// The bytes of the "[heap]" mappings of /proc/self/smaps advised as huge-page memory ("hg").
-unsigned long AdvisedHeapSize() {
+// The "[heap]" mappings of /proc/self/smaps advised as huge-page memory ("hg"), as [start, end).
+std::vector<std::pair<uintptr_t, uintptr_t>> AdvisedHeap() {
   std::ifstream smaps("/proc/self/smaps");
-  unsigned long advised = 0;
-  unsigned long size = 0;  // of the mapping read, when it is the heap
+  std::vector<std::pair<uintptr_t, uintptr_t>> advised;
+  std::pair<uintptr_t, uintptr_t> heap{};  // the mapping read, when it is the heap
   for (std::string line; std::getline(smaps, line);) {
     if (line.find('-') < line.find(' ')) {  // a mapping's first line: "start-end perms ..."
-      size = 0;
+      heap = {};
       if (line.ends_with("[heap]")) {
         std::istringstream range(line);
-        unsigned long start = 0, end = 0;
         char dash = 0;
-        range >> std::hex >> start >> dash >> end;
-        size = end - start;
+        range >> std::hex >> heap.first >> dash >> heap.second;
       }
-    } else if (line.starts_with("VmFlags:") && (line + " ").find(" hg ") != std::string::npos) {
-      advised += size;
+    } else if (line.starts_with("VmFlags:") && (line + " ").find(" hg ") != std::string::npos && heap.second) {
+      advised.push_back(heap);
     }
   }
   return advised;
 }
 
-// In a child process, which the allocator's settings do not outlive, after lots of memory was
-// allocated and freed: the heap's advised bytes, in MiB.
-int AdvisedHeapInAChild() {
+// What check returns, at most 255, in a child process after lots of memory was allocated and
+// freed and the heap set up: the allocator's settings do not outlive the child.
+int InAChildWithTheHeapSetUp(const std::function<int()>& check) {
   const pid_t child = ::fork();
   if (child == 0) {
     std::vector<std::string> texts(20000, std::string(200, 'x'));
     texts.clear();
     qb::host::SetUpHeap();
-    ::_exit(static_cast<int>(std::min(AdvisedHeapSize() >> 20, 255ul)));
+    ::_exit(std::min(check(), 255));
   }
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(Heap, SixtyFourMebibytesAreReservedAtOnceAndAdvisedAsHugePageMemory) {
+class Heap : public ::testing::Test {
+ protected:
+  void SetUp() override {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers replace the allocator";
+    GTEST_SKIP() << "the sanitizers replace the allocator";
 #endif
-  if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) GTEST_SKIP() << "the system has no huge pages";
+    if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) GTEST_SKIP() << "the system has no huge pages";
+  }
+};
+
+TEST_F(Heap, SixtyFourMebibytesAreReservedAtOnceAndAdvisedAsHugePageMemory) {
+  const int advisedMiB = InAChildWithTheHeapSetUp([] {
+    unsigned long advised = 0;
+    for (const auto& [start, end] : AdvisedHeap()) advised += end - start;
+    return static_cast<int>(advised >> 20);
+  });
   // 64 MiB less what lies before the first 2 MiB boundary.
-  EXPECT_GE(AdvisedHeapInAChild(), 62);
+  EXPECT_GE(advisedMiB, 62);
+}
+
+// The free space at the heap's top, from which the blocks too large for any freed one come,
+// begins in the huge pages, not in the small pages below the first of them.
+TEST_F(Heap, TheFreeSpaceAtTheTopBeginsInHugePageMemory) {
+  const int outside = InAChildWithTheHeapSetUp([] {
+    const uintptr_t top = reinterpret_cast<uintptr_t>(::sbrk(0)) - mallinfo2().keepcost;
+    const auto advised = AdvisedHeap();
+    // Less than the allocator's smallest block may be left below the first huge page.
+    return std::any_of(advised.begin(), advised.end(),
+                       [top](const auto& range) { return top + 32 >= range.first && top < range.second; })
+               ? 0
+               : 1;
+  });
+  EXPECT_EQ(outside, 0);
 }
 
 }  // namespace
