@@ -44,7 +44,7 @@ void SetUpHeap() {
   // of its own, never used, so that what the run allocates comes from the huge pages. Should the
   // allocator serve that block from elsewhere, it goes back.
   const uintptr_t top = after - mallinfo2().keepcost;  // where the free space at the top begins
-  if (start - top < kSmallestBlock) return;
+  if (top > start || start - top < kSmallestBlock) return;
   void* skipped = std::malloc(start - top - sizeof(size_t));
   if (reinterpret_cast<uintptr_t>(skipped) != top + 2 * sizeof(size_t)) std::free(skipped);
 }
