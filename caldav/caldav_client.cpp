@@ -1,6 +1,7 @@
 #include "caldav/caldav_client.h"
 
 #include "dav/dav_request.h"
+#include "dav/url_helpers.h"
 #include "platform/http/url_encode.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/text.h"
@@ -26,9 +27,7 @@ TCDCalendar::~TCDCalendar() {
 
 std::string TCDCalendar::BaseURLOf(const std::string& Value) {
   if (Trim(Value).empty()) return Value;
-  std::string url = Value.find('%') == std::string::npos ? http::URLEncode(Value) : Value;
-  if (!EndsWith(url, "/")) url += '/';
-  return url;
+  return WithTrailingSlash(Value.find('%') == std::string::npos ? http::URLEncode(Value) : Value);
 }
 
 namespace {

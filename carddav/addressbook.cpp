@@ -1,6 +1,9 @@
 #include "carddav/addressbook.h"
 
+#include <utility>
+
 #include "carddav/contact.h"
+#include "dav/url_helpers.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/text.h"
@@ -25,7 +28,7 @@ void TCDAddressbook::LogEventHandler(http::TTraffic Kind, const std::string& Tex
 
 void TCDAddressbook::CompleteBaseURL() {
   if (Trim(FBaseURL).empty()) throw Exception("Base URL can not be empty");
-  if (!EndsWith(FBaseURL, "/")) FBaseURL += '/';
+  FBaseURL = WithTrailingSlash(std::move(FBaseURL));
 }
 
 std::string TCDAddressbook::UsedMIMEType() const {

@@ -94,8 +94,7 @@ std::vector<std::pair<const TDAVResponse*, std::string>> TCDAddressbook::ListedC
 // change: it must never read as an address book whose other contacts were deleted.
 std::unique_ptr<TListingAhead> TCDAddressbook::ListAhead(std::string URL) const {
   if (Trim(URL).empty()) return nullptr;
-  if (!EndsWith(URL, "/")) URL += '/';
-  return std::make_unique<TListingAhead>(*FHTTP, ProxySettings(), std::move(URL), SendContactsListing);
+  return std::make_unique<TListingAhead>(*FHTTP, ProxySettings(), WithTrailingSlash(std::move(URL)), SendContactsListing);
 }
 
 void TCDAddressbook::LoadContactsETags(TListingAhead* Ahead) {

@@ -91,9 +91,7 @@ std::string NewGUIDPlain() { return win::GUIDToPlainString(win::CoCreateGuid());
 
 std::string NewCollectionURL(std::string_view Home) {
   if (Trim(Home).empty()) throw Exception("No home set to make the collection in");
-  std::string url(Home);
-  if (!EndsWith(url, "/")) url += '/';
-  return url + NewGUIDPlain() + "/";
+  return WithTrailingSlash(std::string(Home)) + NewGUIDPlain() + "/";
 }
 
 }  // namespace qb

@@ -17,9 +17,7 @@ class TListingAhead::TRequest : public TDAVWorker {
   void Execute() override {
     try {
       CheckTerminated();
-      FAnswer.Body = FSend(FHTTP, FURL);
-      FAnswer.Status = FHTTP.Response().Status;
-      FAnswer.URL = FHTTP.Response().URL;
+      FAnswer = Ask(FHTTP, FURL, FSend);
     } catch (...) {
       FFailure = std::current_exception();
     }
@@ -51,6 +49,10 @@ TListingAhead::TAnswer TListingAhead::Answer(TListingAhead* Ahead, http::TIdWebD
     if (Ahead->FRequest->FFailure) std::rethrow_exception(Ahead->FRequest->FFailure);
     return std::move(Ahead->FRequest->FAnswer);
   }
+  return Ask(HTTP, URL, Send);
+}
+
+TListingAhead::TAnswer TListingAhead::Ask(http::TIdWebDAV& HTTP, const std::string& URL, const TSend& Send) {
   TAnswer answer;
   answer.Body = Send(HTTP, URL);
   answer.Status = HTTP.Response().Status;

@@ -42,6 +42,9 @@ class TListingAhead {
 
  private:
   class TRequest;
+  // The answer to the listing request sent now on HTTP.
+  static TAnswer Ask(http::TIdWebDAV& HTTP, const std::string& URL, const TSend& Send);
+
   std::string FURL;
   std::unique_ptr<TRequest> FRequest;
   std::thread FThread;

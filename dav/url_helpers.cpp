@@ -17,6 +17,11 @@ std::string ExtractURLRoot(std::string_view URL) {
   return std::string(URL.substr(0, scheme + 3)) + ExtractURLHost(URL);
 }
 
+std::string WithTrailingSlash(std::string URL) {
+  if (!EndsWith(URL, "/")) URL += '/';
+  return URL;
+}
+
 std::string ExtractLastURLSegment(std::string_view Text) {
   const size_t slash = Text.rfind('/');
   return std::string(slash == std::string_view::npos ? Text : Text.substr(slash + 1));

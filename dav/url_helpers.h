@@ -21,6 +21,8 @@ bool IsDotSegment(std::string_view Segment);
 // (the collection itself, a sub-collection) nor a dot segment. A multiget of any other href
 // would ask for a collection.
 bool HRefNamesAResource(std::string_view HRef);
+// URL with a "/" at its end, as a collection's URL is written.
+std::string WithTrailingSlash(std::string URL);
 // Name less its extension: the text from the last "." on, unless a "\" or ":" follows that ".".
 std::string StripFileExtension(std::string_view Name);
 

@@ -713,7 +713,9 @@ TEST_P(ProfileRun, AListingReadAheadThatIsNotTakenDoesNotHoldTheRunsEnd) {
     const RunResult run = running.get();
     EXPECT_FALSE(run.Completed);
     // A cancel comes once the listing is held; a failure may come before its request is sent.
-    if (cancel) EXPECT_EQ(held, 1) << "the listing was read ahead and still unanswered when the run ended";
+    if (cancel) {
+      EXPECT_EQ(held, 1) << "the listing was read ahead and still unanswered when the run ended";
+    }
 
     MustComplete();
     EXPECT_EQ(ItemCount("Calendar/" + first), static_cast<size_t>(kPassItemsPerRequest + (cancel ? 0 : 1)));
