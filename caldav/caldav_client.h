@@ -173,8 +173,8 @@ class TCDCalendar : public TObject {
   // whole, or, naming it, an href that lies outside the collection (the lists then stay
   // empty).
   // With Ahead given for BaseURL, its answer (or failure) is the listing's and no request is
-  // sent.
-  void LoadAllItemsETags(TListingAhead* Ahead = nullptr);
+  // sent. Answered is called once the answer is in, before it is read.
+  void LoadAllItemsETags(TListingAhead* Ahead = nullptr, const std::function<void()>& Answered = nullptr);
   // The same listing of the collection at URL (made the base URL as SetBaseURL makes it), asked
   // for now on a connection of its own (dav/listing_ahead.h) while the client works on; null for
   // a blank URL.

@@ -85,7 +85,7 @@ std::unique_ptr<TListingAhead> TCDCalendar::ListAhead(const std::string& URL) co
                                          });
 }
 
-void TCDCalendar::LoadAllItemsETags(TListingAhead* Ahead) {
+void TCDCalendar::LoadAllItemsETags(TListingAhead* Ahead, const std::function<void()>& Answered) {
   ClearItems();
   ClearEvents();
   ClearTasks();
@@ -93,7 +93,7 @@ void TCDCalendar::LoadAllItemsETags(TListingAhead* Ahead) {
   std::unique_ptr<TXMLDocument> answer;
   std::string answered;
   try {
-    TListingAhead::TAnswer listing = TListingAhead::Answer(Ahead, *FHTTP, FBaseURL, SendETagsListing);
+    TListingAhead::TAnswer listing = TListingAhead::Answer(Ahead, *FHTTP, FBaseURL, SendETagsListing, Answered);
     answered = std::move(listing.URL);
     answer = ListingDocument(std::move(listing.Body), listing.Status);
   } catch (const http::EIdConnClosedGracefully&) {

@@ -161,8 +161,9 @@ class TCDAddressbook : public TObject {
   // dav/href_resolution.h) and kept resolved; a contact listed twice, in any spelling, is one
   // contact. A listing that does not complete, or that names a contact outside the address
   // book, raises and leaves the contacts as they were. With Ahead given for BaseURL (with its
-  // "/"), its answer (or failure) is the listing's and no request is sent.
-  void LoadContactsETags(TListingAhead* Ahead = nullptr);
+  // "/"), its answer (or failure) is the listing's and no request is sent. Answered is called
+  // once the answer is in, before it is read.
+  void LoadContactsETags(TListingAhead* Ahead = nullptr, const std::function<void()>& Answered = nullptr);
   // The same listing of the address book at URL, asked for now on a connection of its own
   // (dav/listing_ahead.h) while the client works on; null for a blank URL.
   std::unique_ptr<TListingAhead> ListAhead(std::string URL) const;

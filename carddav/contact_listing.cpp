@@ -97,12 +97,12 @@ std::unique_ptr<TListingAhead> TCDAddressbook::ListAhead(std::string URL) const 
   return std::make_unique<TListingAhead>(*FHTTP, ProxySettings(), WithTrailingSlash(std::move(URL)), SendContactsListing);
 }
 
-void TCDAddressbook::LoadContactsETags(TListingAhead* Ahead) {
+void TCDAddressbook::LoadContactsETags(TListingAhead* Ahead, const std::function<void()>& Answered) {
   CompleteBaseURL();
   std::unique_ptr<TXMLDocument> answer;
   std::string answered;
   try {
-    TListingAhead::TAnswer listing = TListingAhead::Answer(Ahead, *FHTTP, FBaseURL, SendContactsListing);
+    TListingAhead::TAnswer listing = TListingAhead::Answer(Ahead, *FHTTP, FBaseURL, SendContactsListing, Answered);
     answered = std::move(listing.URL);
     answer = ListingDocument(FixDavXmlPrefixes(std::move(listing.Body)), listing.Status);
   } catch (const http::EIdConnClosedGracefully&) {

@@ -43,13 +43,17 @@ TListingAhead::~TListingAhead() {
 }
 
 TListingAhead::TAnswer TListingAhead::Answer(TListingAhead* Ahead, http::TIdWebDAV& HTTP, const std::string& URL,
-                                             const TSend& Send) {
+                                             const TSend& Send, const std::function<void()>& Answered) {
+  TAnswer answer;
   if (Ahead && Ahead->FURL == URL && Ahead->FThread.joinable()) {
     Ahead->FThread.join();
     if (Ahead->FRequest->FFailure) std::rethrow_exception(Ahead->FRequest->FFailure);
-    return std::move(Ahead->FRequest->FAnswer);
+    answer = std::move(Ahead->FRequest->FAnswer);
+  } else {
+    answer = Ask(HTTP, URL, Send);
   }
-  return Ask(HTTP, URL, Send);
+  if (Answered) Answered();
+  return answer;
 }
 
 TListingAhead::TAnswer TListingAhead::Ask(http::TIdWebDAV& HTTP, const std::string& URL, const TSend& Send) {

@@ -38,7 +38,9 @@ class TListingAhead {
 
   // The answer to the listing request at URL: the one Ahead read, when it is of that URL (taken
   // from it); else that of the request sent now on HTTP. Raises what the request raised.
-  static TAnswer Answer(TListingAhead* Ahead, http::TIdWebDAV& HTTP, const std::string& URL, const TSend& Send);
+  // Answered, when given, is called once the answer is in, before the caller reads it.
+  static TAnswer Answer(TListingAhead* Ahead, http::TIdWebDAV& HTTP, const std::string& URL, const TSend& Send,
+                        const std::function<void()>& Answered = nullptr);
 
  private:
   class TRequest;

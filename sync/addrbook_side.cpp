@@ -18,8 +18,8 @@ std::string KeyOf(const std::string& FirstName, const std::string& LastName, con
 TAddrBookSide::TAddrBookSide(TCDAddressbook& AddrBook, TFolder& Folder)
     : FAddrBook(AddrBook), FFolder(Folder), FStore(*Folder.Folders()->MsgStore()) {}
 
-void TAddrBookSide::List(TListingAhead* Ahead) {
-  FAddrBook.LoadContactsETags(Ahead);
+void TAddrBookSide::List(TListingAhead* Ahead, const std::function<void()>& Answered) {
+  FAddrBook.LoadContactsETags(Ahead, Answered);
   SyncLog("AddrBook.ContactCount " + IntToStr(FAddrBook.ContactCount()));
 }
 

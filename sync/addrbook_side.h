@@ -28,8 +28,8 @@ class TAddrBookSide {
   const std::string& BaseURL() const { return FAddrBook.BaseURL(); }
 
   // Lists the address book, or takes the listing Ahead asked for (raises when the listing failed),
-  // and logs the count.
-  void List(TListingAhead* Ahead);
+  // and logs the count. Answered is called once the listing is in, before it is read.
+  void List(TListingAhead* Ahead, const std::function<void()>& Answered);
   std::vector<TCDContact*> Listed() const { return Items(); }
   void KeepKnown(TCDContact&, int32_t) {}
   // Fetches the contacts flagged for it; "Error loading items" when a request failed.

@@ -24,8 +24,8 @@ std::vector<TCDItem*> ItemsOf(int Count, TElement* (TCDCalendar::*Get)(int) cons
 TCalendarSide::TCalendarSide(TCDCalendar& Calendar, TFolder& Folder)
     : FCalendar(Calendar), FFolder(Folder), FStore(*Folder.Folders()->MsgStore()) {}
 
-void TCalendarSide::List(TListingAhead* Ahead) {
-  FCalendar.LoadAllItemsETags(Ahead);
+void TCalendarSide::List(TListingAhead* Ahead, const std::function<void()>& Answered) {
+  FCalendar.LoadAllItemsETags(Ahead, Answered);
   SyncLog("Calendar.ItemsCount " + IntToStr(FCalendar.ItemsCount()));
 }
 

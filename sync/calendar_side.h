@@ -31,8 +31,8 @@ class TCalendarSide {
   const std::string& BaseURL() const { return FCalendar.BaseURL(); }
 
   // Lists the collection, or takes the listing Ahead asked for (raises when the listing failed),
-  // and logs the count.
-  void List(TListingAhead* Ahead);
+  // and logs the count. Answered is called once the listing is in, before it is read.
+  void List(TListingAhead* Ahead, const std::function<void()>& Answered);
   std::vector<TCDItem*> Listed() const;
   // A listed resource that the state pairs, of the recorded kind (1 event, 2 task; else it is
   // fetched to learn its kind).

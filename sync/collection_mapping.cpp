@@ -228,8 +228,8 @@ class TStep {
     });
   }
 
-  // The step. NextStepAhead starts the next step's reads once this step's last pass has fetched
-  // what it did not know.
+  // The step. NextStepAhead starts the next step's reads once this step's last pass needs the
+  // server only for what changed (TPassReading::Listed).
   void Run(TFolderList& Folders, TSyncParams& Params, TMappingContext& Context,
            const std::function<void()>& NextStepAhead) {
     SyncLog(TKind::kStep);
@@ -306,9 +306,9 @@ class TStep {
     }
   }
 
-  // Once the pass of mapping Worked has fetched what it did not know: the listing of the next
-  // mapping's collection when that mapping is a pass of another collection, or the next step's
-  // reads when no mapping is left.
+  // Once the pass of mapping Worked needs the server only for what changed: the listing of the
+  // next mapping's collection when that mapping is a pass of another collection, or the next
+  // step's reads when no mapping is left.
   void ReadNextAhead(const TFolderList& Folders, const TSyncInfoTextList& Mappings, int Worked,
                      const std::function<void()>& NextStepAhead) {
     const int next = NextMappingWorked(Mappings, Worked - 1);

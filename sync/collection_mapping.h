@@ -19,15 +19,15 @@
 // without state (its items are matched afresh, never deleted), and the profile's lines are
 // rewritten from the mappings the step used after every mapping it worked, and however it ends.
 //
-// Reading ahead: once a pass has fetched many resources its state did not know (a first run),
-// what it has left is mostly copying them into Outlook, so the run asks the server meanwhile for
-// what comes next: the
-// listing of the next mapping's collection when that mapping is a pass of another collection,
-// or, after the calendars' last pass, the address books' list and the listing of the first
-// address book worked (not when a dialog will ask about a new one first). Only listings are
-// read ahead, each on a connection of its own; the next pass takes its listing as if it had
-// asked then, a failure included, which therefore ends the run where it would have. A listing
-// that is not taken (the run failed or was cancelled meanwhile) has its request ended.
+// Reading ahead: once a pass needs the server only for what changed (as soon as its listing is
+// in, or in a first run once it has fetched every resource), what it has left is mostly its own
+// work, so the run asks the server meanwhile for what comes next: the listing of the next
+// mapping's collection when that mapping is a pass of another collection, or, after the
+// calendars' last pass, the address books' list and the listing of the first address book
+// worked (not when a dialog will ask about a new one first). Only listings are read ahead, each
+// on a connection of its own; the next pass takes its listing as if it had asked then, a failure
+// included, which therefore ends the run where it would have. A listing that is not taken (the
+// run failed or was cancelled meanwhile) has its request ended.
 
 #include <functional>
 #include <string>

@@ -58,10 +58,14 @@ void TItemPass<TSide>::Steps() {
   Log(std::string(TSide::kPassName) + " " + FSide.BaseURL());
   FStatus.SetStatusText("Sync " + CollectionNameFromURL(FSide.BaseURL()));
   FStatus.SetStatusStepCount(5);
-  ListCollection();
+  // A pass whose state knows the collection fetches at most what changed, and the run reads
+  // ahead once the listing is in. One that knows nothing of it fetches every resource first; the
+  // run reads ahead after that, so as not to compete with those fetches.
+  const bool knowsCollection = FStateStrings.Count() > 0;
+  ListCollection(knowsCollection ? FReading.Listed : nullptr);
   LoadState();
-  // Reading ahead costs a connection and a thread: it pays while many copies into Outlook run.
-  if (FetchUnknown() >= kPassItemsPerRequest && FReading.Fetched) FReading.Fetched();
+  FetchUnknown();
+  if (!knowsCollection && FReading.Listed) FReading.Listed();
   MakeRecords();
   FStatus.NextStatusStep();
   CancelCheck();
@@ -99,8 +103,8 @@ void TItemPass<TSide>::OutlookSaved(TSyncInfo& Entry, TItem& Item) {
 // The listing is taken whole or not at all: a listing that did not complete raises here, and a
 // missing resource is taken for a deleted one only from a complete listing.
 template <class TSide>
-void TItemPass<TSide>::ListCollection() {
-  FSide.List(FReading.Listing);
+void TItemPass<TSide>::ListCollection(const std::function<void()>& Answered) {
+  FSide.List(FReading.Listing, Answered);
   for (const TItem* item : FSide.Listed())
     FListed[ServerKeyOf(item->ID())] = {item->LastModified(), item->ETag()};
 }
@@ -120,19 +124,16 @@ void TItemPass<TSide>::LoadState() {
 }
 
 template <class TSide>
-int TItemPass<TSide>::FetchUnknown() {
-  int unknown = 0;
+void TItemPass<TSide>::FetchUnknown() {
   for (TItem* listed : FSide.Listed()) {
     const int k = FState.IndexOfSyncInfo(listed->ID(), false);
     if (k < 0) {
       listed->SetGetOnNextMultiget(true);
-      ++unknown;
     } else {
       FSide.KeepKnown(*listed, FState[k]->ItemType);
     }
   }
   FSide.FirstFetch();
-  return unknown;
 }
 
 template <class TSide>

@@ -35,6 +35,7 @@
 // state as it was loaded and the journalled pairs put onto it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,10 +116,11 @@ class TItemPass {
   void Log(const std::string& Text) const;
   const TListed& Listing(const TItem& Item) const;
 
-  void ListCollection();
+  // Answered is called once the listing is in, before it is read.
+  void ListCollection(const std::function<void()>& Answered);
   void LoadState();
-  // The number of listed resources the state did not know, which it fetched.
-  int FetchUnknown();
+  // Fetches the listed resources the state did not know.
+  void FetchUnknown();
   void MakeRecords();
   void DeletePass();
   void ChangePass();

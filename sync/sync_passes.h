@@ -44,10 +44,10 @@ struct TRefusedItem {
 struct TPassReading {
   // The collection's listing, asked for while the pass before worked; none: the pass asks.
   TListingAhead* Listing = nullptr;
-  // Called once the pass has fetched the resources its state did not know, when they were a
-  // multiget's worth or more: from then on it works mostly in Outlook, copying them, and reads
-  // at most the few resources that changed.
-  std::function<void()> Fetched = nullptr;
+  // Called once the pass needs the server only for the few resources that changed and for its
+  // writes: as soon as its listing is in when its state knows the collection, else once it has
+  // fetched every resource.
+  std::function<void()> Listed = nullptr;
 };
 
 // Journal: where the pass's writes are recorded as they land (sync/pass_journal.h).

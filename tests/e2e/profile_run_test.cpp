@@ -613,11 +613,11 @@ TEST_P(ProfileRun, NamelessContactsSentBeforeAWriteFailedAreNotSentAgain) {
   EXPECT_EQ(ItemCount("Contacts"), kContacts);
 }
 
-// A pass that copies many new resources into Outlook has the run read ahead meanwhile: the
-// next calendar's listing, and after the last calendar the address books and the first one's
-// listing. Each collection is still listed once, every resource arrives once, and a run with
-// nothing to copy reads nothing ahead.
-TEST_P(ProfileRun, ListingsReadAheadWhileAPassCopiesAreTakenByTheirPasses) {
+// While a pass works, the run reads ahead: the next calendar's listing, and after the last
+// calendar the address books and the first one's listing. A first run does so once the pass has
+// fetched every resource, a later one as soon as the pass's listing is in. Each collection is
+// still listed once, and every resource arrives once.
+TEST_P(ProfileRun, ListingsReadAheadWhileAPassWorksAreTakenByTheirPasses) {
   for (const char* name : {"First", "Second"}) NewFolder("Calendar", name);
   CalendarWithMany("first", kPassItemsPerRequest);
   CalendarWithMany("second", kPassItemsPerRequest);
@@ -638,12 +638,29 @@ TEST_P(ProfileRun, ListingsReadAheadWhileAPassCopiesAreTakenByTheirPasses) {
 
   account_->Proxy().ResetLog();
   const RunResult again = MustComplete();
-  for (const char* key : {"first", "second", "people"}) {
-    EXPECT_FALSE(ListedAhead(again.Log, key)) << key;
-    EXPECT_EQ(Listings(key), 1) << key;
-  }
+  EXPECT_FALSE(ListedAhead(again.Log, "first"));
+  for (const char* key : {"second", "people"}) EXPECT_TRUE(ListedAhead(again.Log, key)) << key << "\n" << again.Log;
+  for (const char* key : {"first", "second", "people"}) EXPECT_EQ(Listings(key), 1) << key;
   EXPECT_EQ(account_->Proxy().Count("PUT"), 0);
   ExpectNoDeletes();
+}
+
+// A later run whose pass gets no listing (the server fails it) reads nothing ahead: the run ends
+// there, and the next collection is not asked for.
+TEST_P(ProfileRun, APassWhoseListingFailsReadsNothingAhead) {
+  for (const char* name : {"First", "Second"}) NewFolder("Calendar", name);
+  CalendarWith("first", "Lunch");
+  CalendarWith("second", "Flight");
+  MapCalendars({{"second", "Calendar/Second"}, {"first", "Calendar/First"}});
+  MustComplete();
+
+  account_->Proxy().ResetLog();
+  account_->Proxy().FailEvery("PROPFIND", "/first/", 500);
+  const RunResult failed = Run();
+  EXPECT_FALSE(failed.Completed);
+  EXPECT_EQ(Listings("second"), 0) << failed.Log;
+  EXPECT_EQ(OutlookTitles("Calendar/First"), Titles{"Lunch"});
+  EXPECT_EQ(OutlookTitles("Calendar/Second"), Titles{"Flight"});
 }
 
 // A listing read ahead that fails ends the run where its pass begins, as the pass's own listing
