@@ -12,6 +12,12 @@ namespace {
 // What the look-ups that find nothing return.
 const std::string kNone;
 
+// The text of a node that holds none. It is never written: a text set is the node's own.
+std::string& NoText() {
+  static std::string none;
+  return none;
+}
+
 }  // namespace
 
 std::string_view ExtractPrefix(std::string_view name) {
@@ -33,7 +39,11 @@ std::string MakeQualifiedName(std::string_view prefix, std::string_view localNam
 }
 
 TXMLNode::TXMLNode(TXMLNode* parent, TNodeType nodeType)
-    : FOwnerDocument(parent ? parent->FOwnerDocument : nullptr), FType(nodeType), FParentNode(parent) {}
+    : FOwnerDocument(parent ? parent->FOwnerDocument : nullptr),
+      FName(&kNone),
+      FParentNode(parent),
+      FText(&NoText()),
+      FType(nodeType) {}
 
 TXMLNode::~TXMLNode() = default;
 
@@ -110,10 +120,22 @@ void TXMLNode::SetNodeName(std::string_view name) {
   NotifyChanged();
 }
 
+TXMLNode::TOwnStrings& TXMLNode::Own() {
+  if (!FOwn) {
+    LeaveToDestructor();
+    FOwn = std::make_unique<TOwnStrings>();
+  }
+  return *FOwn;
+}
+
+std::string& TXMLNode::WritableText() {
+  if (FText == &NoText()) FText = &Own().Text;
+  return *FText;
+}
+
 void TXMLNode::AssignName(std::string_view name) {
   LeaveToDestructor();
-  FOwnName.assign(name);
-  FName = &FOwnName;
+  FName = &Own().Name.assign(name);
   FPrefixLength = static_cast<uint32_t>(ExtractPrefix(name).size());
 }
 
@@ -179,7 +201,7 @@ void TXMLNode::SetText(std::string_view text) {
   if (text == *FText) return;
   if (FType == TNodeType::ntAttribute && FParentNode) FParentNode->FixNamespacesOfLists();
   LeaveToDestructor();
-  *FText = text;
+  WritableText() = text;
   NotifyChanged();
 }
 

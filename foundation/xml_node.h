@@ -28,7 +28,7 @@ namespace qb {
 class TXMLDocument;
 class TXMLNodeArena;
 
-enum class TNodeType {
+enum class TNodeType : uint8_t {
   ntReserved,
   ntElement,
   ntAttribute,
@@ -164,20 +164,29 @@ class TXMLNode : public TObject {
   // attributes' and its descendants'), before a change of the namespaces in scope there.
   void FixNamespacesOfLists();
 
+  // The name and text a node holds itself: those given after the parse, and all those of a node
+  // made on the heap. Most nodes of a parse hold neither, and a parse makes many nodes.
+  struct TOwnStrings {
+    std::string Name;
+    std::string Text;
+  };
+  TOwnStrings& Own();
+  // The text to write: the one kept for the node in its arena or its own.
+  std::string& WritableText();
+
   // Attributes are rare in answers and kept apart; the child list is part of the node.
   std::unique_ptr<TXMLNodeList> FAttributeNodes;
   std::optional<TXMLNodeList> FChildNodes;
   TXMLDocument* FOwnerDocument = nullptr;
-  std::string FOwnName;
-  // FOwnName, or a name shared by the nodes of one parse.
-  const std::string* FName = &FOwnName;
-  TNodeType FType;
-  uint32_t FPrefixLength = 0;  // of *FName
+  std::unique_ptr<TOwnStrings> FOwn;
+  // An empty name, FOwn's name, or a name shared by the nodes of one parse.
+  const std::string* FName;
   TXMLNode* FParentNode = nullptr;
-  std::string FOwnText;
-  // FOwnText, or a text kept in the node's arena for it alone.
-  std::string* FText = &FOwnText;
+  // An empty text (never written), FOwn's text, or a text kept in the node's arena for it alone.
+  std::string* FText;
   TXMLNodeArena* FArena = nullptr;  // where the node lives; null for the heap
+  uint32_t FPrefixLength = 0;       // of *FName
+  TNodeType FType;
   bool FHoldsArena = false;         // whether it holds a reference to FArena
   // Whether the node and its subtree hold only memory of FArena and no reference to it, so that
   // deleting the node is left to the arena. Never true for a node on the heap, and true for a

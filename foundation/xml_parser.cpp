@@ -111,8 +111,8 @@ TXMLNode* TXMLParser::Append(TXMLNode* parent, TNodeType nodeType, std::string_v
   if (!name.empty()) Name(node.get(), name);
   if (FArena && !text.empty())
     node->FText = &FArena->KeepText(std::move(text));
-  else
-    node->FOwnText = std::move(text);
+  else if (!text.empty())
+    node->WritableText() = std::move(text);
   TXMLNode* added = node.get();
   // A parent made by this parse keeps its slots in the arena too; one made before keeps its own.
   (nodeType == TNodeType::ntAttribute ? parent->AttributeNodes() : parent->ChildNodes())
