@@ -323,13 +323,11 @@ TEST_P(QbHost, AnAutomaticRunThatFailsLaterRecordsTheCollectionsItCompleted) {
   // Worked from the last line to the first: the trip first, then the failing calendar.
   WriteProfile({{CalendarKey(), "Calendar"}, {"trip", "Calendar/Trip"}}, {}, "Interval=2\r\nLastSync=0\r\n");
   account_->Proxy().FailEvery("PROPFIND", "/" + CalendarKey() + "/", 500);
-  const auto failed = [&] {
-    for (const test::FaultProxy::Exchange& exchange : account_->Proxy().Log())
-      if (exchange.Status == 500) return true;
-    return false;
-  };
   {
     auto host = StartHost({"--headless"});
+    // The run tells of the server's failure when it ends; the failed listing itself may have been
+    // read ahead while the trip's pass still worked.
+    const auto failed = [&] { return Contains(host->Out() + host->Err(), "500 Internal Server Error"); };
     for (int i = 0; i < 1500 && !failed(); ++i) std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(failed()) << "no automatic run reached the calendar\n" << host->Out() << host->Err();
     host->Signal(SIGTERM);
