@@ -229,7 +229,7 @@ class TStep {
   }
 
   // The step. NextStepAhead starts the next step's reads once this step's last pass needs the
-  // server only for what changed (TPassReading::Listed).
+  // server only for what changed (TPassReading::StartReadingAhead).
   void Run(TFolderList& Folders, TSyncParams& Params, TMappingContext& Context,
            const std::function<void()>& NextStepAhead) {
     SyncLog(TKind::kStep);

@@ -62,10 +62,10 @@ void TItemPass<TSide>::Steps() {
   // ahead once the listing is in. One that knows nothing of it fetches every resource first; the
   // run reads ahead after that, so as not to compete with those fetches.
   const bool knowsCollection = FStateStrings.Count() > 0;
-  ListCollection(knowsCollection ? FReading.Listed : nullptr);
+  ListCollection(knowsCollection ? FReading.StartReadingAhead : nullptr);
   LoadState();
   FetchUnknown();
-  if (!knowsCollection && FReading.Listed) FReading.Listed();
+  if (!knowsCollection && FReading.StartReadingAhead) FReading.StartReadingAhead();
   MakeRecords();
   FStatus.NextStatusStep();
   CancelCheck();

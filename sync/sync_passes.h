@@ -47,7 +47,7 @@ struct TPassReading {
   // Called once the pass needs the server only for the few resources that changed and for its
   // writes: as soon as its listing is in when its state knows the collection, else once it has
   // fetched every resource.
-  std::function<void()> Listed = nullptr;
+  std::function<void()> StartReadingAhead = nullptr;
 };
 
 // Journal: where the pass's writes are recorded as they land (sync/pass_journal.h).
