@@ -134,7 +134,6 @@ std::string& TXMLNode::WritableText() {
 }
 
 void TXMLNode::AssignName(std::string_view name) {
-  LeaveToDestructor();
   FName = &Own().Name.assign(name);
   FPrefixLength = static_cast<uint32_t>(ExtractPrefix(name).size());
 }

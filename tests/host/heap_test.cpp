@@ -16,6 +16,10 @@
 
 namespace {
 
+// The allocator's smallest block, its size field included: less may be left below the first
+// huge page.
+constexpr uintptr_t kSmallestBlock = 4 * sizeof(size_t);
+
 // The "[heap]" mappings of /proc/self/smaps advised as huge-page memory ("hg"), as [start, end).
 std::vector<std::pair<uintptr_t, uintptr_t>> AdvisedHeap() {
   std::ifstream smaps("/proc/self/smaps");
@@ -77,9 +81,8 @@ TEST_F(Heap, TheFreeSpaceAtTheTopBeginsInHugePageMemory) {
   const int outside = InAChildWithTheHeapSetUp([] {
     const uintptr_t top = reinterpret_cast<uintptr_t>(::sbrk(0)) - mallinfo2().keepcost;
     const auto advised = AdvisedHeap();
-    // Less than the allocator's smallest block may be left below the first huge page.
     return std::any_of(advised.begin(), advised.end(),
-                       [top](const auto& range) { return top + 32 >= range.first && top < range.second; })
+                       [top](const auto& range) { return top + kSmallestBlock >= range.first && top < range.second; })
                ? 0
                : 1;
   });
