@@ -62,16 +62,19 @@ void TItemPass<TSide>::Steps() {
   // ahead once the listing is in. One that knows nothing of it fetches every resource first; the
   // run reads ahead after that, so as not to compete with those fetches.
   const bool knowsCollection = FStateStrings.Count() > 0;
+  TMsgStore& store = *FFolder.Folders()->MsgStore();
+  // A listing asked for while the pass before worked is on its way: the state and the Outlook
+  // folder are read meanwhile. Without one, the pass asks for its listing first.
+  const bool listingOnItsWay = FReading.Listing != nullptr;
+  if (listingOnItsWay) ReadLocalSides(store);
   ListCollection(knowsCollection ? FReading.StartReadingAhead : nullptr);
-  LoadState();
+  if (!listingOnItsWay) LoadState();
   FetchUnknown();
   if (!knowsCollection && FReading.StartReadingAhead) FReading.StartReadingAhead();
   MakeRecords();
   FStatus.NextStatusStep();
   CancelCheck();
-  TMsgStore& store = *FFolder.Folders()->MsgStore();
-  FOutlook.LoadFromFolder(&store, &FFolder, TSide::kOutlookTypes);
-  Log("OutlCount " + IntToStr(FOutlook.Count()));
+  if (!listingOnItsWay) LoadOutlook(store);
   DeletePass();
   FStatus.NextStatusStep();
   ChangePass();
@@ -107,6 +110,20 @@ void TItemPass<TSide>::ListCollection(const std::function<void()>& Answered) {
   FSide.List(FReading.Listing, Answered);
   for (const TItem* item : FSide.Listed())
     FListed[ServerKeyOf(item->ID())] = {item->LastModified(), item->ETag()};
+}
+
+template <class TSide>
+void TItemPass<TSide>::ReadLocalSides(TMsgStore& Store) {
+  LoadState();
+  LoadOutlook(Store);
+}
+
+// Nothing the pass does before its deletions writes into the folder, so the items read here
+// are those the pass meets.
+template <class TSide>
+void TItemPass<TSide>::LoadOutlook(TMsgStore& Store) {
+  FOutlook.LoadFromFolder(&Store, &FFolder, TSide::kOutlookTypes);
+  Log("OutlCount " + IntToStr(FOutlook.Count()));
 }
 
 // An entry without one of its keys pairs nothing that could be found again: it is dropped, and
