@@ -66,7 +66,10 @@ void TItemPass<TSide>::Steps() {
   // A listing asked for while the pass before worked is on its way: the state and the Outlook
   // folder are read meanwhile. Without one, the pass asks for its listing first.
   const bool listingOnItsWay = FReading.Listing != nullptr;
-  if (listingOnItsWay) ReadLocalSides(store);
+  if (listingOnItsWay) {
+    LoadState();
+    LoadOutlook(store);
+  }
   ListCollection(knowsCollection ? FReading.StartReadingAhead : nullptr);
   if (!listingOnItsWay) LoadState();
   FetchUnknown();
@@ -110,12 +113,6 @@ void TItemPass<TSide>::ListCollection(const std::function<void()>& Answered) {
   FSide.List(FReading.Listing, Answered);
   for (const TItem* item : FSide.Listed())
     FListed[ServerKeyOf(item->ID())] = {item->LastModified(), item->ETag()};
-}
-
-template <class TSide>
-void TItemPass<TSide>::ReadLocalSides(TMsgStore& Store) {
-  LoadState();
-  LoadOutlook(Store);
 }
 
 // Nothing the pass does before its deletions writes into the folder, so the items read here

@@ -118,8 +118,6 @@ class TItemPass {
 
   // Answered is called once the listing is in, before it is read.
   void ListCollection(const std::function<void()>& Answered);
-  // The state and the Outlook folder's items, which the listing does not change.
-  void ReadLocalSides(TMsgStore& Store);
   void LoadState();
   void LoadOutlook(TMsgStore& Store);
   // Fetches the listed resources the state did not know.
