@@ -62,16 +62,13 @@ void TItemPass<TSide>::Steps() {
   // ahead once the listing is in. One that knows nothing of it fetches every resource first; the
   // run reads ahead after that, so as not to compete with those fetches.
   const bool knowsCollection = FStateStrings.Count() > 0;
+  LoadState();
   TMsgStore& store = *FFolder.Folders()->MsgStore();
-  // A listing asked for while the pass before worked is on its way: the state and the Outlook
-  // folder are read meanwhile. Without one, the pass asks for its listing first.
+  // A listing asked for while the pass before worked is on its way: the Outlook folder is read
+  // meanwhile. Without one, the pass asks for its listing first.
   const bool listingOnItsWay = FReading.Listing != nullptr;
-  if (listingOnItsWay) {
-    LoadState();
-    LoadOutlook(store);
-  }
+  if (listingOnItsWay) LoadOutlook(store);
   ListCollection(knowsCollection ? FReading.StartReadingAhead : nullptr);
-  if (!listingOnItsWay) LoadState();
   FetchUnknown();
   if (!knowsCollection && FReading.StartReadingAhead) FReading.StartReadingAhead();
   MakeRecords();
