@@ -25,6 +25,7 @@
 #include "platform/ui/backend_library.h"
 #include "platform/win/module.h"
 #include "platform/win/shell.h"
+#include "platform/win/stop_signals.h"
 
 namespace qb {
 namespace {
@@ -61,6 +62,9 @@ std::unique_ptr<adx::TadxCOMAddInModule> CreateModule() {
     } catch (const std::system_error&) {
       // No thread to spare: the first decryption readies the cipher itself.
     }
+    // A command line watches for Ctrl-C while it works; its watcher's thread is started before
+    // the library's load, which would hold up a thread started during it.
+    if (Sender->ConnectMode() == com::ext_cm_CommandLine) win::StartWatcherThreadAhead();
     http::LoadCurlInBackground();
     if (HostUserInterface(Sender->HostApplication()) == com::THostUserInterface::huiTerminal)
       gTerminal = std::make_unique<TTerminalBackend>(std::cerr);

@@ -13,13 +13,12 @@ namespace qb::win {
 namespace {
 // The thread that runs static initialisation is the program's main thread.
 const pid_t gMainThread = static_cast<pid_t>(::syscall(SYS_gettid));
-}  // namespace
 
-std::string ModuleFileName() {
+std::string FindModuleFileName() {
   // The shared object that holds this function; the program itself has no name of its own there.
   Dl_info info{};
   link_map* map = nullptr;
-  if (::dladdr1(reinterpret_cast<void*>(&ModuleFileName), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) &&
+  if (::dladdr1(reinterpret_cast<void*>(&FindModuleFileName), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) &&
       map && map->l_name && map->l_name[0]) {
     std::error_code ec;
     auto path = std::filesystem::canonical(map->l_name, ec);
@@ -28,6 +27,15 @@ std::string ModuleFileName() {
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : path.string();
+}
+
+}  // namespace
+
+// Found once: the look-up waits for the dynamic loader, which may be busy loading a library for
+// another thread for milliseconds.
+std::string ModuleFileName() {
+  static const std::string name = FindModuleFileName();
+  return name;
 }
 
 std::string ModuleDir() {

@@ -4,6 +4,11 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 namespace qb::win {
 namespace {
@@ -18,6 +23,62 @@ sigset_t StopSignals() {
 
 // How often a watcher looks whether it should end, should its wake-up go astray.
 constexpr std::chrono::milliseconds kWatchPeriod{1000};
+
+// A thread started before its work is known: it waits for the work, then does it. Handed no
+// work (an empty one), it ends.
+class TThreadAhead {
+ public:
+  TThreadAhead() : FThread([hand = FHand] { hand->Await()(); }) {}
+  ~TThreadAhead() {
+    if (!FThread.joinable()) return;
+    FHand->Give([] {});
+    FThread.join();
+  }
+  TThreadAhead(const TThreadAhead&) = delete;
+  TThreadAhead& operator=(const TThreadAhead&) = delete;
+
+  // The thread, now doing Work.
+  std::thread Take(std::function<void()> Work) {
+    FHand->Give(std::move(Work));
+    return std::move(FThread);
+  }
+
+ private:
+  class THandOver {
+   public:
+    void Give(std::function<void()> Work) {
+      std::lock_guard guard(FLock);
+      FWork = std::move(Work);
+      FGiven.notify_one();
+    }
+    std::function<void()> Await() {
+      std::unique_lock guard(FLock);
+      FGiven.wait(guard, [this] { return FWork.has_value(); });
+      return std::move(*FWork);
+    }
+
+   private:
+    std::mutex FLock;
+    std::condition_variable FGiven;
+    std::optional<std::function<void()>> FWork;
+  };
+
+  std::shared_ptr<THandOver> FHand = std::make_shared<THandOver>();
+  std::thread FThread;
+};
+
+std::mutex gAheadLock;
+std::unique_ptr<TThreadAhead> gAhead;
+
+// The thread started ahead, now running Work, when there is one; else a new thread.
+std::thread StartThread(std::function<void()> Work) {
+  std::unique_ptr<TThreadAhead> ahead;
+  {
+    std::lock_guard guard(gAheadLock);
+    ahead = std::move(gAhead);
+  }
+  return ahead ? ahead->Take(std::move(Work)) : std::thread(std::move(Work));
+}
 
 }  // namespace
 
@@ -35,13 +96,18 @@ int WaitForStopSignal(std::chrono::milliseconds Timeout) {
   return signal > 0 ? signal : 0;
 }
 
+void StartWatcherThreadAhead() {
+  std::lock_guard guard(gAheadLock);
+  if (!gAhead) gAhead = std::make_unique<TThreadAhead>();
+}
+
 TStopWatcher::TStopWatcher(std::function<void(int Signal)> OnStop)
-    : FThread([this, OnStop = std::move(OnStop)] {
+    : FThread(StartThread([this, OnStop = std::move(OnStop)] {
         while (!FDone) {
           const int signal = WaitForStopSignal(kWatchPeriod);
           if (signal != 0 && !FDone) OnStop(signal);
         }
-      }) {}
+      })) {}
 
 // The watcher is woken by a stop signal sent to its own thread, which it takes for its end, so
 // that the program does not wait out a watch period as it exits.

@@ -15,6 +15,13 @@ void BlockStopSignals();
 // The stop signal that arrived within Timeout, 0 for none.
 int WaitForStopSignal(std::chrono::milliseconds Timeout);
 
+// Starts now the thread that the next watcher made will run on. A thread started while another
+// thread loads a library waits until the load is done (the loader holds the lock that every new
+// thread's storage needs); a program that loads one in the background calls this before it
+// starts the load, so that a watcher made meanwhile takes stop signals at once. A thread left
+// unused ends with the program.
+void StartWatcherThreadAhead();
+
 // While it lives, a thread of its own calls OnStop for every stop signal.
 class TStopWatcher {
  public:
