@@ -1,12 +1,28 @@
 #include "platform/mapi/sqlite_db.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qb::mapi {
 
 namespace {
+
 constexpr int kBusyTimeoutMs = 30000;
+
+// The database reads its pages one at a time, each a wait for the disk when the system has let
+// the file's cached pages go since the last use. A small file is therefore asked of the kernel
+// whole, in large reads made while the opening goes on; a large one is read as it is used.
+void ReadAhead(const std::string& path) {
+  constexpr off_t kWholeFileBytes = 16 << 20;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kWholeFileBytes)
+    ::posix_fadvise(fd, 0, st.st_size, POSIX_FADV_WILLNEED);
+  ::close(fd);
+}
+
 }  // namespace
 
 Statement::~Statement() {
@@ -81,6 +97,7 @@ SqliteDb::SqliteDb(const std::string& path, OpenMode mode) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) ::close(fd);
   }
+  ReadAhead(path);
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
