@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 namespace qb::win {
@@ -98,7 +99,11 @@ int WaitForStopSignal(std::chrono::milliseconds Timeout) {
 
 void StartWatcherThreadAhead() {
   std::lock_guard guard(gAheadLock);
-  if (!gAhead) gAhead = std::make_unique<TThreadAhead>();
+  try {
+    if (!gAhead) gAhead = std::make_unique<TThreadAhead>();
+  } catch (const std::system_error&) {
+    // No thread to spare now: the watcher starts its own when it is made.
+  }
 }
 
 TStopWatcher::TStopWatcher(std::function<void(int Signal)> OnStop)
