@@ -26,7 +26,7 @@ uintptr_t ProgramBreak() { return reinterpret_cast<uintptr_t>(::sbrk(0)); }
 void SetUpHeap() {
   mallopt(M_MMAP_THRESHOLD, kKeptBlockSize);
   mallopt(M_TRIM_THRESHOLD, kKeptHeapTop);
-  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_ARENA_MAX, 2);
   // A block larger than the free space at the heap's top makes the heap grow, by the block and
   // the top pad.
   mallopt(M_TOP_PAD, kHugePageHeap);
