@@ -4,10 +4,9 @@
 #include <signal.h>
 
 #include <cerrno>
-#include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -25,14 +24,14 @@ sigset_t StopSignals() {
 // How often a watcher looks whether it should end, should its wake-up go astray.
 constexpr std::chrono::milliseconds kWatchPeriod{1000};
 
-// A thread started before its work is known: it waits for the work, then does it. Handed no
-// work (an empty one), it ends.
+// A thread started before its work is known: it waits for the work, then does it. Handed work
+// that does nothing, it ends.
 class TThreadAhead {
  public:
-  TThreadAhead() : FThread([hand = FHand] { hand->Await()(); }) {}
+  TThreadAhead() : FThread([work = FWork.get_future()]() mutable { work.get()(); }) {}
   ~TThreadAhead() {
     if (!FThread.joinable()) return;
-    FHand->Give([] {});
+    FWork.set_value([] {});
     FThread.join();
   }
   TThreadAhead(const TThreadAhead&) = delete;
@@ -40,31 +39,12 @@ class TThreadAhead {
 
   // The thread, now doing Work.
   std::thread Take(std::function<void()> Work) {
-    FHand->Give(std::move(Work));
+    FWork.set_value(std::move(Work));
     return std::move(FThread);
   }
 
  private:
-  class THandOver {
-   public:
-    void Give(std::function<void()> Work) {
-      std::lock_guard guard(FLock);
-      FWork = std::move(Work);
-      FGiven.notify_one();
-    }
-    std::function<void()> Await() {
-      std::unique_lock guard(FLock);
-      FGiven.wait(guard, [this] { return FWork.has_value(); });
-      return std::move(*FWork);
-    }
-
-   private:
-    std::mutex FLock;
-    std::condition_variable FGiven;
-    std::optional<std::function<void()>> FWork;
-  };
-
-  std::shared_ptr<THandOver> FHand = std::make_shared<THandOver>();
+  std::promise<std::function<void()>> FWork;
   std::thread FThread;
 };
 
