@@ -12,9 +12,10 @@ namespace qb::host {
 // - the threads share two heaps, so that what a fetching thread frees serves the next (one heap
 //   per thread would each grow to its own peak), and a thread that reads ahead seldom waits for
 //   the heap's lock while the main thread reads a listing;
-// - the first heap's first 64 MiB are reserved at once and advised to the system as huge-page
-//   memory, which it backs with 2 MiB pages where it allows them (one fault instead of 512), and
-//   what the program allocates from then on begins there, not in the small pages below the first.
+// - the first heap's first 64 MiB, and the second's first 30 MiB, are reserved at once and
+//   advised to the system as huge-page memory, which it backs with 2 MiB pages where it allows
+//   them (one fault instead of 512), and what the threads allocate from then on begins there,
+//   not in the small pages below the first.
 // Under a replaced allocator (the sanitizers') it changes nothing.
 void SetUpHeap();
 

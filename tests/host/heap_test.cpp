@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,24 +22,35 @@ namespace {
 // huge page.
 constexpr uintptr_t kSmallestBlock = 4 * sizeof(size_t);
 
-// The "[heap]" mappings of /proc/self/smaps advised as huge-page memory ("hg"), as [start, end).
-std::vector<std::pair<uintptr_t, uintptr_t>> AdvisedHeap() {
+struct Mapping {
+  uintptr_t start = 0;
+  uintptr_t end = 0;
+  bool heap = false;  // the first heap's, "[heap]"
+};
+
+// The mappings of /proc/self/smaps advised as huge-page memory ("hg").
+std::vector<Mapping> AdvisedMappings() {
   std::ifstream smaps("/proc/self/smaps");
-  std::vector<std::pair<uintptr_t, uintptr_t>> advised;
-  std::pair<uintptr_t, uintptr_t> heap{};  // the mapping read, when it is the heap
+  std::vector<Mapping> advised;
+  Mapping mapping;  // the mapping read
   for (std::string line; std::getline(smaps, line);) {
     if (line.find('-') < line.find(' ')) {  // a mapping's first line: "start-end perms ..."
-      heap = {};
-      if (line.ends_with("[heap]")) {
-        std::istringstream range(line);
-        char dash = 0;
-        range >> std::hex >> heap.first >> dash >> heap.second;
-      }
-    } else if (line.starts_with("VmFlags:") && (line + " ").find(" hg ") != std::string::npos && heap.second) {
-      advised.push_back(heap);
+      std::istringstream range(line);
+      char dash = 0;
+      range >> std::hex >> mapping.start >> dash >> mapping.end;
+      mapping.heap = line.ends_with("[heap]");
+    } else if (line.starts_with("VmFlags:") && (line + " ").find(" hg ") != std::string::npos) {
+      advised.push_back(mapping);
     }
   }
   return advised;
+}
+
+// The size in MiB of the advised mapping that holds address, 0 if none does.
+int AdvisedMiBAround(uintptr_t address) {
+  for (const Mapping& mapping : AdvisedMappings())
+    if (address >= mapping.start && address < mapping.end) return static_cast<int>((mapping.end - mapping.start) >> 20);
+  return 0;
 }
 
 // What check returns, at most 255, in a child process after lots of memory was allocated and
@@ -68,7 +81,8 @@ class Heap : public ::testing::Test {
 TEST_F(Heap, SixtyFourMebibytesAreReservedAtOnceAndAdvisedAsHugePageMemory) {
   const int advisedMiB = InAChildWithTheHeapSetUp([] {
     unsigned long advised = 0;
-    for (const auto& [start, end] : AdvisedHeap()) advised += end - start;
+    for (const Mapping& mapping : AdvisedMappings())
+      if (mapping.heap) advised += mapping.end - mapping.start;
     return static_cast<int>(advised >> 20);
   });
   // 64 MiB less what lies before the first 2 MiB boundary.
@@ -80,13 +94,24 @@ TEST_F(Heap, SixtyFourMebibytesAreReservedAtOnceAndAdvisedAsHugePageMemory) {
 TEST_F(Heap, TheFreeSpaceAtTheTopBeginsInHugePageMemory) {
   const int outside = InAChildWithTheHeapSetUp([] {
     const uintptr_t top = reinterpret_cast<uintptr_t>(::sbrk(0)) - mallinfo2().keepcost;
-    const auto advised = AdvisedHeap();
-    return std::any_of(advised.begin(), advised.end(),
-                       [top](const auto& range) { return top + kSmallestBlock >= range.first && top < range.second; })
-               ? 0
-               : 1;
+    // Less than the smallest block may be left below the first huge page.
+    return AdvisedMiBAround(top + kSmallestBlock) > 0 ? 0 : 1;
   });
   EXPECT_EQ(outside, 0);
+}
+
+// A thread's memory comes from the second heap, whose first 30 MiB are advised in the same way.
+TEST_F(Heap, AThreadsBlocksComeFromHugePageMemoryOfTheSecondHeap) {
+  const int advisedMiB = InAChildWithTheHeapSetUp([] {
+    int mib = 0;
+    std::thread([&mib] {
+      void* block = std::malloc(64 << 10);  // larger than any block freed in the second heap
+      mib = AdvisedMiBAround(reinterpret_cast<uintptr_t>(block));
+      std::free(block);
+    }).join();
+    return mib;
+  });
+  EXPECT_GE(advisedMiB, 28);
 }
 
 }  // namespace
