@@ -53,7 +53,7 @@ void SetUpHeap() {
   const uintptr_t after = ProgramBreak();
   if (!AdviseHugePages(after - mallinfo2().keepcost, after)) return;
   // The second heap is made by the first thread other than main to allocate. Made here, on a
-  // thread of its own, it is set up as the first was, and goes to the next thread that starts.
+  // thread of its own, it is set up as the first was, and goes to the next thread to allocate.
   std::thread([] {
     void* block = std::malloc(kSecondHugePageHeap);
     if (block == nullptr) return;
