@@ -13,14 +13,11 @@ constexpr int kBusyTimeoutMs = 30000;
 // The database reads its pages one at a time, each a wait for the disk when the system has let
 // the file's cached pages go since the last use. A small file is therefore asked of the kernel
 // whole, in large reads made while the opening goes on; a large one is read as it is used.
-void ReadAhead(const std::string& path) {
+void ReadAhead(int fd) {
   constexpr off_t kWholeFileBytes = 16 << 20;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kWholeFileBytes)
     ::posix_fadvise(fd, 0, st.st_size, POSIX_FADV_WILLNEED);
-  ::close(fd);
 }
 
 }  // namespace
@@ -90,14 +87,17 @@ SqliteDb::SqliteDb(const std::string& path, OpenMode mode) {
   int flags = SQLITE_OPEN_NOMUTEX;
   if (mode == OpenMode::kReadOnly) flags |= SQLITE_OPEN_READONLY;
   if (mode == OpenMode::kReadWrite) flags |= SQLITE_OPEN_READWRITE;
-  if (mode == OpenMode::kCreate) {
-    flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    // A new file, and the log files SQLite gives the same mode, are readable by the user only:
-    // they hold the user's items. An existing file keeps its mode.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) ::close(fd);
+  if (mode == OpenMode::kCreate) flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  // The file is opened here to be read ahead, and made here in create mode: a new file, and the
+  // log files SQLite gives the same mode, are readable by the user only, as they hold the user's
+  // items; an existing file keeps its mode.
+  const int fd = mode == OpenMode::kCreate
+                     ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)
+                     : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd >= 0) {
+    ReadAhead(fd);
+    ::close(fd);
   }
-  ReadAhead(path);
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
